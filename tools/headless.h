@@ -1,0 +1,36 @@
+// lorvasil-headless: the engine without a window.
+//
+// Each subcommand lives in its own tools/cmd_<name>.cpp and registers itself:
+//
+//   static int RunFoo(int argc, char** argv);   // argv[0] is "foo"
+//   LORVASIL_HEADLESS_COMMAND("foo", "foo FILE   what it prints", RunFoo)
+//
+// A subcommand prints stable UTF-8 text on stdout and returns 0, or prints a
+// one-line message on stderr and returns non-zero for bad input.
+#pragma once
+
+#include <string>
+
+namespace headless {
+
+using CommandFunction = int (*)(int argc, char** argv);
+
+struct CommandRegistrar {
+  CommandRegistrar(const char* name, const char* usage, CommandFunction function);
+};
+
+// Prints "lorvasil-headless NAME: MESSAGE" on stderr and returns 1, so a
+// subcommand can write `return headless::Fail("foo", "no such file");`.
+int Fail(const char* command, const std::string& message);
+
+}  // namespace headless
+
+// The text between double quotes, with \n, \t, \\ and \" escaped and nothing
+// else: `"a\"b"` for a"b.  The result includes the surrounding quotes.
+std::string headless_quote(const std::string& utf8);
+
+#define LORVASIL_HEADLESS_CONCAT2(a, b) a##b
+#define LORVASIL_HEADLESS_CONCAT(a, b) LORVASIL_HEADLESS_CONCAT2(a, b)
+#define LORVASIL_HEADLESS_COMMAND(name, usage, function)                 \
+  static ::headless::CommandRegistrar LORVASIL_HEADLESS_CONCAT(         \
+      lorvasil_headless_command_, __COUNTER__)(name, usage, function);
