@@ -1,0 +1,132 @@
+// Speech output: everything the program says goes through SpeakText.
+//
+// Texts are synthesized by Flite with the cmu_us_kal voice and played through
+// port/audio on a speech thread, so the caller never waits for audio.  A text
+// that arrives while another one plays waits in the SpeechQueue and is spoken,
+// in arrival order, by the thread that is playing.  The stop flag cuts speech
+// short before its next token, at the latest once the utterance that is
+// playing has finished.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "port/thread.h"
+
+typedef struct cst_voice_struct cst_voice;
+typedef struct cst_utterance_struct cst_utterance;
+
+// ---------------------------------------------------------------------------
+// Process-wide words.
+
+// The Flite voice registered by InitSpeechOutput (null before, or when the
+// voice could not be registered).
+extern std::atomic<cst_voice*> SpeechVoice;
+// 1 from the moment SpeakText hands a text to an idle speech output until the
+// playing thread has drained the queue; polled by the recognizer, the chrome
+// natives and the page reader.
+extern std::atomic<int32_t> SpeechBusyFlag;
+// 1 asks the playing text to stop before its next token; cleared by every
+// SpeakText and by the loop that obeys it.
+extern std::atomic<int32_t> SpeakStopFlag;
+// The copy most recently handed to the speech output (identity only: it is
+// owned and freed by the speech thread, never read through this word).
+extern std::atomic<const char*> SpeechCurrentText;
+
+// The recognizer thread (null when none).  The recognizer stores its handle
+// here once started and clears it before releasing the handle; speech output
+// lowers its priority while speech plays and raises it again when idle.
+void SetRecognizerThread(PortThread* thread);
+PortThread* GetRecognizerThread();
+
+// ---------------------------------------------------------------------------
+// The queue of texts waiting while another text plays.
+
+class SpeechQueue {
+ public:
+  static constexpr int kCapacity = 256;
+
+  SpeechQueue() = default;
+  ~SpeechQueue();
+  SpeechQueue(const SpeechQueue&) = delete;
+  SpeechQueue& operator=(const SpeechQueue&) = delete;
+
+  // Takes ownership of a malloc'd text.  -1 (text not taken) when 256 wait.
+  int Push(char* text);
+  // The oldest waiting text, now owned by the caller (free it), or null.
+  char* Pop();
+  // Frees every waiting text.
+  void Clear();
+  int Count() const { return count_; }
+
+ private:
+  char* texts_[kCapacity] = {};
+  int read_ = 0;
+  int write_ = 0;
+  int count_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Interfaces.
+
+// Initialises Flite and registers the cmu_us_kal voice, once per process
+// (later calls do nothing).  True when the voice is available.
+bool InitSpeechOutput();
+
+// Speaks an 8-bit text (copied; null speaks nothing).  Clears the stop flag.
+// When speech is idle, a speech thread is started for the text and speech is
+// marked busy before this returns; otherwise the text waits in the queue
+// (dropped when 256 already wait).
+void SpeakText(const char* text);
+
+// The body of a speech thread: speaks `text` (a malloc'd copy it owns), then
+// every text that waits in the queue, then marks speech idle.  Returns 0.
+uint32_t SpeechThreadProc(void* text);
+
+void HaltSpeech();  // set_speak_stop(1)
+void set_speak_stop(int value);
+int get_speak_stop();
+
+int IsSpeechBusy();  // SpeechBusyFlag
+
+// Polls SpeechBusyFlag every 100 ms while speech is busy, at most
+// `max_polls` times (negative: no limit).  True when speech is idle.
+bool WaitWhileSpeechBusy(int max_polls = -1);
+
+// The voice command STOP: empties the queue and sets the stop flag.
+void StopSpeech();
+
+// The chrome's stop button: a warning beep, the stop flag, the queue emptied,
+// a wait until speech is idle, then the StopReady hook (the page reader frees
+// its collected page text there).
+void StopReady();
+void SetStopReadyHook(std::function<void()> hook);
+
+// The speech loop over Flite.  `output_type` is "play" (port/audio), "none",
+// or the name of a RIFF wave file to write.  Returns the seconds of speech
+// produced.  Cuts an utterance at the voice's break rule, or when it already
+// holds more than 150 tokens; tests the stop flag before every token.
+float speak_text_stoppable(const char* text, cst_voice* voice, const char* output_type);
+
+// Outputs one synthesized utterance: plays it ("play"), drops it ("none"), or
+// writes it to the RIFF file named by `output_type` (appended when `append`
+// is non-zero, else a new file).  Returns its seconds.
+float play_or_save_utterance(cst_utterance* utterance, const char* output_type, int append);
+
+// ---------------------------------------------------------------------------
+// Observers (the headless tool and tests of other components use these).
+
+// Called by SpeakText with each non-null text, on the caller's thread, before
+// the text is queued or played.  An empty function removes the observer.
+void SetSpeechObserver(std::function<void(const char* text)> observer);
+
+struct SpeechUtterance {
+  int tokens;       // tokens of the utterance
+  int samples;      // samples of its wave (per channel)
+  int sample_rate;  // samples per second
+  int channels;
+};
+
+// Called on the speech thread after each utterance has been output.
+void SetUtteranceObserver(std::function<void(const SpeechUtterance& utterance)> observer);
