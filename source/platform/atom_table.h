@@ -1,0 +1,76 @@
+// Interned UTF-16 names: equal names share one allocated copy, so they can
+// be compared by pointer.  Each copy carries a 16-bit reference count.
+//
+// The table is one fixed array of entries, one per bucket.  The atoms of a
+// bucket form a circular doubly linked chain whose head is the bucket's own
+// slot; further members live in free slots of the array.  A full table
+// answers null for a new name.
+#pragma once
+
+#include <cstdint>
+
+class AtomTable {
+ public:
+  // n buckets; when the array cannot be allocated the bucket count is 0 and
+  // every intern answers null.
+  explicit AtomTable(uint32_t bucket_count);
+  ~AtomTable();
+  AtomTable(const AtomTable&) = delete;
+  AtomTable& operator=(const AtomTable&) = delete;
+
+  // The shared copy of the text (case kept), with one more reference; null
+  // for a null text, when out of memory or entries, or when the name already
+  // holds 65535 references.
+  const char16_t* Intern(const char16_t* text);
+  // Interns the text with ASCII A-Z folded to a-z.
+  const char16_t* InternLowerCase(const char16_t* text);
+  // Drops one reference of an interned text; the last frees it.  Texts that
+  // are not interned are ignored.
+  void Release(const char16_t* text);
+
+  // The bucket of a text: HashValue modulo the bucket count.
+  uint32_t Hash(const char16_t* text) const;
+  // h = 24539; per unit c: h = ((h << 5) + (h >> 2) + c) ^ h (32-bit).
+  static uint32_t HashValue(const char16_t* text);
+
+  uint32_t GetBucketCount() const { return bucket_count_; }
+  // The reference count of an interned text (exact match), 0 when absent.
+  uint32_t GetRefCount(const char16_t* text) const;
+
+  // Buckets of the engine-wide table and of each style engine's table.
+  static constexpr uint32_t kGlobalBuckets = 1973;
+  static constexpr uint32_t kStyleBuckets = 349;
+
+ private:
+  struct Entry {
+    uint16_t count;
+    char16_t* text;
+    uint32_t home;  // bucket whose chain holds the entry; bucket_count_ when free
+    Entry* prev;
+    Entry* next;
+  };
+
+  void AllocateBuckets(uint32_t n);
+  void FreeAllEntries();
+  Entry* TakeFreeEntry();
+  void FreeEntry(Entry* entry);
+  int FillEntry(Entry* entry, const char16_t* text, uint32_t home);
+  Entry* FindInChain(Entry* head, const char16_t* text) const;
+  const char16_t* LowerCaseCopy(const char16_t* text);
+  static void Unlink(Entry* entry);
+  static void LinkBefore(Entry* entry, Entry* position);
+
+  uint32_t bucket_count_ = 0;
+  Entry* entries_ = nullptr;
+  Entry free_list_{};  // sentinel: only its links are used
+  int32_t scratch_capacity_ = 0;
+  char16_t* scratch_ = nullptr;
+};
+
+// The engine-wide table of element ids and class names, interned lower-cased.
+// CreateAtomTable makes it unless one exists (0; -1 when it cannot be made).
+int CreateAtomTable(uint32_t bucket_count);
+const char16_t* InternAtom(const char16_t* text);  // null without a table
+void ReleaseAtom(const char16_t* text);
+void DestroyAtomTable();
+AtomTable* GetAtomTable();
