@@ -1,0 +1,27 @@
+// Wave output: the handset's wave-out device, played one buffer at a time.
+//
+// The backend is chosen by LORVASIL_AUDIO_OUT when the first wave is played:
+//   unset      the sound device (SDL2 audio); when it cannot be opened, one
+//              warning line on stderr and the waves are dropped silently;
+//   none       waves are dropped;
+//   PATH.wav   every wave is appended to one RIFF file (16-bit PCM), created
+//              afresh by the first wave at that wave's rate and channels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Plays `frames` frames of interleaved 16-bit PCM and returns once they have
+// been played (the device has drained them, or they are in the file).
+// 0 on success (dropping counts as success when no device exists), -1 for bad
+// arguments or a write error.
+int port_audio_play(const int16_t* samples, size_t frames, int sample_rate, int channels);
+
+// The warning beep (the handset's MessageBeep): a short tone through the same
+// output.  While another wave is playing the beep is left out rather than
+// waiting for the device, so a caller that stops speech is never held up.
+void port_audio_beep();
+
+// Closes the current backend (the WAV file is complete at every moment, so
+// nothing is lost); the next play reads LORVASIL_AUDIO_OUT again.
+void port_audio_out_reset();

@@ -1,0 +1,308 @@
+#include "shell/speech_output.h"
+
+#include <flite.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "port/audio.h"
+
+extern "C" cst_voice* register_cmu_us_kal(const char* voxdir);
+
+std::atomic<cst_voice*> SpeechVoice{nullptr};
+std::atomic<int32_t> SpeechBusyFlag{0};
+std::atomic<int32_t> SpeakStopFlag{0};
+std::atomic<const char*> SpeechCurrentText{nullptr};
+
+namespace {
+
+// Speech threads reserve 4 MB of stack.
+constexpr size_t kSpeechThreadStack = 4 * 1024 * 1024;
+// Utterances are cut once they already hold more than this many tokens.
+constexpr int kMaxUtteranceTokens = 150;
+
+// The speech lock: guards SpeechBusyFlag's test-and-set together with the
+// queue, and the recognizer's priority changes that go with them.
+std::mutex g_speech_lock;
+
+// Never destroyed: a speech thread may still be finishing at process exit.
+SpeechQueue& Queue() {
+  static SpeechQueue* queue = new SpeechQueue;
+  return *queue;
+}
+
+std::mutex g_recognizer_lock;
+PortThread* g_recognizer_thread = nullptr;
+
+std::mutex g_hook_lock;
+std::function<void(const char*)> g_speech_observer;
+std::function<void(const SpeechUtterance&)> g_utterance_observer;
+std::function<void()> g_stop_ready_hook;
+
+template <typename F>
+F Copy(const F& hook) {
+  std::lock_guard<std::mutex> hold(g_hook_lock);
+  return hook;
+}
+
+void SetRecognizerPriority(int priority) {
+  std::lock_guard<std::mutex> hold(g_recognizer_lock);
+  if (g_recognizer_thread != nullptr) port_thread_set_priority(g_recognizer_thread, priority);
+}
+
+char* CopyText(const char* text) {
+  size_t length = std::strlen(text);
+  char* copy = static_cast<char*>(std::malloc(length + 1));
+  if (copy != nullptr) std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
+bool IsPlainOutput(const char* output_type) {
+  return std::strcmp(output_type, "play") == 0 || std::strcmp(output_type, "none") == 0;
+}
+
+cst_utterance* NewTokenUtterance(cst_relation** tokens) {
+  cst_utterance* utterance = new_utterance();
+  *tokens = utt_relation_create(utterance, "Token");
+  return utterance;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// SpeechQueue
+
+SpeechQueue::~SpeechQueue() { Clear(); }
+
+int SpeechQueue::Push(char* text) {
+  if (count_ >= kCapacity) return -1;
+  texts_[write_] = text;
+  write_ = (write_ + 1) % kCapacity;
+  ++count_;
+  return 0;
+}
+
+char* SpeechQueue::Pop() {
+  if (count_ == 0) return nullptr;
+  char* text = texts_[read_];
+  texts_[read_] = nullptr;
+  read_ = (read_ + 1) % kCapacity;
+  --count_;
+  return text;
+}
+
+void SpeechQueue::Clear() {
+  while (char* text = Pop()) std::free(text);
+  read_ = 0;
+  write_ = 0;
+  count_ = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Process-wide state
+
+void SetRecognizerThread(PortThread* thread) {
+  std::lock_guard<std::mutex> hold(g_recognizer_lock);
+  g_recognizer_thread = thread;
+}
+
+PortThread* GetRecognizerThread() {
+  std::lock_guard<std::mutex> hold(g_recognizer_lock);
+  return g_recognizer_thread;
+}
+
+bool InitSpeechOutput() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    flite_init();
+    SpeechVoice.store(register_cmu_us_kal(nullptr));
+  });
+  return SpeechVoice.load() != nullptr;
+}
+
+void set_speak_stop(int value) { SpeakStopFlag.store(value); }
+int get_speak_stop() { return SpeakStopFlag.load(); }
+void HaltSpeech() { set_speak_stop(1); }
+int IsSpeechBusy() { return SpeechBusyFlag.load(); }
+
+bool WaitWhileSpeechBusy(int max_polls) {
+  for (int polls = 0; SpeechBusyFlag.load() != 0; ++polls) {
+    if (max_polls >= 0 && polls >= max_polls) return false;
+    port_sleep_ms(100);
+  }
+  return true;
+}
+
+void SetSpeechObserver(std::function<void(const char*)> observer) {
+  std::lock_guard<std::mutex> hold(g_hook_lock);
+  g_speech_observer = std::move(observer);
+}
+
+void SetUtteranceObserver(std::function<void(const SpeechUtterance&)> observer) {
+  std::lock_guard<std::mutex> hold(g_hook_lock);
+  g_utterance_observer = std::move(observer);
+}
+
+void SetStopReadyHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> hold(g_hook_lock);
+  g_stop_ready_hook = std::move(hook);
+}
+
+// ---------------------------------------------------------------------------
+// Speaking
+
+void SpeakText(const char* text) {
+  if (text == nullptr) return;
+  if (auto observer = Copy(g_speech_observer)) observer(text);
+  char* copy = CopyText(text);
+  if (copy == nullptr) return;
+  bool start_thread = false;
+  {
+    std::lock_guard<std::mutex> hold(g_speech_lock);
+    SpeechCurrentText.store(copy);
+    if (SpeechBusyFlag.load() != 0) {
+      // Another text plays (or its thread is starting): this one waits, in
+      // call order.  A stop requested for the playing text stays in force.
+      if (Queue().Push(copy) != 0) std::free(copy);
+    } else {
+      // Busy from now on, so a caller that waits while speech is busy really
+      // waits, even before the thread has started.  A stop left over from
+      // earlier must not silence this text.
+      set_speak_stop(0);
+      SpeechBusyFlag.store(1);
+      start_thread = true;
+    }
+    SetRecognizerPriority(PORT_THREAD_PRIORITY_NORMAL);
+  }
+  if (!start_thread) return;
+  PortThread* thread =
+      port_thread_create(SpeechThreadProc, copy, kSpeechThreadStack, PORT_THREAD_PRIORITY_HIGHEST);
+  if (thread != nullptr) {
+    port_thread_detach(thread);
+    return;
+  }
+  // No thread: the text is not spoken, and nothing may be left waiting while
+  // speech is idle.
+  std::free(copy);
+  std::lock_guard<std::mutex> hold(g_speech_lock);
+  Queue().Clear();
+  SpeechBusyFlag.store(0);
+  SetRecognizerPriority(PORT_THREAD_PRIORITY_HIGHEST);
+}
+
+uint32_t SpeechThreadProc(void* argument) {
+  char* text = static_cast<char*>(argument);
+  InitSpeechOutput();
+  while (text != nullptr) {
+    speak_text_stoppable(text, SpeechVoice.load(), "play");
+    std::free(text);
+    std::lock_guard<std::mutex> hold(g_speech_lock);
+    text = Queue().Pop();
+    if (text == nullptr) {
+      SpeechBusyFlag.store(0);
+      SetRecognizerPriority(PORT_THREAD_PRIORITY_HIGHEST);
+    }
+  }
+  return 0;
+}
+
+void StopSpeech() {
+  std::lock_guard<std::mutex> hold(g_speech_lock);
+  Queue().Clear();
+  HaltSpeech();
+}
+
+void StopReady() {
+  port_audio_beep();
+  // The queue is emptied before the wait, or every waiting text would play
+  // while the caller waits.
+  StopSpeech();
+  WaitWhileSpeechBusy();
+  if (auto hook = Copy(g_stop_ready_hook)) hook();
+}
+
+float play_or_save_utterance(cst_utterance* utterance, const char* output_type, int append) {
+  cst_wave* wave = utterance != nullptr ? utt_wave(utterance) : nullptr;
+  if (wave == nullptr || output_type == nullptr) return 0.0f;
+  float seconds =
+      wave->sample_rate > 0 ? static_cast<float>(wave->num_samples) / wave->sample_rate : 0.0f;
+  if (std::strcmp(output_type, "play") == 0) {
+    port_audio_play(wave->samples, static_cast<size_t>(wave->num_samples), wave->sample_rate,
+                    wave->num_channels);
+  } else if (std::strcmp(output_type, "none") != 0) {
+    if (append != 0) {
+      cst_wave_append_riff(wave, output_type);
+    } else {
+      cst_wave_save_riff(wave, output_type);
+    }
+  }
+  return seconds;
+}
+
+float speak_text_stoppable(const char* text, cst_voice* voice, const char* output_type) {
+  if (text == nullptr || voice == nullptr || output_type == nullptr) return 0.0f;
+  const cst_features* features = voice->features;
+  cst_tokenstream* stream = ts_open_string(
+      text, get_param_string(features, "text_whitespace", cst_ts_default_whitespacesymbols),
+      get_param_string(features, "text_singlecharsymbols", cst_ts_default_singlecharsymbols),
+      get_param_string(features, "text_prepunctuation", cst_ts_default_prepunctuationsymbols),
+      get_param_string(features, "text_postpunctuation", cst_ts_default_postpunctuationsymbols));
+  if (stream == nullptr) return 1.0f;
+  cst_breakfunc breaks = default_utt_break;
+  if (feat_present(features, "utt_break")) breaks = val_breakfunc(feat_val(features, "utt_break"));
+
+  if (!IsPlainOutput(output_type)) {
+    cst_wave* empty = new_wave();
+    empty->num_channels = 1;
+    empty->sample_rate = 16000;
+    cst_wave_save_riff(empty, output_type);
+    delete_wave(empty);
+  }
+
+  cst_relation* tokens = nullptr;
+  cst_utterance* utterance = NewTokenUtterance(&tokens);
+  int count = 0;
+  float total_seconds = 0.0f;
+  while (!ts_eof(stream) || count > 0) {
+    const char* token = ts_get(stream);
+    if (get_speak_stop() == 1) {
+      set_speak_stop(0);
+      break;
+    }
+    if (token[0] == '\0' || count > kMaxUtteranceTokens ||
+        (relation_head(tokens) != nullptr && breaks(stream, token, tokens) != 0)) {
+      // An utterance without tokens (a text of whitespace only) makes no sound.
+      if (relation_head(tokens) != nullptr) {
+        cst_utterance* done = flite_do_synth(utterance, voice, utt_synth_tokens);
+        if (done != nullptr) {
+          total_seconds += play_or_save_utterance(done, output_type, 1);
+          const cst_wave* wave = utt_wave(done);
+          if (auto observer = Copy(g_utterance_observer); observer && wave != nullptr) {
+            observer(SpeechUtterance{count, wave->num_samples, wave->sample_rate,
+                                     wave->num_channels});
+          }
+          delete_utterance(done);
+        }
+      } else {
+        delete_utterance(utterance);
+      }
+      utterance = nullptr;
+      if (ts_eof(stream)) break;
+      utterance = NewTokenUtterance(&tokens);
+      count = 0;
+    }
+    cst_item* item = relation_append(tokens, nullptr);
+    item_set_string(item, "name", token);
+    item_set_string(item, "whitespace", stream->whitespace);
+    item_set_string(item, "prepunctuation", stream->prepunctuation);
+    item_set_string(item, "punc", stream->postpunctuation);
+    item_set_int(item, "file_pos", stream->file_pos);
+    item_set_int(item, "line_number", stream->line_number);
+    ++count;
+  }
+  if (utterance != nullptr) delete_utterance(utterance);
+  ts_close(stream);
+  return total_seconds;
+}
