@@ -41,7 +41,7 @@ class TextBuffer {
 
   // Length 0; an allocation is kept and the text moves to its start.
   void Clear();
-  // Frees the allocation; back to the empty string (the plan is kept).
+  // Frees the allocation; back to the empty string and the planned capacity.
   void Free();
 
   // Makes room for `needed` units of text with at least `front` units before
@@ -84,9 +84,12 @@ class TextBuffer {
 
  private:
   int32_t GrowSize(int32_t n) const;
+  // True when p points into the allocation (a source that moves with it).
+  bool Holds(const void* p) const;
 
   char16_t* text_;
   char16_t* allocation_;
   int32_t capacity_;
+  int32_t planned_;  // the plan of Init, restored by Free
   int32_t length_;
 };
