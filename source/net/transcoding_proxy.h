@@ -1,0 +1,32 @@
+// The transcoding service setting.  While it is enabled and a service host is
+// set, every Url of the http family (http, ftp, telnet, https) whose host does
+// not already contain the service host reports the service's host and the
+// path "/gwt/n?u=http://" + its own host (and port, when it is not the
+// scheme's default) + its own path.
+//
+// The switch is on by default; the host is empty by default, and while it is
+// empty nothing is transcoded.  The host application reads the host from its
+// settings (LORVASIL_TRANSCODER) and sets it here.
+#pragma once
+
+#include <cstdint>
+
+namespace TranscodingProxy {
+
+constexpr int kMaxHostLength = 127;
+// The request path the service expects in front of the original address.
+extern const char kPathPrefix[];  // "/gwt/n?u=http://"
+
+void SetEnabled(bool enabled);
+bool IsEnabled();
+// Stores a copy of the 8-bit host name (cut to 127 bytes); null or "" clears it.
+void SetHost(const char* host);
+const char* GetHost();               // never null
+const char16_t* GetWideHost();       // the same, widened; never null
+// Enabled and a host is set.
+bool IsActive();
+// Changes whenever the setting changes, so views computed from it can tell
+// when they are stale.
+uint32_t GetGeneration();
+
+}  // namespace TranscodingProxy
