@@ -15,11 +15,16 @@ import sys
 
 CHARMAPS = "/usr/share/i18n/charmaps"
 OUT = os.path.join("source", "platform", "charsets")
-LINE = re.compile(r"^<U([0-9A-Fa-f]{4,8})>\s+/x([0-9a-fA-F]{2})/x([0-9a-fA-F]{2})\s")
+# "%IRREVERSIBLE%" marks a code that decodes to the character but is not
+# the one the character encodes to (Big5's duplicate ideographs).
+LINE = re.compile(r"^(%IRREVERSIBLE%)?<U([0-9A-Fa-f]{4,8})>\s+/x([0-9a-fA-F]{2})/x([0-9a-fA-F]{2})\s")
 
 
-def double_byte_rows(name):
-    """{(lead, trail): unicode} for the two-byte codes of a map, BMP only."""
+def double_byte_rows(name, irreversible=None):
+    """{(lead, trail): unicode} for the two-byte codes of a map, BMP only.
+
+    The keys of decode-only codes are added to the set `irreversible`.
+    """
     rows = {}
     in_map = False
     with gzip.open(os.path.join(CHARMAPS, name + ".gz"), "rt", encoding="latin-1") as f:
@@ -34,11 +39,13 @@ def double_byte_rows(name):
             m = LINE.match(line)
             if not m:
                 continue
-            u = int(m.group(1), 16)
+            u = int(m.group(2), 16)
             if u > 0xFFFF:
                 continue
-            key = (int(m.group(2), 16), int(m.group(3), 16))
+            key = (int(m.group(3), 16), int(m.group(4), 16))
             rows.setdefault(key, u)
+            if m.group(1) and irreversible is not None:
+                irreversible.add(key)
     return rows
 
 
@@ -99,7 +106,8 @@ def main():
     write_table("cjk_tables_jis.cpp", "JIS X 0208", "kJisX0208ToUnicode", jis,
                 "kUnicodeToJisX0208", reverse(items), "94 * 94")
 
-    big5_rows = double_byte_rows("BIG5")
+    decode_only = set()
+    big5_rows = double_byte_rows("BIG5", decode_only)
     big5 = [0] * (89 * 157)
     items = []
     for (lead, trail), u in big5_rows.items():
@@ -112,7 +120,8 @@ def main():
         else:
             continue
         big5[(lead - 0xA1) * 157 + offset] = u
-        items.append(((lead << 8) | trail, u))
+        if (lead, trail) not in decode_only:
+            items.append(((lead << 8) | trail, u))
     items.sort()
     write_table("cjk_tables_big5.cpp", "Big5", "kBig5ToUnicode", big5,
                 "kUnicodeToBig5", reverse(items), "89 * 157")
