@@ -289,7 +289,9 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
         delete_utterance(utterance);
       }
       utterance = nullptr;
-      if (ts_eof(stream)) break;
+      // At the end of the text, a last token that starts an utterance of its
+      // own ("Hello. World") is still spoken.
+      if (ts_eof(stream) && token[0] == '\0') break;
       utterance = NewTokenUtterance(&tokens);
       count = 0;
     }

@@ -1,0 +1,304 @@
+#include "shell/speech_output.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "port/audio.h"
+#include "tests/port/wav_reader.h"
+
+namespace {
+
+// Words without punctuation, so only the token limit cuts utterances.
+std::string Words(int count) {
+  static const char* const kWords[] = {"river", "garden", "window", "yellow",
+                                       "morning", "table", "music", "paper"};
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += ' ';
+    text += kWords[i % 8];
+  }
+  return text;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 10000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Speech goes to a WAV file; every utterance output is recorded.  A test may
+// hold the speech thread inside its first utterance until a condition holds.
+class SpeechOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = ::testing::TempDir() + "speech_" + std::to_string(getpid()) + ".wav";
+    std::remove(path_.c_str());
+    setenv("LORVASIL_AUDIO_OUT", path_.c_str(), 1);
+    port_audio_out_reset();
+    ASSERT_TRUE(InitSpeechOutput());
+    SetUtteranceObserver([this](const SpeechUtterance& utterance) { Record(utterance); });
+  }
+
+  void TearDown() override {
+    hold_first_ = nullptr;
+    give_up_holding_ = true;
+    EXPECT_TRUE(WaitWhileSpeechBusy(300));
+    SetUtteranceObserver(nullptr);
+    SetSpeechObserver(nullptr);
+    SetStopReadyHook(nullptr);
+    set_speak_stop(0);
+    port_audio_out_reset();
+    std::remove(path_.c_str());
+  }
+
+  void Record(const SpeechUtterance& utterance) {
+    int index;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      tokens_.push_back(utterance.tokens);
+      samples_.push_back(utterance.samples);
+      EXPECT_EQ(utterance.sample_rate, 8000);
+      EXPECT_EQ(utterance.channels, 1);
+      index = static_cast<int>(tokens_.size());
+    }
+    if (index == 1 && hold_first_) {
+      first_played_ = true;
+      EXPECT_TRUE(WaitFor([this] { return give_up_holding_ || hold_first_(); }));
+    }
+  }
+
+  // Speaks `text`, then returns while its thread is held after the first
+  // utterance, until `release` answers true.
+  void SpeakAndHold(const std::string& text, std::function<bool()> release) {
+    hold_first_ = std::move(release);
+    SpeakText(text.c_str());
+    ASSERT_TRUE(WaitFor([this] { return first_played_.load(); }));
+  }
+
+  std::vector<int> Tokens() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return tokens_;
+  }
+  long TotalSamples() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return std::accumulate(samples_.begin(), samples_.end(), 0L);
+  }
+  void Forget() {
+    std::lock_guard<std::mutex> hold(lock_);
+    tokens_.clear();
+    samples_.clear();
+  }
+
+  std::string path_;
+  std::mutex lock_;
+  std::vector<int> tokens_;
+  std::vector<int> samples_;
+  std::function<bool()> hold_first_;
+  std::atomic<bool> first_played_{false};
+  std::atomic<bool> give_up_holding_{false};
+};
+
+TEST_F(SpeechOutputTest, SpokenTextLandsInTheWaveFileAsAudibleSpeech) {
+  SpeakText("Hello there. How are you today?");
+  // Busy as soon as SpeakText returns, so a caller that waits really waits.
+  EXPECT_EQ(IsSpeechBusy(), 1);
+  ASSERT_TRUE(WaitWhileSpeechBusy(100));
+  // The voice's break rule cuts after the full stop.
+  EXPECT_EQ(Tokens(), (std::vector<int>{2, 4}));
+
+  WavContents wav = ReadWav(path_);
+  ASSERT_TRUE(wav.ok);
+  EXPECT_EQ(wav.rate, 8000);
+  EXPECT_EQ(wav.channels, 1);
+  EXPECT_EQ(static_cast<long>(wav.frames()), TotalSamples());
+  EXPECT_GT(wav.seconds(), 1.0);
+  EXPECT_LT(wav.seconds(), 4.0);
+  EXPECT_GT(wav.Rms(), 0.02);
+  // Speech, not a constant: the loudest tenth of a second is far above the
+  // quietest.
+  double loudest = 0, quietest = 1;
+  for (size_t at = 0; at + 800 <= wav.samples.size(); at += 800) {
+    loudest = std::max(loudest, wav.Rms(at, at + 800));
+    quietest = std::min(quietest, wav.Rms(at, at + 800));
+  }
+  EXPECT_GT(loudest, 10 * quietest + 0.01);
+}
+
+TEST_F(SpeechOutputTest, LongTextWithoutPunctuationIsCutAfter151Tokens) {
+  SpeakText(Words(400).c_str());
+  ASSERT_TRUE(WaitWhileSpeechBusy(200));
+  EXPECT_EQ(Tokens(), (std::vector<int>{151, 151, 98}));
+  WavContents wav = ReadWav(path_);
+  EXPECT_EQ(static_cast<long>(wav.frames()), TotalSamples());
+}
+
+TEST_F(SpeechOutputTest, QuickTextsAreSpokenOneAfterAnotherInCallOrder) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    Forget();
+    SpeakText("river");
+    SpeakText("garden window");
+    SpeakText("yellow morning table");
+    ASSERT_TRUE(WaitWhileSpeechBusy(100));
+    EXPECT_EQ(Tokens(), (std::vector<int>{1, 2, 3}));
+  }
+}
+
+TEST_F(SpeechOutputTest, StopReadyCutsALongTextAfterTheCurrentUtterance) {
+  int hook_calls = 0;
+  SetStopReadyHook([&] { ++hook_calls; });
+  // Held until the stop is requested; the queue must be empty by then.
+  SpeakAndHold(Words(400), [] { return get_speak_stop() == 1; });
+  SpeakText("garden window");
+  SpeakText("yellow morning table");
+  StopReady();
+  EXPECT_EQ(IsSpeechBusy(), 0);
+  EXPECT_EQ(Tokens(), (std::vector<int>{151}));
+  EXPECT_EQ(get_speak_stop(), 0);  // the loop that obeyed it cleared it
+  EXPECT_EQ(hook_calls, 1);
+}
+
+TEST_F(SpeechOutputTest, StopSpeechStillStopsThePlayingTextWhenANewTextArrives) {
+  std::atomic<bool> release{false};
+  SpeakAndHold(Words(400), [&] { return release.load(); });
+  SpeakText("garden window");
+  StopSpeech();  // drops "garden window"
+  SpeakText("yellow morning table");
+  release = true;
+  ASSERT_TRUE(WaitWhileSpeechBusy(100));
+  EXPECT_EQ(Tokens(), (std::vector<int>{151, 3}));
+}
+
+TEST_F(SpeechOutputTest, The257thWaitingTextIsDropped) {
+  std::vector<std::string> seen;
+  SetSpeechObserver([&](const char* text) { seen.emplace_back(text); });
+  std::atomic<bool> release{false};
+  SpeakAndHold("river", [&] { return release.load(); });
+  for (int i = 0; i < SpeechQueue::kCapacity; ++i) SpeakText("yellow");
+  SpeakText("music paper");  // two tokens: must never be heard
+  release = true;
+  ASSERT_TRUE(WaitWhileSpeechBusy(200));
+  std::vector<int> expected(1 + SpeechQueue::kCapacity, 1);
+  EXPECT_EQ(Tokens(), expected);
+  // The observer sees every text handed in, the dropped one too.
+  ASSERT_EQ(seen.size(), 1u + SpeechQueue::kCapacity + 1u);
+  EXPECT_EQ(seen.front(), "river");
+  EXPECT_EQ(seen.back(), "music paper");
+}
+
+TEST_F(SpeechOutputTest, StopWhileIdleLeavesSpeechIdleAndTheNextTextIsHeard) {
+  const std::pair<const char*, void (*)()> stops[] = {
+      {"StopSpeech", StopSpeech}, {"HaltSpeech", HaltSpeech}, {"StopReady", StopReady}};
+  for (const auto& [name, stop] : stops) {
+    SCOPED_TRACE(name);
+    Forget();
+    stop();
+    EXPECT_EQ(IsSpeechBusy(), 0);
+    SpeakText("garden window");
+    ASSERT_TRUE(WaitWhileSpeechBusy(100));
+    EXPECT_EQ(Tokens(), (std::vector<int>{2}));
+  }
+}
+
+TEST_F(SpeechOutputTest, NullAndBlankTextsSpeakNothing) {
+  const char* const texts[] = {nullptr, "", "   ", "\n\n\t "};
+  for (const char* text : texts) SpeakText(text);
+  ASSERT_TRUE(WaitWhileSpeechBusy(100));
+  EXPECT_TRUE(Tokens().empty());
+  for (const char* text : texts) {
+    EXPECT_EQ(speak_text_stoppable(text, SpeechVoice.load(), "none"), 0.0f);
+  }
+  EXPECT_TRUE(Tokens().empty());
+}
+
+// Utterances are cut at the voice's break rule; a last token that starts an
+// utterance of its own is spoken too.
+TEST_F(SpeechOutputTest, UtterancesFollowTheVoicesBreakRule) {
+  const struct {
+    const char* text;
+    std::vector<int> tokens;
+  } cases[] = {
+      {"Hello. World", {1, 1}},
+      {"Hello there. How are you? Fine.", {2, 3, 1}},
+      {"one, two; three four", {4}},
+      {"first paragraph\n\nsecond paragraph", {2, 2}},
+      {"river. garden", {2}},  // no capital after the full stop: one utterance
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Forget();
+    speak_text_stoppable(c.text, SpeechVoice.load(), "none");
+    EXPECT_EQ(Tokens(), c.tokens);
+  }
+}
+
+TEST_F(SpeechOutputTest, FileOutputTypeWritesEveryUtteranceToOneRiffFile) {
+  std::string file = ::testing::TempDir() + "speech_file_" + std::to_string(getpid()) + ".wav";
+  float seconds = speak_text_stoppable("Hello there. How are you? Fine.", SpeechVoice.load(),
+                                       file.c_str());
+  EXPECT_EQ(Tokens(), (std::vector<int>{2, 3, 1}));
+  WavContents wav = ReadWav(file);
+  ASSERT_TRUE(wav.ok);
+  EXPECT_EQ(wav.rate, 8000);
+  EXPECT_EQ(static_cast<long>(wav.frames()), TotalSamples());
+  EXPECT_NEAR(seconds, wav.seconds(), 0.01);
+  EXPECT_GT(wav.Rms(), 0.02);
+  std::remove(file.c_str());
+  // Nothing was played.
+  EXPECT_FALSE(ReadWav(path_).ok);
+
+  Forget();
+  float none_seconds = speak_text_stoppable("Hello there.", SpeechVoice.load(), "none");
+  EXPECT_NEAR(none_seconds, static_cast<float>(TotalSamples()) / 8000, 0.001);
+  EXPECT_FALSE(ReadWav(path_).ok);
+}
+
+TEST(SpeechQueueTest, KeepsArrivalOrderAcrossTheWrapAndRefusesThe257th) {
+  SpeechQueue queue;
+  auto text = [](int n) {
+    std::string s = "text " + std::to_string(n);
+    char* copy = static_cast<char*>(std::malloc(s.size() + 1));
+    std::memcpy(copy, s.c_str(), s.size() + 1);
+    return copy;
+  };
+  int next_in = 0, next_out = 0;
+  for (; next_in < 200; ++next_in) ASSERT_EQ(queue.Push(text(next_in)), 0);
+  for (; next_out < 150; ++next_out) {
+    char* out = queue.Pop();
+    ASSERT_STREQ(out, ("text " + std::to_string(next_out)).c_str());
+    std::free(out);
+  }
+  // 50 wait; fill to 256 across the end of the ring.
+  for (; next_in < 150 + SpeechQueue::kCapacity; ++next_in) ASSERT_EQ(queue.Push(text(next_in)), 0);
+  EXPECT_EQ(queue.Count(), SpeechQueue::kCapacity);
+  char* refused = text(-1);
+  EXPECT_EQ(queue.Push(refused), -1);
+  std::free(refused);
+  while (char* out = queue.Pop()) {
+    EXPECT_STREQ(out, ("text " + std::to_string(next_out++)).c_str());
+    std::free(out);
+  }
+  EXPECT_EQ(next_out, next_in);
+  // Clear frees what waits (checked by the sanitizer build) and empties it.
+  queue.Push(text(1));
+  queue.Push(text(2));
+  queue.Clear();
+  EXPECT_EQ(queue.Count(), 0);
+  EXPECT_EQ(queue.Pop(), nullptr);
+}
+
+}  // namespace
