@@ -75,6 +75,14 @@ int ComparePrefixNoCase(const char* text, const char* name) {
   return 0;
 }
 
+// The ids in byte order of their names.  The ids are fixed, and the first two
+// names are not in byte order ("oda" sorts after "octet-stream"), so the
+// search halves this list rather than the table itself.
+int32_t SortedId(int32_t position) {
+  if (position < 2) return 1 - position;
+  return position;
+}
+
 }  // namespace
 
 int32_t MimeTypeIndex(const char* text) {
@@ -83,8 +91,8 @@ int32_t MimeTypeIndex(const char* text) {
   int32_t hi = kMimeTypeCount - 1;
   while (lo <= hi) {
     int32_t mid = (lo + hi) / 2;
-    int r = ComparePrefixNoCase(text, kMimeTypeTable[mid]);
-    if (r == 0) return mid;
+    int r = ComparePrefixNoCase(text, kMimeTypeTable[SortedId(mid)]);
+    if (r == 0) return SortedId(mid);
     if (r > 0) {
       lo = mid + 1;
     } else {

@@ -13,7 +13,8 @@ constexpr int32_t kMimeTextHtml = 38;
 constexpr int32_t kMimeTextPlain = 40;
 
 constexpr int32_t kMimeTypeCount = 57;
-// The type names in lower case, sorted by byte value.
+// The type names in lower case, in id order: byte order, except that
+// "application/oda" (0) comes before "application/octet-stream" (1).
 extern const char* const kMimeTypeTable[kMimeTypeCount];
 
 // The id of the table name that the text starts with (ASCII case ignored),
