@@ -103,7 +103,8 @@ class RomanNumeralPiece : public TextPieceList {
 // Passes the text of a piece through a listener: the holder joins its piece
 // and gives the joined text to the listener (for example an
 // UpperCaseStringPiece); its own text is the listener's.  The piece and the
-// listener are borrowed.
+// listener are borrowed; the listener must outlive the holder (or be replaced
+// first), since the holder hands it null when it is destroyed.
 class TextPieceHolder : public TextPiece {
  public:
   TextPieceHolder(TextPiece* piece, StringPiece* listener);
