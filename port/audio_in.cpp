@@ -1,0 +1,170 @@
+#include "port/audio_in.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "port/thread.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Samples held in memory (a WAV file, or a test's signal).
+
+class SampleInput : public PortAudioInput {
+ public:
+  SampleInput(std::vector<int16_t> samples, int sample_rate)
+      : PortAudioInput(sample_rate), samples_(std::move(samples)) {}
+
+  int StartRecording() override {
+    recording_ = true;
+    return 0;
+  }
+  int StopRecording() override {
+    recording_ = false;
+    return 0;
+  }
+  int Read(int16_t* samples, int max) override {
+    // Nothing is recorded while stopped: the file waits where it is.
+    if (!recording_ || Ended()) return -1;
+    if (max <= 0) return 0;
+    size_t n = std::min(static_cast<size_t>(max), samples_.size() - position_);
+    std::memcpy(samples, samples_.data() + position_, n * sizeof(int16_t));
+    position_ += n;
+    return static_cast<int>(n);
+  }
+  bool Ended() const override { return position_ >= samples_.size(); }
+  void WaitForData(uint32_t) override {}
+
+ private:
+  std::vector<int16_t> samples_;
+  size_t position_ = 0;
+  bool recording_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// The capture device, in SDL's queue mode.
+
+std::mutex g_sdl_audio_mutex;
+
+class CaptureInput : public PortAudioInput {
+ public:
+  CaptureInput(SDL_AudioDeviceID device, int sample_rate)
+      : PortAudioInput(sample_rate), device_(device) {}
+  ~CaptureInput() override {
+    std::lock_guard<std::mutex> lock(g_sdl_audio_mutex);
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  int StartRecording() override {
+    if (Ended()) return -1;
+    SDL_PauseAudioDevice(device_, 0);
+    recording_ = true;
+    return 0;
+  }
+  int StopRecording() override {
+    SDL_PauseAudioDevice(device_, 1);
+    recording_ = false;
+    return 0;
+  }
+  int Read(int16_t* samples, int max) override {
+    if (max <= 0) return 0;
+    Uint32 bytes = SDL_DequeueAudio(device_, samples, static_cast<Uint32>(max) * 2u);
+    int n = static_cast<int>(bytes / 2u);
+    if (n > 0) return n;
+    if (!recording_ || Ended()) return -1;
+    return 0;
+  }
+  bool Ended() const override { return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
+  void WaitForData(uint32_t milliseconds) override { port_sleep_ms(milliseconds); }
+
+ private:
+  SDL_AudioDeviceID device_;
+  bool recording_ = false;
+};
+
+void SetError(std::string* error, const std::string& text) {
+  if (error != nullptr) *error = text;
+}
+
+}  // namespace
+
+bool port_wave_read_mono(const std::string& path, int sample_rate, std::vector<int16_t>* samples,
+                         std::string* error) {
+  samples->clear();
+  if (sample_rate <= 0) {
+    SetError(error, "bad sample rate");
+    return false;
+  }
+  SDL_AudioSpec spec{};
+  Uint8* data = nullptr;
+  Uint32 length = 0;
+  if (SDL_LoadWAV(path.c_str(), &spec, &data, &length) == nullptr) {
+    SetError(error, path + ": " + SDL_GetError());
+    return false;
+  }
+  SDL_AudioStream* stream =
+      SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, sample_rate);
+  bool ok = stream != nullptr && SDL_AudioStreamPut(stream, data, static_cast<int>(length)) == 0 &&
+            SDL_AudioStreamFlush(stream) == 0;
+  SDL_FreeWAV(data);
+  if (ok) {
+    int available = SDL_AudioStreamAvailable(stream);
+    samples->resize(static_cast<size_t>(available) / 2u);
+    int got = SDL_AudioStreamGet(stream, samples->data(), available);
+    ok = got >= 0;
+    if (ok) samples->resize(static_cast<size_t>(got) / 2u);
+  }
+  if (!ok) {
+    SetError(error, path + ": cannot convert: " + SDL_GetError());
+    samples->clear();
+  }
+  if (stream != nullptr) SDL_FreeAudioStream(stream);
+  return ok;
+}
+
+std::unique_ptr<PortAudioInput> port_audio_in_from_samples(std::vector<int16_t> samples,
+                                                           int sample_rate) {
+  return std::make_unique<SampleInput>(std::move(samples), sample_rate);
+}
+
+std::unique_ptr<PortAudioInput> port_audio_in_open(const char* device, int sample_rate,
+                                                   std::string* error) {
+  if (sample_rate <= 0) {
+    SetError(error, "bad sample rate");
+    return nullptr;
+  }
+  const char* file = std::getenv("LORVASIL_AUDIO_IN");
+  if (file != nullptr && file[0] != '\0') {
+    std::vector<int16_t> samples;
+    if (!port_wave_read_mono(file, sample_rate, &samples, error)) return nullptr;
+    return port_audio_in_from_samples(std::move(samples), sample_rate);
+  }
+
+  std::lock_guard<std::mutex> lock(g_sdl_audio_mutex);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    SetError(error, std::string("no audio: ") + SDL_GetError());
+    return nullptr;
+  }
+  const char* name = device;
+  if (name != nullptr && (name[0] == '\0' || std::strcmp(name, "default") == 0)) name = nullptr;
+  SDL_AudioSpec wanted{};
+  wanted.freq = sample_rate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 1024;
+  wanted.callback = nullptr;
+  SDL_AudioSpec obtained{};
+  // SDL converts whatever the hardware records to exactly what was asked for.
+  SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 1, &wanted, &obtained, 0);
+  if (id == 0) {
+    SetError(error, std::string("no capture device: ") + SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  return std::make_unique<CaptureInput>(id, sample_rate);
+}

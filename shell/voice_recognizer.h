@@ -1,0 +1,149 @@
+// Voice input: the recognizer thread and its command words.
+//
+// DoRecognize (the chrome's voice button) starts one recognizer thread.  The
+// thread reads "vocetra.arg" from the install folder, makes a PocketSphinx
+// decoder, opens the microphone and loops: say "speak", wait for sound, feed
+// the decoder until more than 10,000 samples of silence follow the last
+// sound, take the first word of the hypothesis and act on it.  Letters,
+// digits and editing words become key messages to the main window (most are
+// confirmed by speech); HOME, SPEAK and STOP act on the browser and speech;
+// QUIT, or the end of the input, ends voice input.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "port/audio_in.h"
+#include "shell/voice_actions.h"
+
+// ---------------------------------------------------------------------------
+// Process-wide words.
+
+// 1 from DoRecognize until voice input ends.
+extern std::atomic<int32_t> VoiceActiveFlag;
+// The command code (1 to 49) of the last key command.
+extern std::atomic<int32_t> VoiceCommandCode;
+// Set by the recognizer just before it injects a key; the main window's key
+// handling skips that key's spoken echo and clears the flag.
+extern std::atomic<int32_t> VoiceKeyFlag;
+
+// Reading a page aloud (the voice command SPEAK and the chrome's speak
+// button).  The request flag asks the next draw to collect the page text
+// into PageTextBuffer and speak it; the Ready-suppression latch, once set,
+// silences the "Ready" after page loads; the back-two flag makes the next
+// window.back() without an argument go back two entries.
+extern std::atomic<int32_t> SpeakPageRequestFlag;
+extern std::atomic<int32_t> ReadySuppressionLatch;
+extern std::atomic<int32_t> BackTwoFlag;
+// The collected page text (malloc'd, 8-bit) or null; touched only on the UI
+// thread.
+extern char* PageTextBuffer;
+
+// Sets the request flag and both latches and frees the collected page text.
+// Runs on the UI thread; the caller then invalidates and draws the chrome.
+void ReadPageAloud();
+void FreePageTextBuffer();
+
+// ---------------------------------------------------------------------------
+// The word table.
+
+enum class VoiceCommand {
+  kKey,         // a key command: sets VoiceCommandCode and injects its key
+  kStopSpeech,  // STOP
+  kHome,        // HOME
+  kSpeak,       // SPEAK
+  kQuit,        // QUIT: spoken back, then voice input ends
+};
+
+struct VoiceWord {
+  const char* word;    // as the decoder spells it (upper case)
+  const char* spoken;  // the confirmation, or null
+  int code;            // the key command code, 0 for the other commands
+  VoiceCommand command;
+};
+
+// The table entry for a word (ASCII case ignored), or null for any other word.
+const VoiceWord* FindVoiceWord(const std::string& word);
+// Every word of the table, in table order: the vocabulary the installed
+// dictionary and grammar must cover exactly.
+std::vector<std::string> VoiceVocabulary();
+
+// The key message for a command code: its virtual key and the messages'
+// second parameter.  False for a code outside 1 to 49.
+struct VoiceKey {
+  uint32_t virtual_key;
+  uint32_t key_data;
+};
+bool VoiceKeyForCode(int code, VoiceKey* key);
+
+// Sets VoiceKeyFlag, then sends the key-down and key-up messages of
+// VoiceCommandCode's key, in that order.
+void InjectVoiceKey(VoiceActions& actions);
+
+// Acts on an utterance's first word as the word table says.  True when voice
+// input must end (QUIT).
+bool ActOnVoiceWord(const std::string& word, VoiceActions& actions);
+
+// ---------------------------------------------------------------------------
+// The recognizer.
+
+// Samples read per block, and the silence after the last sound that ends an
+// utterance once exceeded.
+constexpr int kVoiceBlockSamples = 4096;
+constexpr int64_t kUtteranceEndSilence = 10000;
+
+// What the recognizer loop needs of the decoder.
+class VoiceDecoder {
+ public:
+  virtual ~VoiceDecoder() = default;
+  virtual int StartUtterance() = 0;  // 0, or negative on failure
+  virtual int ProcessRaw(const int16_t* samples, int count) = 0;
+  virtual int EndUtterance() = 0;
+  // The best hypothesis of the last utterance, "" when there is none.
+  virtual std::string Hypothesis() = 0;
+};
+
+// The loop over an opened device, until QUIT, the end of the input or a
+// failure to set the silence detector up; clears VoiceActiveFlag at the end.
+void RecognizerLoop(VoiceDecoder& decoder, PortAudioInput& device, VoiceActions& actions);
+
+// Reads the argument file, makes the decoder, opens the device with the
+// "-adcdev" name at the "-samprate" rate, runs RecognizerLoop and frees
+// everything.  Failures are handled as described in voice_recognizer.cpp.
+void RecognizerSetup(VoiceActions& actions);
+
+// The recognizer thread: RecognizerSetup, then it clears the recognizer
+// thread handle.  The argument is the thread's session record.
+uint32_t RecognizerThreadProc(void* session);
+
+// Starts the recognizer thread (5 MB of stack, highest priority) acting on
+// `actions`, which must stay alive until the thread ends.  0, or -1 when the
+// thread cannot be made.
+int StartRecognizer(VoiceActions& actions);
+
+// The chrome's voice button: "voice already active" while voice is active;
+// otherwise "voice active", a wait until speech is idle, VoiceActiveFlag set
+// and StartRecognizer.
+void DoRecognize(VoiceActions& actions);
+
+// How the last voice session ended.
+enum class VoiceOutcome {
+  kNone,              // no session has ended yet
+  kEnded,             // "voice input ended" (QUIT or the end of the input)
+  kNoArgumentFile,    // vocetra.arg could not be opened
+  kBadArgumentFile,   // vocetra.arg does not parse
+  kNoDecoder,         // the decoder could not be made
+  kNoAudioDevice,     // the microphone could not be opened
+  kInitFailed,        // the silence detector could not be set up
+};
+VoiceOutcome LastVoiceOutcome();
+
+// Waits until the recognizer thread (when one was started) has ended, and
+// answers how the session ended.
+VoiceOutcome WaitForRecognizer();
+
+// The folder "vocetra.arg" is read from (the install folder).
+std::string VoiceInstallFolder();
