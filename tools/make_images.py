@@ -738,7 +738,7 @@ def fade_pixels(width, height):
     out = []
     for y in range(height):
         for x in range(width):
-            t = (x / float(width - 1)) ** 0.8
+            t = (x / float(width - 1)) ** 2.2
             c = mix(left, right, t)
             out.append(tuple(int(round(v * 255)) for v in c))
     return out
