@@ -1,0 +1,105 @@
+// The decode and encode commands on pages converted by the iconv program.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+const std::string kFixtures = std::string(LORVASIL_SOURCE_DIR) + "/tests/fixtures/tools/charsets/";
+
+// Runs a shell command; its standard output, and the exit status.
+std::string Shell(const std::string& command, int* status) {
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  *status = pclose(pipe);
+  return out;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+class CharsetCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/lorvasil-charset-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    int status;
+    Shell("rm -rf '" + dir + "'", &status);
+  }
+  std::string dir;
+};
+
+TEST_F(CharsetCommands, DecodeAndEncodeAgreeWithIconv) {
+  struct Case {
+    const char* charset;
+    const char* iconvName;
+    const char* fixture;
+  } cases[] = {
+      {"Shift_JIS", "SHIFT_JIS", "japanese.html"}, {"EUC-JP", "EUC-JP", "japanese.html"},
+      {"euc-kr", "EUC-KR", "korean.html"},        {"big5", "BIG5", "chinese.html"},
+      {"windows-1252", "CP1252", "latin.html"},   {"utf-8", "UTF-8", "japanese.html"},
+      {"unicode", "UTF-16LE", "korean.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charset);
+    std::string page = kFixtures + c.fixture;
+    std::string bytes = dir + "/bytes";
+    int status = -1;
+    Shell(std::string("iconv -f UTF-8 -t ") + c.iconvName + " '" + page + "' > '" + bytes + "'",
+        &status);
+    ASSERT_EQ(status, 0);
+    std::string decoded =
+        Shell(std::string(LORVASIL_HEADLESS_TOOL) + " decode " + c.charset + " '" + bytes + "'",
+            &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(decoded, ReadAll(page));
+    std::string encoded =
+        Shell(std::string(LORVASIL_HEADLESS_TOOL) + " encode " + c.charset + " '" + page + "'",
+            &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(encoded == ReadAll(bytes)) << "encoded bytes differ from iconv's";
+  }
+}
+
+TEST_F(CharsetCommands, BadInputIsAOneLineError) {
+  std::string page = kFixtures + "latin.html";
+  const std::string tool = LORVASIL_HEADLESS_TOOL;
+  for (const std::string& arguments :
+       {"decode latin1 '" + page + "'", "encode x-unknown '" + page + "'",
+       std::string("decode utf-8 '") + dir + "/missing'", std::string("encode utf-8 '") + dir + "'",
+       std::string("decode utf-8")}) {
+    SCOPED_TRACE(arguments);
+    int status = 0;
+    std::string out = Shell(tool + " " + arguments + " 2>&1 >/dev/null", &status);
+    EXPECT_NE(status, 0);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+  }
+  int status = 0;
+  EXPECT_EQ(Shell(tool + " decode latin1 '" + page + "' 2>/dev/null", &status), "");
+}
+
+// A character cut off by the end of the file is shown as U+FFFD.
+TEST_F(CharsetCommands, CutCharacterAtTheEnd) {
+  std::string path = dir + "/cut";
+  std::ofstream(path, std::ios::binary) << "ab\xE2\x82";
+  int status = -1;
+  EXPECT_EQ(Shell(std::string(LORVASIL_HEADLESS_TOOL) + " decode utf-8 '" + path + "'", &status),
+            "ab\xEF\xBF\xBD");
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace

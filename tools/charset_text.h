@@ -1,0 +1,43 @@
+// Helpers of the decode and encode commands.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/charset.h"
+
+namespace charset_text {
+
+// The whole file, or false when it cannot be read.
+inline bool ReadFile(const char* path, std::string* data) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  data->clear();
+  char buffer[8192];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) data->append(buffer, n);
+  bool ok = !std::ferror(file);  // a directory opens but cannot be read
+  std::fclose(file);
+  return ok;
+}
+
+// EncodeCharset over text that may hold NULs (the encoder stops at a
+// terminator, so each NUL is passed on as a 0 unit of its own).
+inline std::vector<char16_t> EncodeAll(const std::u16string& text, int32_t charset) {
+  std::vector<char16_t> units;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(u'\0', start);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string piece = text.substr(start, end - start);
+    size_t at = units.size();
+    units.resize(at + static_cast<size_t>(EncodeCharset(nullptr, piece.c_str(), 0, charset)));
+    EncodeCharset(units.data() + at, piece.c_str(), 0, charset);
+    if (end < text.size()) units.push_back(0);
+    start = end + 1;
+  }
+  return units;
+}
+
+}  // namespace charset_text
