@@ -73,6 +73,22 @@ bool TextBuffer::Holds(const void* p) const {
   return allocation_ && u >= allocation_ && u < allocation_ + capacity_;
 }
 
+int32_t TextBuffer::PlaceText(int32_t capacity, int32_t start, int32_t front, int32_t back) const {
+  // Where the text goes in a block of `capacity` units when it must move.
+  // The side that ran short gets the spare room; the other side keeps its
+  // current gap up to half of the spare room.  A run of appends (or of
+  // prepends) so never moves the text until the block is full, and
+  // alternating appends and prepends move it only a few times per growth.
+  int32_t old_back = capacity_ - 1 - start - length_;  // gaps in the current block
+  int32_t spare = capacity - 1 - length_ - front - back;
+  if (front > start) {
+    int32_t keep = old_back < spare / 2 ? old_back : spare / 2;
+    return capacity - 1 - length_ - back - keep;
+  }
+  int32_t keep = start < spare / 2 ? start : spare / 2;
+  return front + keep;
+}
+
 int TextBuffer::Reserve(int32_t needed, int32_t front, int32_t back) {
   if (needed < 0 || front < 0 || back < 0) return -1;
   // The text itself must fit besides both gaps.
@@ -104,12 +120,7 @@ int TextBuffer::Reserve(int32_t needed, int32_t front, int32_t back) {
     int32_t start = static_cast<int32_t>(text_ - allocation_);
     int32_t last_start = capacity_ - length_ - back - 1;  // latest start leaving `back` free
     int32_t target = start;
-    // A slide puts all spare room on the side that ran short, so a run of
-    // appends (or of prepends) moves the text once, not on every call.
-    if (front > start)
-      target = last_start;
-    else if (start > last_start)
-      target = front;
+    if (front > start || start > last_start) target = PlaceText(capacity_, start, front, back);
     if (target != start) {
       sys_memmove(allocation_ + target, text_, (static_cast<size_t>(length_) + 1) * sizeof(char16_t));
       text_ = allocation_ + target;
@@ -121,8 +132,7 @@ int TextBuffer::Reserve(int32_t needed, int32_t front, int32_t back) {
   if (size < 0) return -1;
   char16_t* block = static_cast<char16_t*>(sys_malloc((static_cast<size_t>(size) + 1) * sizeof(char16_t)));
   if (!block) return -1;
-  // Prepends get the spare room in front, appends behind the text.
-  int32_t start = front > 0 ? size - length_ - back : 0;
+  int32_t start = PlaceText(size + 1, static_cast<int32_t>(text_ - allocation_), front, back);
   sys_memcpy(block + start, text_, (static_cast<size_t>(length_) + 1) * sizeof(char16_t));
   sys_free(allocation_);
   allocation_ = block;

@@ -45,7 +45,11 @@ class TextBuffer {
   void Free();
 
   // Makes room for `needed` units of text with at least `front` units before
-  // the text and `back` units after it (besides the terminator).
+  // the text and `back` units after it (besides the terminator).  Without an
+  // allocation the block is made and the (empty) text starts at `front`.
+  // When the text must move (a gap is short, or the block grows) the short
+  // side gets the spare room and the other side keeps its gap up to half of
+  // it, so runs of appends or prepends do not move the text on every call.
   int Reserve(int32_t needed, int32_t front, int32_t back);
 
   int AppendWith(const void* source, int32_t n, TextConverter converter);
@@ -84,6 +88,7 @@ class TextBuffer {
 
  private:
   int32_t GrowSize(int32_t n) const;
+  int32_t PlaceText(int32_t capacity, int32_t start, int32_t front, int32_t back) const;
   // True when p points into the allocation (a source that moves with it).
   bool Holds(const void* p) const;
 
