@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/charset.h"
+#include "tools/headless.h"
 
 namespace charset_text {
 
@@ -20,6 +21,19 @@ inline bool ReadFile(const char* path, std::string* data) {
   bool ok = !std::ferror(file);  // a directory opens but cannot be read
   std::fclose(file);
   return ok;
+}
+
+// Reads the CHARSET and FILE arguments of a command: 0, or the exit status
+// after the one-line error has been printed.
+inline int ReadArguments(const char* command, int argc, char** argv, int32_t* charset,
+                         std::string* data) {
+  if (argc != 3) return headless::Fail(command, std::string("usage: ") + command + " CHARSET FILE");
+  *charset = CharsetIdFromName(argv[1]);
+  if (*charset == kCharsetNone) {
+    return headless::Fail(command, "unknown charset " + headless_quote(argv[1]));
+  }
+  if (!ReadFile(argv[2], data)) return headless::Fail(command, std::string("cannot read ") + argv[2]);
+  return 0;
 }
 
 // EncodeCharset over text that may hold NULs (the encoder stops at a

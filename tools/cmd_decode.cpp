@@ -34,15 +34,9 @@ std::string Utf8Of(std::u16string text) {
 }
 
 int RunDecode(int argc, char** argv) {
-  if (argc != 3) return headless::Fail("decode", "usage: decode CHARSET FILE");
-  int32_t charset = CharsetIdFromName(argv[1]);
-  if (charset == kCharsetNone) {
-    return headless::Fail("decode", "unknown charset " + headless_quote(argv[1]));
-  }
+  int32_t charset = kCharsetNone;
   std::string data;
-  if (!charset_text::ReadFile(argv[2], &data)) {
-    return headless::Fail("decode", std::string("cannot read ") + argv[2]);
-  }
+  if (int status = charset_text::ReadArguments("decode", argc, argv, &charset, &data)) return status;
 
   std::u16string text;
   std::vector<uint8_t> pending;

@@ -24,15 +24,9 @@ std::u16string FromUtf8(const std::string& data) {
 }
 
 int RunEncode(int argc, char** argv) {
-  if (argc != 3) return headless::Fail("encode", "usage: encode CHARSET FILE");
-  int32_t charset = CharsetIdFromName(argv[1]);
-  if (charset == kCharsetNone) {
-    return headless::Fail("encode", "unknown charset " + headless_quote(argv[1]));
-  }
+  int32_t charset = kCharsetNone;
   std::string data;
-  if (!charset_text::ReadFile(argv[2], &data)) {
-    return headless::Fail("encode", std::string("cannot read ") + argv[2]);
-  }
+  if (int status = charset_text::ReadArguments("encode", argc, argv, &charset, &data)) return status;
 
   std::string out;
   for (char16_t unit : charset_text::EncodeAll(FromUtf8(data), charset)) {

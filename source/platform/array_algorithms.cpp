@@ -61,19 +61,10 @@ void SpreadProportionallyOnly(int32_t* widths, int32_t from, int32_t to, int32_t
 
 int32_t FindSortedString(const char* key, const char* const* table, int32_t count) {
   if (!key || !table) return -1;
-  int32_t lo = 0;
-  int32_t hi = count - 1;
-  while (lo <= hi) {
-    int32_t mid = lo + (hi - lo) / 2;
-    int r = CompareSigned(key, table[mid]);
-    if (r == 0) return mid;
-    if (r > 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  return -1;
+  return BinarySearch(key, table, count, [](const void* a, const void* b, int32_t index) {
+    return static_cast<int32_t>(
+        CompareSigned(static_cast<const char*>(a), static_cast<const char* const*>(b)[index]));
+  });
 }
 
 int32_t BinarySearch(const void* a, const void* b, int32_t count, SearchCompare compare) {

@@ -28,6 +28,19 @@ inline bool IsShiftJisTrail(uint32_t byte) {
   return InRange(byte, 0x40, 0x7E) || InRange(byte, 0x80, 0xFC);
 }
 
+// ASCII as itself, otherwise the two bytes the reverse table gives (lead
+// first), or '?'.
+int32_t UnitToPair(uint8_t* bytes, char16_t unit, const CjkPair* pairs, int32_t count) {
+  int32_t code = unit < 0x80 ? -1 : charsets::FindCode(pairs, count, unit);
+  if (code < 0) {
+    bytes[0] = unit < 0x80 ? static_cast<uint8_t>(unit) : '?';
+    return 1;
+  }
+  bytes[0] = static_cast<uint8_t>(code >> 8);
+  bytes[1] = static_cast<uint8_t>(code & 0xFF);
+  return 2;
+}
+
 inline bool IsBig5Trail(uint32_t byte) {
   return InRange(byte, 0x40, 0x7E) || InRange(byte, 0xA1, 0xFE);
 }
@@ -198,14 +211,7 @@ int32_t Big5ToUcs2(char16_t* unit, const uint8_t* bytes) {
 }
 
 int32_t Ucs2ToBig5(uint8_t* bytes, char16_t unit) {
-  int32_t code = unit < 0x80 ? -1 : charsets::FindCode(kUnicodeToBig5, kUnicodeToBig5Count, unit);
-  if (code < 0) {
-    bytes[0] = unit < 0x80 ? static_cast<uint8_t>(unit) : '?';
-    return 1;
-  }
-  bytes[0] = static_cast<uint8_t>(code >> 8);
-  bytes[1] = static_cast<uint8_t>(code & 0xFF);
-  return 2;
+  return UnitToPair(bytes, unit, kUnicodeToBig5, kUnicodeToBig5Count);
 }
 
 void DecodeBig5(ConversionRecord* record) {
@@ -232,15 +238,7 @@ int32_t EucKrToUcs2(char16_t* unit, const uint8_t* bytes) {
 }
 
 int32_t Ucs2ToEucKr(uint8_t* bytes, char16_t unit) {
-  int32_t code =
-      unit < 0x80 ? -1 : charsets::FindCode(kUnicodeToKsX1001, kUnicodeToKsX1001Count, unit);
-  if (code < 0) {
-    bytes[0] = unit < 0x80 ? static_cast<uint8_t>(unit) : '?';
-    return 1;
-  }
-  bytes[0] = static_cast<uint8_t>(code >> 8);
-  bytes[1] = static_cast<uint8_t>(code & 0xFF);
-  return 2;
+  return UnitToPair(bytes, unit, kUnicodeToKsX1001, kUnicodeToKsX1001Count);
 }
 
 void DecodeEucKr(ConversionRecord* record) {
