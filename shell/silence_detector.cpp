@@ -112,6 +112,13 @@ int SilenceDetector::Read(int16_t* samples, int max) {
   // Enough for a full answer plus one frame of look-ahead to find where a
   // sound begins.
   Fetch(max + frame_ - static_cast<int>(queue_.size()));
+  if (last_status_ < 0 && !device_->Ended()) {
+    // A failure (or a stopped device) is answered at once; what is queued
+    // stays for the reads after it.
+    int status = last_status_;
+    last_status_ = 0;
+    return status;
+  }
   Classify();
   const size_t ready = kinds_.size();
   if (ready == 0) return last_status_ < 0 ? last_status_ : 0;

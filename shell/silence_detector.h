@@ -35,7 +35,8 @@ class SilenceDetector {
 
   // Reads up to `max` samples: the number of samples of sound copied into
   // `samples`; 0 when only silence was read (it is dropped); negative when the
-  // device reports no more data or fails and nothing is left to hand out.  A
+  // device fails or reports no more data (samples already queued stay for
+  // later reads), or when the input has ended and nothing is left.  A
   // read never hands out silence and sound in one answer unless the silence is
   // the short tail of a sound, and a read that answers 0 ends exactly where
   // the next sound begins.

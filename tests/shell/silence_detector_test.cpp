@@ -167,11 +167,8 @@ TEST(SilenceDetector, AStoppedDeviceAnswersNegativeAndLosesNothing) {
   int64_t handed_out = 0;
   ASSERT_EQ(s.detector->Read(buffer.data(), 4096), 0);  // the first quiet stretch
   s.device->StopRecording();
-  // What was queued is still answered; then the stopped device says "no more".
-  int n;
-  int guard = 0;
-  while ((n = s.detector->Read(buffer.data(), 4096)) >= 0 && ++guard < 100) handed_out += n;
-  EXPECT_LT(n, 0);
+  // The stopped device says "no more" at once; what was queued waits.
+  EXPECT_LT(s.detector->Read(buffer.data(), 4096), 0);
   EXPECT_FALSE(s.device->Ended());
   s.device->StartRecording();
   for (const Answer& a : ReadAll(*s.detector)) handed_out += a.count > 0 ? a.count : 0;
