@@ -323,7 +323,8 @@ class PageParser(html.parser.HTMLParser):
         self.elements = []       # (tag, attribute dict)
         self.by_id = {}
         self.links = []
-        self.script = []
+        self.script = []         # all script text: SCRIPT elements, handlers
+        self.inline = []         # the text of SCRIPT elements only
         self.style = []
         self.open_tag = None
 
@@ -351,6 +352,7 @@ class PageParser(html.parser.HTMLParser):
     def handle_data(self, data):
         if self.open_tag == "script":
             self.script.append(data)
+            self.inline.append(data)
         elif self.open_tag == "style":
             self.style.append(data)
 
