@@ -141,23 +141,34 @@ int TextBuffer::Reserve(int32_t needed, int32_t front, int32_t back) {
   return 0;
 }
 
-int TextBuffer::AppendWith(const void* source, int32_t n, TextConverter converter) {
+int TextBuffer::Insert(const void* source, int32_t n, TextConverter converter, bool at_front) {
   if (n < 0 || !converter || (n > 0 && !source)) return -1;
   if (n == 0) return 0;
   if (Holds(source)) {
     // Growing or sliding would move the source under the converter.
     TextBuffer copy;
     if (copy.AppendWith(source, n, converter) != 0) return -1;
-    return AppendWide(copy.GetText(), copy.GetLength());
+    return Insert(copy.GetText(), copy.GetLength(), CopyWideConverter, at_front);
   }
+  // Measure, make room, then convert straight into the buffer.
   int32_t m = converter(nullptr, source, n);
   if (m < 0) return -1;
   if (m == 0) return 0;
   if (int64_t{length_} + m >= INT32_MAX / 2) return -1;
-  if (Reserve(length_ + m, 0, m) != 0) return -1;
-  length_ += converter(text_ + length_, source, n);
-  text_[length_] = 0;
+  if (Reserve(length_ + m, at_front ? m : 0, at_front ? 0 : m) != 0) return -1;
+  if (at_front) {
+    text_ -= m;
+    converter(text_, source, n);
+    length_ += m;
+  } else {
+    length_ += converter(text_ + length_, source, n);
+    text_[length_] = 0;
+  }
   return 0;
+}
+
+int TextBuffer::AppendWith(const void* source, int32_t n, TextConverter converter) {
+  return Insert(source, n, converter, false);
 }
 
 int TextBuffer::AppendNarrow(const char* s, int32_t n) { return AppendWith(s, n, CopyNarrowConverter); }
@@ -167,22 +178,7 @@ int TextBuffer::AppendHtmlEscaped(const char16_t* s, int32_t n) {
 }
 
 int TextBuffer::PrependWith(const void* source, int32_t n, TextConverter converter) {
-  if (n < 0 || !converter || (n > 0 && !source)) return -1;
-  if (n == 0) return 0;
-  if (Holds(source)) {
-    TextBuffer copy;
-    if (copy.AppendWith(source, n, converter) != 0) return -1;
-    return PrependWide(copy.GetText(), copy.GetLength());
-  }
-  int32_t m = converter(nullptr, source, n);
-  if (m < 0) return -1;
-  if (m == 0) return 0;
-  if (int64_t{length_} + m >= INT32_MAX / 2) return -1;
-  if (Reserve(length_ + m, m, 0) != 0) return -1;
-  text_ -= m;
-  converter(text_, source, n);
-  length_ += m;
-  return 0;
+  return Insert(source, n, converter, true);
 }
 
 int TextBuffer::PrependWide(const char16_t* s, int32_t n) { return PrependWith(s, n, CopyWideConverter); }

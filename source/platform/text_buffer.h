@@ -88,6 +88,7 @@ class TextBuffer {
 
  private:
   int32_t GrowSize(int32_t n) const;
+  int Insert(const void* source, int32_t n, TextConverter converter, bool at_front);
   int32_t PlaceText(int32_t capacity, int32_t start, int32_t front, int32_t back) const;
   // True when p points into the allocation (a source that moves with it).
   bool Holds(const void* p) const;

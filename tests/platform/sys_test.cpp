@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "port/clock.h"
+#include "tests/port/temp_dir.h"
 
 namespace {
 
@@ -308,16 +309,9 @@ TEST(SysFiles, ModeTextFollowsTheFlags) {
 
 class SysFilesOnDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/sys_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-  std::string dir_;
+  void SetUp() override { ASSERT_TRUE(temp_.ok()); }
+  TempDir temp_{"sys_test"};
+  const std::string& dir_ = temp_.path();
 };
 
 TEST_F(SysFilesOnDisk, WritesReadsAndReportsCounts) {

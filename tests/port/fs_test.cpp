@@ -7,24 +7,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "tests/port/temp_dir.h"
 
 namespace {
 
 class PortFs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/port_fs_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void SetUp() override { ASSERT_TRUE(temp_.ok()); }
+  std::string Path(const std::string& name) const { return temp_.Path(name); }
   void WriteFile(const std::string& name, const std::string& bytes) const {
     FILE* f = std::fopen(Path(name).c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -47,7 +40,8 @@ class PortFs : public ::testing::Test {
     for (const PortDirEntry& e : entries) names.push_back(e.name);
     return names;
   }
-  std::string dir_;
+  TempDir temp_{"port_fs"};
+  const std::string& dir_ = temp_.path();
 };
 
 TEST_F(PortFs, ReadsAndWritesFiles) {
