@@ -294,6 +294,9 @@ def check_images(folder, problems):
                                  "so transparency must be a palette entry")
             elif mime == GIF:
                 w, h, frames = check_gif(data)
+                if frames < 2 or b"NETSCAPE2.0" not in data:
+                    problems.add(name, "the throbber must be a looping "
+                                 "animation")
             else:
                 w, h = check_jpeg(data)
             sizes[name] = (w, h)
@@ -305,6 +308,7 @@ def check_images(folder, problems):
         if len(found) > 1:
             problems.add(group + " images", "sizes differ: %s" %
                          sorted(found))
+    return sizes
 
 
 # ----------------------------------------------------------------------------
@@ -453,7 +457,19 @@ def check_calculator(page, problems):
         problems.add(name, "form fields must not have names: %s" % named)
 
 
-def check_pages(folder, problems):
+def check_image_sizes(name, parser, sizes, problems):
+    """IMG width and height, where given, are the image's own size, so no
+    page scales a built-in image."""
+    for tag, attrs in parser.elements:
+        target = local_target(attrs.get("src", "")) if tag == "img" else None
+        if target in sizes and ("width" in attrs or "height" in attrs):
+            given = (attrs.get("width"), attrs.get("height"))
+            if given != tuple(str(v) for v in sizes[target]):
+                problems.add(name, "%s drawn at %sx%s, it is %dx%d" %
+                             ((target,) + given + sizes[target]))
+
+
+def check_pages(folder, problems, sizes):
     pages = {}
     for name, (mime, _) in sorted(RESOURCES.items()):
         path = os.path.join(folder, name)
@@ -478,6 +494,7 @@ def check_pages(folder, problems):
         if not any(t == "title" for t, _ in parser.elements):
             problems.add(name, "no TITLE")
         check_links(name, parser.links, problems)
+        check_image_sizes(name, parser, sizes, problems)
         check_links(name, css_links("\n".join(parser.style)), problems)
         check_links(name, script_links("\n".join(parser.script)), problems)
         for ident, found in parser.by_id.items():
@@ -518,8 +535,8 @@ def check(folder):
             with open(path, "rb") as f:
                 if not f.read(8).startswith(SIGNATURES[mime]):
                     problems.add(name, "contents are not of its type")
-    check_images(folder, problems)
-    check_pages(folder, problems)
+    sizes = check_images(folder, problems)
+    check_pages(folder, problems, sizes)
     return problems
 
 
@@ -615,6 +632,11 @@ DAMAGES = [
      "stop_hover.png"),
     ("a non-ASCII page", edit("index.html", "Lorvasil 1.1", "Lorvasil \xe9"),
      "not ASCII"),
+    ("an image drawn at another size",
+     edit("home.html", '"find.png" width="20"', '"find.png" width="24"'),
+     "find.png drawn at 24x20"),
+    ("a still throbber", rewrite("smallGlobe.gif", lambda d: d.replace(
+        b"NETSCAPE2.0", b"NETSCAPE2.1")), "looping animation"),
     ("a voice word left out", edit("voice.html", ">PACIFIC<", "><"),
      "PACIFIC"),
 ]
