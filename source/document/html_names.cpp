@@ -1,0 +1,192 @@
+#include "document/html_names.h"
+
+#include <cstring>
+
+#include "document/html_tokenizer.h"
+
+const char* const TagNameTable[kTagCount] = {
+    "a", "abbr", "acronym", "address", "applet", "area", "b", "base", "basefont", "bdo",
+    "big", "blockquote", "body", "br", "button", "caption", "center", "cite", "code",
+    "col", "colgroup", "dd", "del", "dfn", "dir", "div", "dl", "dt", "em", "fieldset",
+    "font", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "hr", "html",
+    "i", "iframe", "img", "input", "ins", "isindex", "kbd", "label", "legend", "li",
+    "link", "map", "menu", "meta", "nobr", "noframes", "noscript", "object", "ol",
+    "optgroup", "option", "p", "param", "pre", "q", "s", "samp", "script", "select",
+    "small", "spacer", "span", "strike", "strong", "style", "sub", "sup", "table",
+    "tbody", "td", "textarea", "tfoot", "th", "thead", "title", "tr", "tt", "u", "ul",
+    "var",
+};
+
+const char* const AttributeNameTable[kAttributeCount] = {
+    "abbr", "accept-charset", "accept", "accesskey", "action", "align", "alink", "alt",
+    "archive", "axis", "background", "bgcolor", "border", "cellpadding", "cellspacing",
+    "char", "charoff", "charset", "checked", "cite", "class", "classid", "clear", "code",
+    "codebase", "codetype", "color", "cols", "colspan", "compact", "content", "coords",
+    "data", "datetime", "declare", "defer", "dir", "disabled", "enctype", "eventhandler",
+    "face", "for", "frame", "frameborder", "headers", "height", "href", "hreflang",
+    "hspace", "http-equiv", "id", "ismap", "label", "lang", "language", "link",
+    "longdesc", "marginheight", "marginwidth", "maxlength", "media", "method", "multiple",
+    "name", "nobackground", "nohref", "noresize", "noshade", "notab", "nowrap", "object",
+    "onblur", "onchange", "onclick", "ondblclick", "onfocus", "onkeydown", "onkeypress",
+    "onkeyup", "onload", "onmousedown", "onmousemove", "onmouseout", "onmouseover",
+    "onmouseup", "onreset", "onselect", "onsubmit", "onunload", "profile", "prompt",
+    "quarantine", "readonly", "rel", "rev", "rows", "rowspan", "rules", "scheme", "scope",
+    "scrolling", "selected", "shape", "size", "span", "src", "standby", "start", "style",
+    "summary", "tabindex", "target", "text", "title", "type", "usemap", "valign", "value",
+    "valuetype", "version", "vlink", "vspace", "width", "wrap",
+};
+
+const char* const InputTypeTable[kInputTypeCount] = {
+    "button", "checkbox", "file", "hidden", "image", "password", "radio", "reset", "submit", "text",
+};
+
+const char* const ImageAlignTable[kImageAlignCount] = {
+    "absbottom", "absmiddle", "baseline", "bottom", "center",  "left",
+    "middle",    "none",      "right",    "textbottom", "texttop", "top",
+};
+
+const char* const VerticalAlignTable[kVerticalAlignCount] = {
+    "bottom", "center", "middle", "none", "top",
+};
+
+const char* const AreaShapeTable[kAreaShapeCount] = {"circle", "poly", "rect"};
+
+const int32_t TagTypeTable[kTagCount] = {
+    1, 21, 21, 0, 21, 2, 7, 3, 21, 21, 4, 5, 6, 8, 21, 21, 10, 12, 13, 21, 21, 14, 17, 21,
+    21, 18, 15, 16, 22, 21, 24, 25, 26, 27, 28, 28, 28, 28, 28, 28, 30, 21, 37, 31, 32,
+    33, 36, 21, 38, 39, 21, 41, 21, 42, 21, 21, 43, 21, 21, 21, 40, 21, 44, 45, 21, 46,
+    21, 53, 13, 48, 49, 50, 51, 52, 53, 55, 56, 21, 21, 57, 21, 58, 20, 21, 58, 21, 21,
+    59, 13, 60, 40, 37,
+};
+
+namespace {
+
+inline uint32_t FoldAscii(uint32_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+// Compares the first `length` units of `name` with the 8-bit `entry`: negative
+// when the name sorts first, positive when the entry does, 0 for the same name.
+int CompareFolded(const char16_t* name, int32_t length, const char* entry) {
+  for (int32_t i = 0; i < length; ++i) {
+    uint32_t a = name[i];
+    uint32_t b = static_cast<unsigned char>(entry[i]);
+    if (a == 0 || b == 0 || FoldAscii(a) != FoldAscii(b)) {
+      return static_cast<int>(FoldAscii(a)) - static_cast<int>(FoldAscii(b));
+    }
+  }
+  return entry[length] != 0 ? -1 : 0;
+}
+
+int32_t NameLength(const char16_t* name, int32_t length) {
+  if (length != 0) return length;
+  int32_t n = 0;
+  while (name[n] != 0) ++n;
+  return n;
+}
+
+// Ids of AttributeNameTable in search order ("accept" sorts before
+// "accept-charset", the only pair whose ids are not in that order).
+int32_t AttributeIdInSearchOrder(int32_t index) {
+  if (index == 1) return 2;
+  if (index == 2) return 1;
+  return index;
+}
+
+}  // namespace
+
+int32_t LookupHtmlName(const char16_t* name, const char* const* table, int32_t length,
+                       int32_t count) {
+  if (name == nullptr || table == nullptr || count <= 0) return -1;
+  length = NameLength(name, length);
+  if (length <= 0) return -1;
+  int32_t low = 0;
+  int32_t high = count - 1;
+  while (low <= high) {
+    int32_t middle = (low + high) / 2;
+    int difference = CompareFolded(name, length, table[middle]);
+    if (difference == 0) return middle;
+    if (difference < 0) {
+      high = middle - 1;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return -1;
+}
+
+int32_t LookupTagId(const char16_t* name, int32_t length) {
+  return LookupHtmlName(name, TagNameTable, length, kTagCount);
+}
+
+int32_t LookupAttributeId(const char16_t* name, int32_t length) {
+  if (name == nullptr) return -1;
+  length = NameLength(name, length);
+  if (length <= 0) return -1;
+  int32_t low = 0;
+  int32_t high = kAttributeCount - 1;
+  while (low <= high) {
+    int32_t middle = (low + high) / 2;
+    int32_t id = AttributeIdInSearchOrder(middle);
+    int difference = CompareFolded(name, length, AttributeNameTable[id]);
+    if (difference == 0) return id;
+    if (difference < 0) {
+      high = middle - 1;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return -1;
+}
+
+int32_t LookupInputType(const char16_t* name, int32_t length) {
+  return LookupHtmlName(name, InputTypeTable, length, kInputTypeCount);
+}
+
+int32_t LookupImageAlign(const char16_t* name, int32_t length) {
+  return LookupHtmlName(name, ImageAlignTable, length, kImageAlignCount);
+}
+
+int32_t LookupVerticalAlign(const char16_t* name, int32_t length) {
+  return LookupHtmlName(name, VerticalAlignTable, length, kVerticalAlignCount);
+}
+
+int32_t LookupAreaShape(const char16_t* name, int32_t length) {
+  return LookupHtmlName(name, AreaShapeTable, length, kAreaShapeCount);
+}
+
+const char* GetTagName(int32_t tagId) {
+  return (tagId >= 0 && tagId < kTagCount) ? TagNameTable[tagId] : nullptr;
+}
+
+const char* GetAttributeNameOrNull(int32_t attributeId) {
+  return (attributeId >= 0 && attributeId < kAttributeCount) ? AttributeNameTable[attributeId]
+                                                             : nullptr;
+}
+
+const char* GetAttributeName(int32_t attributeId) {
+  const char* name = GetAttributeNameOrNull(attributeId);
+  return name != nullptr ? name : AttributeNameTable[0];
+}
+
+const char16_t* GetTokenAttribute(const HtmlToken* token, int32_t attributeId) {
+  const char* wanted = GetAttributeNameOrNull(attributeId);
+  if (token == nullptr || wanted == nullptr) return nullptr;
+  int32_t wantedLength = static_cast<int32_t>(std::strlen(wanted));
+  int32_t count = token->attributeCount;
+  if (count > HtmlToken::kMaxAttributes) count = HtmlToken::kMaxAttributes;
+  for (int32_t i = 0; i < count; ++i) {
+    const HtmlTokenAttribute& attribute = token->attributes[i];
+    if (attribute.nameLength == wantedLength &&
+        CompareFolded(attribute.name, wantedLength, wanted) == 0) {
+      return attribute.value;
+    }
+  }
+  return nullptr;
+}
+
+void InitTagToken(HtmlToken* token, int32_t tagId) {
+  if (token == nullptr) return;
+  *token = HtmlToken();
+  token->kind = HtmlToken::kTag;
+  token->tagKind = HtmlToken::kStartTag;
+  token->tagId = tagId;
+}

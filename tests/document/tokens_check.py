@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Checks of `lorvasil-headless tokens`.
+
+  tokens_check.py fixtures TOOL FOLDER
+      runs every FOLDER/*.html at several chunk sizes and compares the output,
+      with neighbouring TEXT lines joined, with FOLDER/*.expected.
+  tokens_check.py realfiles TOOL [FILE...]
+      tokenizes large real HTML files at chunk sizes 1 and 4096 and checks
+      that both runs succeed and agree once TEXT lines are joined.  Without
+      files, some of the HTML documentation Debian installs is used; when
+      none is installed the check is skipped (exit 77).  The tags and
+      attributes found are also compared with those of Python's html.parser,
+      which agrees with this tokenizer on well-formed pages.
+"""
+import glob
+import html
+import html.parser
+import os
+import re
+import subprocess
+import sys
+
+CHUNKS = [None, 1, 2, 3, 5, 16, 4096]
+SKIP = 77
+
+# Documentation of packages the project installs (deps/debian-packages.txt
+# and what they pull in); any of them may be absent on a given machine.
+REAL_FILES = [
+    "/usr/share/doc/libpocketsphinx-dev/html/pocketsphinx_8c_source.html",
+    "/usr/share/doc/libpocketsphinx-dev/html/ps__lattice_8c_source.html",
+    "/usr/share/doc/libxi-dev/inputlib.html",
+    "/usr/share/doc/nettle-dev/nettle.html",
+]
+
+
+def run(tool, path, chunk):
+    command = [tool, "tokens"]
+    if chunk is not None:
+        command += ["--chunk", str(chunk)]
+    command.append(path)
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    if result.returncode != 0:
+        raise RuntimeError("%s failed (%d): %s" % (" ".join(command), result.returncode,
+                                                  result.stderr.decode("utf-8", "replace")))
+    return result.stdout
+
+
+def join_text(output):
+    """Joins neighbouring TEXT lines: only text runs may be cut differently."""
+    lines = []
+    for line in output.split(b"\n"):
+        if line.startswith(b'TEXT "') and lines and lines[-1].startswith(b'TEXT "'):
+            lines[-1] = lines[-1][:-1] + line[6:]
+        else:
+            lines.append(line)
+    return b"\n".join(lines)
+
+
+def first_difference(a, b):
+    la, lb = a.split(b"\n"), b.split(b"\n")
+    for i, (x, y) in enumerate(zip(la, lb)):
+        if x != y:
+            return "line %d:\n  expected %r\n  got      %r" % (i + 1, x, y)
+    return "lengths differ: %d and %d lines" % (len(la), len(lb))
+
+
+def check_fixtures(tool, folder):
+    failures = 0
+    fixtures = sorted(glob.glob(os.path.join(folder, "*.html")))
+    if not fixtures:
+        print("no fixtures in", folder)
+        return 1
+    for path in fixtures:
+        with open(path[:-5] + ".expected", "rb") as f:
+            expected = join_text(f.read())
+        for chunk in CHUNKS:
+            got = join_text(run(tool, path, chunk))
+            if got != expected:
+                failures += 1
+                print("FAIL %s at chunk %s: %s" % (os.path.basename(path), chunk,
+                                                   first_difference(expected, got)))
+    print("%d fixtures, %d chunk sizes, %d failures" % (len(fixtures), len(CHUNKS), failures))
+    return 1 if failures else 0
+
+
+class TagCollector(html.parser.HTMLParser):
+    """The (kind, NAME, attributes) of every tag, as Python's parser sees them."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=False)
+        self.tags = []
+
+    def handle_starttag(self, tag, attrs):
+        self.tags.append(("START", tag.upper(),
+                          tuple((k, k if v is None else v) for k, v in attrs)))
+
+    def handle_startendtag(self, tag, attrs):
+        self.handle_starttag(tag, attrs)
+
+    def handle_endtag(self, tag):
+        self.tags.append(("END", tag.upper(), ()))
+
+
+TAG_LINE = re.compile(r'(START|EMPTY|END) (\S+)(.*)')
+ATTRIBUTE = re.compile(r' ([^=\s]+)=("(?:[^"\\]|\\.)*")')
+ESCAPES = {"n": "\n", "t": "\t", "\\": "\\", '"': '"'}
+
+
+def unquote(quoted):
+    return re.sub(r'\\(.)', lambda m: ESCAPES[m.group(1)], quoted[1:-1])
+
+
+def tags_of_output(output):
+    tags = []
+    for line in output.decode("utf-8", "replace").split("\n"):
+        m = TAG_LINE.match(line)
+        if not m:
+            continue
+        if m.group(1) == "END":
+            tags.append(("END", m.group(2), ()))
+        else:
+            # html.parser decodes references in values; ours are raw.
+            tags.append(("START", m.group(2),
+                         tuple((k, html.unescape(unquote(v)))
+                               for k, v in ATTRIBUTE.findall(m.group(3)))))
+    return tags
+
+
+def compare_with_python(path, output):
+    collector = TagCollector()
+    with open(path, encoding="utf-8", errors="replace") as f:
+        collector.feed(f.read())
+    collector.close()
+    ours = tags_of_output(output)
+    for i, (theirs, mine) in enumerate(zip(collector.tags, ours)):
+        if theirs != mine:
+            return "tag %d: html.parser %r, tokens %r" % (i + 1, theirs, mine)
+    if len(collector.tags) != len(ours):
+        return "html.parser found %d tags, tokens %d" % (len(collector.tags), len(ours))
+    return None
+
+
+def check_real_files(tool, files):
+    if not files:
+        files = [f for f in REAL_FILES if os.path.isfile(f)]
+    if not files:
+        print("no large HTML documentation installed; skipped")
+        return SKIP
+    failures = 0
+    for path in files:
+        small = join_text(run(tool, path, 1))
+        large = join_text(run(tool, path, 4096))
+        whole = join_text(run(tool, path, None))
+        if small != large or large != whole:
+            failures += 1
+            print("FAIL %s: %s" % (path, first_difference(whole, small if small != whole else large)))
+            continue
+        difference = compare_with_python(path, whole)
+        if difference:
+            failures += 1
+            print("FAIL %s: %s" % (path, difference))
+        else:
+            print("ok %s (%d lines)" % (path, whole.count(b"\n")))
+    return 1 if failures else 0
+
+
+def main():
+    if len(sys.argv) >= 4 and sys.argv[1] == "fixtures":
+        return check_fixtures(sys.argv[2], sys.argv[3])
+    if len(sys.argv) >= 3 and sys.argv[1] == "realfiles":
+        return check_real_files(sys.argv[2], sys.argv[3:])
+    print(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())
