@@ -34,6 +34,7 @@ TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept {
 }
 
 void TextBuffer::Init(int32_t planned_capacity) {
+  sys_free(allocation_);
   text_ = g_empty_text;
   allocation_ = nullptr;
   planned_ = planned_capacity > 0 ? planned_capacity : 0;

@@ -25,8 +25,8 @@ class TextBuffer {
   TextBuffer(TextBuffer&& other) noexcept;
   TextBuffer& operator=(TextBuffer&& other) noexcept;
 
-  // Empty text, no allocation, capacity field = the plan.  Does not free:
-  // call it on a fresh or freed buffer.
+  // Empty text, no allocation (an existing one is freed), capacity field =
+  // the plan.
   void Init(int32_t planned_capacity);
 
   const char16_t* GetText() const { return text_; }
@@ -93,9 +93,9 @@ class TextBuffer {
   // True when p points into the allocation (a source that moves with it).
   bool Holds(const void* p) const;
 
-  char16_t* text_;
-  char16_t* allocation_;
-  int32_t capacity_;
-  int32_t planned_;  // the plan of Init, restored by Free
-  int32_t length_;
+  char16_t* text_ = nullptr;
+  char16_t* allocation_ = nullptr;
+  int32_t capacity_ = 0;
+  int32_t planned_ = 0;  // the plan of Init, restored by Free
+  int32_t length_ = 0;
 };

@@ -192,6 +192,11 @@ TEST(TextBuffer, ClearKeepsAndFreeDropsTheAllocation) {
   EXPECT_FALSE(b.IsAllocated());
   EXPECT_EQ(b.GetCapacity(), 8);
   EXPECT_EQ(Text(b), u"");
+  Append(b, u"again");
+  b.Init(16);  // frees what it held
+  EXPECT_FALSE(b.IsAllocated());
+  EXPECT_EQ(b.GetCapacity(), 16);
+  EXPECT_EQ(Text(b), u"");
 
   TextBuffer source;
   Append(source, u"moved");
