@@ -156,7 +156,13 @@ struct FontFileChoice {
 
 // fontconfig's best file for the description; false when it has none.
 bool MatchFontFile(const GdiLogicalFont& description, FontFileChoice* choice) {
-  static bool initialised = FcInit() == FcTrue;
+  static bool initialised = [] {
+    if (FcInit() != FcTrue) return false;
+    // fontconfig keeps its configuration until told otherwise; freeing it
+    // at exit keeps leak checkers quiet.  Nothing of it is held past a match.
+    std::atexit(FcFini);
+    return true;
+  }();
   if (!initialised) return false;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;

@@ -19,11 +19,13 @@ PortMessage Message(PortMessageKind kind, int64_t a = 0, int64_t b = 0) {
 }
 
 // The same queue rules hold on both backends: the SDL one runs here on
-// SDL's offscreen video driver, so no display is needed.
+// SDL's dummy video driver, so no display is needed.  (The offscreen driver
+// works as well, but it loads EGL, whose allocations are never freed and
+// would be reported by leak checkers.)
 class WindowQueue : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     PortWindowOptions options;
     options.headless = GetParam();
     std::string error;
