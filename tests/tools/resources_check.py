@@ -16,6 +16,8 @@
 Usage: resources_check.py [RESOURCE_FOLDER]; exits 1 listing every problem.
 resources_check.py --self-test [RESOURCE_FOLDER] damages copies of the
 folder in known ways and fails unless each damage is reported.
+resources_check.py --up-to-date [RESOURCE_FOLDER] draws the images again
+with tools/make_images.py and fails when a committed image differs.
 Standard library only.
 """
 
@@ -665,15 +667,61 @@ def self_test(folder):
     return 0
 
 
+# ----------------------------------------------------------------------------
+# the committed images are what the generator draws
+
+
+def png_content(data):
+    """The chunks that make the picture, with IDAT inflated, so that another
+    zlib build compressing differently still compares equal."""
+    pos, parts, idat = 8, [], b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IDAT":
+            idat += body
+        elif kind != b"IEND":
+            parts.append((kind, body))
+        pos += 12 + length
+    return parts, zlib.decompress(idat)
+
+
+def up_to_date(folder):
+    tools = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                         "..", "tools")
+    sys.path.insert(0, tools)
+    import make_images
+    stale = []
+    for name, image in sorted(make_images.build_all().items()):
+        drawn = image[2]
+        path = os.path.join(folder, name)
+        committed = open(path, "rb").read() if os.path.exists(path) else b""
+        if name.endswith(".png") and committed[:8] == SIGNATURES[PNG]:
+            same = png_content(drawn) == png_content(committed)
+        else:
+            same = drawn == committed
+        if not same:
+            stale.append(name)
+    for name in stale:
+        print("%s: differs from what tools/make_images.py draws; run it and "
+              "commit the result" % name)
+    if stale:
+        return 1
+    print("the images in %s are what tools/make_images.py draws" % folder)
+    return 0
+
+
 def main(argv):
     args = argv[1:]
-    testing = args[:1] == ["--self-test"]
-    if testing:
+    mode = args[0] if args[:1] in (["--self-test"], ["--up-to-date"]) else ""
+    if mode:
         args = args[1:]
     folder = args[0] if args else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
-    if testing:
+    if mode == "--self-test":
         return self_test(folder)
+    if mode == "--up-to-date":
+        return up_to_date(folder)
     if len(RESOURCES) != 54:
         print("the resource table must name 54 entries, not %d" %
               len(RESOURCES))
