@@ -2,14 +2,21 @@
 
 #include <flite.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "port/audio.h"
 
 extern "C" cst_voice* register_cmu_us_kal(const char* voxdir);
+
+// Flite's own messages (a diphone the voice lacks, a word it cannot say) go
+// through this function; defining it here makes them print nothing, so stderr
+// carries only the program's own warnings.
+extern "C" int cst_errmsg(const char* /*format*/, ...) { return 0; }
 
 std::atomic<cst_voice*> SpeechVoice{nullptr};
 std::atomic<int32_t> SpeechBusyFlag{0};
@@ -22,6 +29,10 @@ namespace {
 constexpr size_t kSpeechThreadStack = 4 * 1024 * 1024;
 // Utterances are cut once they already hold more than this many tokens.
 constexpr int kMaxUtteranceTokens = 150;
+// Flite's time for a token grows with the square of its length (20,000
+// letters take minutes, and no stop can cut in); longer tokens are spoken as
+// pieces of this many bytes.
+constexpr size_t kMaxTokenBytes = 64;
 
 // The speech lock: guards SpeechBusyFlag's test-and-set together with the
 // queue, and the recognizer's priority changes that go with them.
@@ -68,6 +79,48 @@ cst_utterance* NewTokenUtterance(cst_relation** tokens) {
   *tokens = utt_relation_create(utterance, "Token");
   return utterance;
 }
+
+// Reads a token stream token by token, handing out over-long tokens in
+// pieces of kMaxTokenBytes.
+class TokenReader {
+ public:
+  explicit TokenReader(cst_tokenstream* stream) : stream_(stream) {}
+
+  bool AtEnd() const { return rest_.empty() && ts_eof(stream_) != 0; }
+
+  const char* Next() {
+    if (rest_.empty()) {
+      const char* token = ts_get(stream_);
+      first_ = true;
+      size_t length = std::strlen(token);
+      if (length <= kMaxTokenBytes) {
+        last_ = true;
+        return token;
+      }
+      rest_.assign(token, length);
+    } else {
+      first_ = false;
+    }
+    size_t n = std::min(rest_.size(), kMaxTokenBytes);
+    piece_.assign(rest_, 0, n);
+    rest_.erase(0, n);
+    last_ = rest_.empty();
+    return piece_.c_str();
+  }
+
+  // The token (or piece) just read begins a token of the text: the break
+  // rule applies before it, and the whitespace and prepunctuation are its.
+  bool first() const { return first_; }
+  // It ends a token of the text: the postpunctuation is its.
+  bool last() const { return last_; }
+
+ private:
+  cst_tokenstream* stream_;
+  std::string rest_;
+  std::string piece_;
+  bool first_ = true;
+  bool last_ = true;
+};
 
 }  // namespace
 
@@ -203,6 +256,11 @@ uint32_t SpeechThreadProc(void* argument) {
     if (text == nullptr) {
       SpeechBusyFlag.store(0);
       SetRecognizerPriority(PORT_THREAD_PRIORITY_HIGHEST);
+    } else {
+      // A stop asks the text that plays to stop.  One that came after the
+      // last token of the text before (or was obeyed by it) has done its
+      // work: the texts it meant were taken from the queue with it.
+      set_speak_stop(0);
     }
   }
   return 0;
@@ -265,14 +323,16 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
   cst_utterance* utterance = NewTokenUtterance(&tokens);
   int count = 0;
   float total_seconds = 0.0f;
-  while (!ts_eof(stream) || count > 0) {
-    const char* token = ts_get(stream);
+  TokenReader reader(stream);
+  while (!reader.AtEnd() || count > 0) {
+    const char* token = reader.Next();
     if (get_speak_stop() == 1) {
       set_speak_stop(0);
       break;
     }
     if (token[0] == '\0' || count > kMaxUtteranceTokens ||
-        (relation_head(tokens) != nullptr && breaks(stream, token, tokens) != 0)) {
+        (reader.first() && relation_head(tokens) != nullptr &&
+         breaks(stream, token, tokens) != 0)) {
       // An utterance without tokens (a text of whitespace only) makes no sound.
       if (relation_head(tokens) != nullptr) {
         cst_utterance* done = flite_do_synth(utterance, voice, utt_synth_tokens);
@@ -291,15 +351,15 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
       utterance = nullptr;
       // At the end of the text, a last token that starts an utterance of its
       // own ("Hello. World") is still spoken.
-      if (ts_eof(stream) && token[0] == '\0') break;
+      if (reader.AtEnd() && token[0] == '\0') break;
       utterance = NewTokenUtterance(&tokens);
       count = 0;
     }
     cst_item* item = relation_append(tokens, nullptr);
     item_set_string(item, "name", token);
-    item_set_string(item, "whitespace", stream->whitespace);
-    item_set_string(item, "prepunctuation", stream->prepunctuation);
-    item_set_string(item, "punc", stream->postpunctuation);
+    item_set_string(item, "whitespace", reader.first() ? stream->whitespace : "");
+    item_set_string(item, "prepunctuation", reader.first() ? stream->prepunctuation : "");
+    item_set_string(item, "punc", reader.last() ? stream->postpunctuation : "");
     item_set_int(item, "file_pos", stream->file_pos);
     item_set_int(item, "line_number", stream->line_number);
     ++count;

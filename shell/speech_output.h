@@ -27,8 +27,8 @@ extern std::atomic<cst_voice*> SpeechVoice;
 // playing thread has drained the queue; polled by the recognizer, the chrome
 // natives and the page reader.
 extern std::atomic<int32_t> SpeechBusyFlag;
-// 1 asks the playing text to stop before its next token; cleared by every
-// SpeakText and by the loop that obeys it.
+// 1 asks the playing text to stop before its next token; cleared by the loop
+// that obeys it and by a SpeakText that finds speech idle.
 extern std::atomic<int32_t> SpeakStopFlag;
 // The copy most recently handed to the speech output (identity only: it is
 // owned and freed by the speech thread, never read through this word).
@@ -74,10 +74,11 @@ class SpeechQueue {
 // (later calls do nothing).  True when the voice is available.
 bool InitSpeechOutput();
 
-// Speaks an 8-bit text (copied; null speaks nothing).  Clears the stop flag.
-// When speech is idle, a speech thread is started for the text and speech is
-// marked busy before this returns; otherwise the text waits in the queue
-// (dropped when 256 already wait).
+// Speaks an 8-bit text (copied; null speaks nothing).  When speech is idle,
+// the stop flag is cleared (a stop left from earlier does not silence it), a
+// speech thread is started for the text and speech is marked busy before this
+// returns.  Otherwise the text waits in the queue, in call order (dropped when
+// 256 already wait), and a stop requested for the playing text stays in force.
 void SpeakText(const char* text);
 
 // The body of a speech thread: speaks `text` (a malloc'd copy it owns), then

@@ -172,15 +172,32 @@ TEST_F(SpeechOutputTest, StopReadyCutsALongTextAfterTheCurrentUtterance) {
   EXPECT_EQ(hook_calls, 1);
 }
 
-TEST_F(SpeechOutputTest, StopSpeechStillStopsThePlayingTextWhenANewTextArrives) {
-  std::atomic<bool> release{false};
-  SpeakAndHold(Words(400), [&] { return release.load(); });
-  SpeakText("garden window");
-  StopSpeech();  // drops "garden window"
-  SpeakText("yellow morning table");
-  release = true;
-  ASSERT_TRUE(WaitWhileSpeechBusy(100));
-  EXPECT_EQ(Tokens(), (std::vector<int>{151, 3}));
+// STOP while a text plays, then a new text: the playing text stops after its
+// current utterance (the new text does not cancel the stop), the text that
+// waited is dropped, and the new one is heard, also when the stop came during
+// the last utterance of the playing text.
+TEST_F(SpeechOutputTest, StopSpeechStopsThePlayingTextAndTheNextTextIsHeard) {
+  const struct {
+    std::string playing;
+    std::vector<int> tokens;
+  } cases[] = {
+      {Words(400), {151, 3}},
+      {"river", {1, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tokens[0]);
+    Forget();
+    first_played_ = false;
+    std::atomic<bool> release{false};
+    SpeakAndHold(c.playing, [&] { return release.load(); });
+    SpeakText("garden window");
+    StopSpeech();
+    SpeakText("yellow morning table");
+    release = true;
+    ASSERT_TRUE(WaitWhileSpeechBusy(100));
+    hold_first_ = nullptr;
+    EXPECT_EQ(Tokens(), c.tokens);
+  }
 }
 
 TEST_F(SpeechOutputTest, The257thWaitingTextIsDropped) {
@@ -229,7 +246,7 @@ TEST_F(SpeechOutputTest, NullAndBlankTextsSpeakNothing) {
 // utterance of its own is spoken too.
 TEST_F(SpeechOutputTest, UtterancesFollowTheVoicesBreakRule) {
   const struct {
-    const char* text;
+    std::string text;
     std::vector<int> tokens;
   } cases[] = {
       {"Hello. World", {1, 1}},
@@ -237,11 +254,14 @@ TEST_F(SpeechOutputTest, UtterancesFollowTheVoicesBreakRule) {
       {"one, two; three four", {4}},
       {"first paragraph\n\nsecond paragraph", {2, 2}},
       {"river. garden", {2}},  // no capital after the full stop: one utterance
+      // A token of 300 letters is spoken as 5 pieces of at most 64 bytes
+      // (Flite's time grows with the square of a token's length).
+      {"Start " + std::string(300, 'a') + " end.", {7}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 40));
     Forget();
-    speak_text_stoppable(c.text, SpeechVoice.load(), "none");
+    speak_text_stoppable(c.text.c_str(), SpeechVoice.load(), "none");
     EXPECT_EQ(Tokens(), c.tokens);
   }
 }
