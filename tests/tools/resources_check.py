@@ -689,6 +689,7 @@ def png_content(data):
 def up_to_date(folder):
     tools = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                          "..", "tools")
+    sys.dont_write_bytecode = True  # leave the source tree as it is
     sys.path.insert(0, tools)
     import make_images
     stale = []
