@@ -1,0 +1,65 @@
+// What documents and elements ask of the browser that shows them.  The
+// browser of the shell implements this interface; a document without a
+// browser (null) loads nothing, sends no host events and binds no per-tag
+// handlers.
+#pragma once
+
+#include <cstdint>
+
+class HTMLDocument;
+class LoadJob;
+class NamedHandler;
+class Url;
+
+// Host event codes.
+enum HostEventCode : int32_t {
+  kHostEventOpenWindow = 0,
+  kHostEventTitleChanged = 1,
+  kHostEventUrlChanged = 2,
+  kHostEventAuthenticate = 3,
+  kHostEventLoadingFinished = 5,
+  kHostEventLoadingStarted = 6,
+  kHostEventStatusText = 7,
+  kHostEventUnsupportedContent = 8,
+  kHostEventNavigationRequest = 9,
+};
+
+// The record the browser passes to the host's event callback.
+struct HostEvent {
+  static constexpr int kPayloadBytes = 336;
+  int32_t code;
+  uint8_t payload[kPayloadBytes];
+  void* object;  // what the host may hand back
+  intptr_t reserved;
+  HTMLDocument* source;
+
+  // A record of the code whose payload holds the text as UTF-16 (cut to
+  // fit, always terminated).
+  void Init(int32_t event_code, const char16_t* text, HTMLDocument* document);
+  const char16_t* GetText() const;
+};
+
+class Browser {
+ public:
+  virtual ~Browser() = default;
+  // The native handler bound to every element of a tag, or null (no table,
+  // or a tag id outside 0-91).
+  virtual NamedHandler* GetTagHandler(int32_t tag_id) = 0;
+  // The host callback's answer; 1 when there is no callback.
+  virtual int32_t SendHostEvent(HostEvent* record) = 0;
+  // The top document's title changed.
+  virtual void OnTitleChanged(const char16_t* title) = 0;
+  virtual HTMLDocument* GetTopDocument() = 0;
+  // The status text shown for the browser, or null.
+  virtual const char16_t* GetStatusText() = 0;
+  // Load queue: 0 or -1 (a refused job is deleted by the browser).
+  virtual int32_t RequestNavigation(LoadJob* job, const Url* url, const Url* base,
+                                    HTMLDocument* document, int32_t run_now) = 0;
+  virtual int32_t StopDocumentLoads(HTMLDocument* document) = 0;
+  virtual void CancelJobsForDocument(HTMLDocument* document, int32_t script_only) = 0;
+  virtual void CancelScriptJobsForDocument(HTMLDocument* document) = 0;
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
+  // The history drops its entries of a dying document.
+  virtual void ForgetDocumentHistory(HTMLDocument* document) = 0;
+};

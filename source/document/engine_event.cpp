@@ -1,0 +1,209 @@
+#include "document/engine_event.h"
+
+#include "document/html_document.h"
+#include "document/html_element.h"
+#include "platform/object_lifetimes.h"
+#include "platform/sys.h"
+#include "platform/wide_string.h"
+
+// ---------------------------------------------------------------------------
+// Named handlers
+// ---------------------------------------------------------------------------
+
+NamedHandler::NamedHandler(const char16_t* name, NamedHandlerCallback callback)
+    : callback_(callback) {
+  int n = 0;
+  for (; name && n < kMaxNameLength && name[n]; ++n) name_[n] = name[n];
+  name_[n] = 0;
+}
+
+int NamedHandler::Invoke(HTMLElement* element, EngineEvent* event, const char16_t* argument) {
+  if (!callback_) return kEventNotHandled;
+  HTMLDocument* document = element ? element->GetDocument() : nullptr;
+  Browser* browser = document ? document->GetBrowser() : nullptr;
+  char* narrow = argument ? WideToNarrowDup(argument) : nullptr;
+  int result = callback_(browser, document, element, event, narrow ? narrow : "");
+  FreeNarrowString(narrow);
+  return result;
+}
+
+namespace {
+
+NamedHandler* g_named_handlers[kNamedHandlerSlots] = {};
+
+char16_t FoldUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+
+}  // namespace
+
+int AddNamedHandler(NamedHandler* handler) {
+  if (!handler) return -1;
+  for (NamedHandler*& slot : g_named_handlers) {
+    if (!slot) {
+      slot = handler;
+      return 0;
+    }
+  }
+  return -1;
+}
+
+NamedHandler* FindNamedHandlerN(const char16_t* name, int32_t length) {
+  if (!name) return nullptr;
+  for (NamedHandler* handler : g_named_handlers) {
+    if (!handler) continue;
+    const char16_t* own = handler->GetName();
+    int32_t i = 0;
+    while (i < length && own[i] && FoldUpper(own[i]) == FoldUpper(name[i])) ++i;
+    if (i == length && own[i] == 0) return handler;
+  }
+  return nullptr;
+}
+
+NamedHandler* FindNamedHandler(const char16_t* name) {
+  if (!name) return nullptr;
+  return FindNamedHandlerN(name, static_cast<int32_t>(sys_wcslen(name)));
+}
+
+void ClearNamedHandlers() {
+  for (NamedHandler*& slot : g_named_handlers) slot = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The posted-event queue
+// ---------------------------------------------------------------------------
+
+int PostedEventQueue::Post(const EngineEvent& event, HTMLElement* target) {
+  if (!target) return -1;
+  for (uint8_t i = read_; i != write_; i = (i + 1) % kSlots) {
+    if (entries_[i].target == target && entries_[i].event.type == event.type) {
+      entries_[i].event = event;
+      return 0;
+    }
+  }
+  uint8_t next = (write_ + 1) % kSlots;
+  if (next == read_) return -1;
+  entries_[write_].event = event;
+  entries_[write_].target = target;
+  write_ = next;
+  return 0;
+}
+
+int PostedEventQueue::Pop(EngineEvent* event, HTMLElement** target) {
+  if (read_ == write_) {
+    if (target) *target = nullptr;
+    return -1;
+  }
+  if (event) *event = entries_[read_].event;
+  if (target) *target = entries_[read_].target;
+  read_ = (read_ + 1) % kSlots;
+  return 0;
+}
+
+void PostedEventQueue::Purge(HTMLElement* element) {
+  uint8_t i = read_;
+  while (i != write_) {
+    if (entries_[i].target != element) {
+      i = (i + 1) % kSlots;
+      continue;
+    }
+    // The entries behind move up one place.
+    for (uint8_t j = i; (j + 1) % kSlots != write_; j = (j + 1) % kSlots) {
+      entries_[j] = entries_[(j + 1) % kSlots];
+    }
+    write_ = (write_ + kSlots - 1) % kSlots;
+  }
+}
+
+int PostedEventQueue::Count() const { return (write_ + kSlots - read_) % kSlots; }
+
+namespace {
+PostedEventQueue* g_event_queue = nullptr;
+int g_dispatch_depth = 0;
+constexpr int kMaxDispatchDepth = 4;
+}  // namespace
+
+void CreatePostedEventQueue() {
+  if (!g_event_queue) g_event_queue = new PostedEventQueue();
+}
+
+void DestroyPostedEventQueue() {
+  delete g_event_queue;
+  g_event_queue = nullptr;
+}
+
+PostedEventQueue* GetPostedEventQueue() { return g_event_queue; }
+
+int PostEvent(HTMLElement* target, const EngineEvent& event) {
+  if (!g_event_queue) return kEventNotHandled;
+  g_event_queue->Post(event, target);
+  if (g_dispatch_depth >= kMaxDispatchDepth) return kEventNotHandled;
+  ++g_dispatch_depth;
+  int result = kEventNotHandled;
+  EngineEvent copy;
+  HTMLElement* queued = nullptr;
+  while (g_event_queue && g_event_queue->Pop(&copy, &queued) == 0) {
+    result = queued->DispatchEvent(&copy);
+  }
+  --g_dispatch_depth;
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch: native handlers, script handlers, default actions, each pass up
+// the event-parent chain.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Holds a weak reference to an element for the length of a pass.
+class ElementWatch {
+ public:
+  explicit ElementWatch(HTMLElement* element) : ref_(element ? element->GetWeakRef() : nullptr) {}
+  ~ElementWatch() { ReleaseWeakRef(ref_); }
+  ElementWatch(const ElementWatch&) = delete;
+  ElementWatch& operator=(const ElementWatch&) = delete;
+  bool Alive() const { return ref_ && ref_->Get(); }
+
+ private:
+  WeakRef* ref_;
+};
+
+}  // namespace
+
+int HTMLElement::DispatchEvent(EngineEvent* event) {
+  ElementWatch target(this);
+  bool bubbles = event->type != kEventLoad;
+  event->source = this;
+  event->flags &= static_cast<uint8_t>(~(kEventCancelBubble | kEventDefaultPrevented));
+
+  for (HTMLElement* element = this; element; element = bubbles ? element->GetEventParent() : nullptr) {
+    event->current = element;
+    ElementWatch current(element);
+    int result = element->RunNativeHandlers(event);
+    if (!current.Alive()) return kEventElementGone;
+    if (result == kEventHandled || result == kEventElementGone) return result;
+  }
+
+  bool focus_key = event->type == kEventKeyDown && (event->x == 0x1000B || event->x == 0x1000C);
+  if (!focus_key) {
+    if (!target.Alive()) return kEventElementGone;
+    for (HTMLElement* element = this; element; element = element->GetEventParent()) {
+      event->current = element;
+      ElementWatch current(element);
+      int result = element->RunScriptHandler(event);
+      if (!current.Alive() || result == kEventElementGone) return kEventElementGone;
+      if ((event->flags & kEventCancelBubble) || !bubbles) break;
+    }
+    if (event->flags & kEventDefaultPrevented) return kEventHandled;
+  }
+
+  if (!target.Alive()) return kEventElementGone;
+  for (HTMLElement* element = this; element; element = element->GetEventParent()) {
+    event->current = element;
+    ElementWatch current(element);
+    int result = element->DefaultEventAction(event);
+    if (!current.Alive()) return kEventElementGone;
+    if (result == kEventHandled || result == kEventElementGone) return result;
+    if ((event->flags & kEventCancelBubble) || !bubbles) break;
+  }
+  return kEventNotHandled;
+}

@@ -1,0 +1,520 @@
+#include "document/html_document.h"
+
+#include "document/browser.h"
+#include "document/element_visitor.h"
+#include "document/engine_event.h"
+#include "document/html_body_element.h"
+#include "document/html_element.h"
+#include "document/html_names.h"
+#include "layout/control_notice.h"
+#include "platform/sys.h"
+#include "platform/wide_string.h"
+
+namespace {
+
+const WriteStackOperations* g_write_operations = nullptr;
+const DocumentJobFactories* g_job_factories = nullptr;
+
+char16_t* Copy(const char16_t* text) { return text ? DupWideString(text) : nullptr; }
+
+void Replace(char16_t** field, const char16_t* text) {
+  char16_t* copy = Copy(text);
+  FreeWideString(*field);
+  *field = copy;
+}
+
+// A weak reference to the document held while handlers may run.
+class DocumentWatch {
+ public:
+  explicit DocumentWatch(HTMLDocument* document) : ref_(document->GetWeakRef()) {}
+  ~DocumentWatch() { ReleaseWeakRef(ref_); }
+  DocumentWatch(const DocumentWatch&) = delete;
+  DocumentWatch& operator=(const DocumentWatch&) = delete;
+  bool Alive() const { return ref_ && ref_->Get(); }
+
+ private:
+  WeakRef* ref_;
+};
+
+// A natives record: {function, argument count, 8-bit name}.
+struct NativeRecord {
+  void* function;
+  int32_t argument_count;
+  char name[64];
+};
+
+}  // namespace
+
+void SetWriteStackOperations(const WriteStackOperations* operations) { g_write_operations = operations; }
+
+void SetDocumentJobFactories(const DocumentJobFactories* factories) { g_job_factories = factories; }
+
+void HostEvent::Init(int32_t event_code, const char16_t* text, HTMLDocument* document) {
+  code = event_code;
+  sys_memset(payload, 0, sizeof payload);
+  object = nullptr;
+  reserved = 0;
+  source = document;
+  char16_t* units = reinterpret_cast<char16_t*>(payload);
+  const int capacity = kPayloadBytes / 2 - 1;
+  for (int i = 0; text && i < capacity && text[i]; ++i) units[i] = text[i];
+}
+
+const char16_t* HostEvent::GetText() const { return reinterpret_cast<const char16_t*>(payload); }
+
+// ---------------------------------------------------------------------------
+// Life
+// ---------------------------------------------------------------------------
+
+HTMLDocument::HTMLDocument(Browser* browser) : browser_(browser) {
+  resource_waiters_.Init(sizeof(ResourceWaiters));
+  natives_.Init(sizeof(NativeRecord));
+  head_ = new HTMLElementContainer(nullptr, this);
+  body_ = new HTMLBodyElement(this);
+}
+
+HTMLDocument::~HTMLDocument() {
+  if (write_stack_ && g_write_operations) g_write_operations->Delete(write_stack_);
+  write_stack_ = nullptr;
+  Unload();
+  ReleaseScriptContext();
+  if (browser_) browser_->CancelJobsForDocument(this, 0);
+  delete head_;
+  head_ = nullptr;
+  delete body_;
+  body_ = nullptr;
+  natives_.Clear();
+  FreeWideString(pending_url_);
+  pending_url_ = nullptr;
+  if (browser_) browser_->ForgetDocumentHistory(this);
+  FreeWideString(title_);
+  FreeWideString(pending_anchor_);
+  FreeWideString(window_name_);
+  FreeWideString(base_target_);
+  FreeResourceWaiters();
+  script_object_ = nullptr;
+  ReleaseWeakRef(focused_element_);
+  focused_element_ = nullptr;
+}
+
+const char16_t* HTMLDocument::GetWindowStatus() const {
+  return browser_ ? browser_->GetStatusText() : nullptr;
+}
+
+void HTMLDocument::SetWindowName(const char16_t* name) { Replace(&window_name_, name); }
+
+HTMLDocument* HTMLDocument::GetParentDocument() const {
+  return frame_element_ ? frame_element_->GetDocument() : nullptr;
+}
+
+int32_t HTMLDocument::GetFrameDepth() const {
+  int32_t depth = 0;
+  // Bounded, so a frame chain that loops back cannot hang the count.
+  for (const HTMLDocument* document = GetParentDocument(); document && depth <= kMaxFrameDepth;
+       document = document->GetParentDocument()) {
+    ++depth;
+  }
+  return depth;
+}
+
+HTMLElement* HTMLDocument::Walk(ElementVisitor* visitor, void* argument) {
+  return body_ ? body_->FindInSubtree(visitor, argument) : nullptr;
+}
+
+// The style engine keeps the rules of the page's style sheets; a document
+// without one has no rule for anything.
+int HTMLDocument::LookupStyleProperty(StyleSubject*, int32_t, CssValue*) { return -1; }
+
+void HTMLDocument::SetInlineStyle(HTMLElement*, const char16_t*) {}
+
+// ---------------------------------------------------------------------------
+// Write input
+// ---------------------------------------------------------------------------
+
+int HTMLDocument::OpenWriteStream() {
+  if (!write_stack_ && body_ && g_write_operations) write_stack_ = g_write_operations->Create(body_);
+  return write_stack_ ? 0 : -1;
+}
+
+void HTMLDocument::CloseWriteStream() {
+  if (write_stack_ && g_write_operations) g_write_operations->Delete(write_stack_);
+  write_stack_ = nullptr;
+}
+
+int32_t HTMLDocument::WriteText(const char16_t* text, int32_t length) {
+  if (!write_stack_) return -1;
+  return g_write_operations->Write(write_stack_, text, length);
+}
+
+int32_t HTMLDocument::Write(const char16_t* text) {
+  if (!write_stack_) return -1;
+  return WriteText(text, text ? static_cast<int32_t>(sys_wcslen(text)) : 0);
+}
+
+int32_t HTMLDocument::WriteLine(const char16_t* text) {
+  if (!write_stack_) return -1;
+  return g_write_operations->WriteLine(write_stack_, text);
+}
+
+// ---------------------------------------------------------------------------
+// Address, base, charset, title
+// ---------------------------------------------------------------------------
+
+void HTMLDocument::SetURL(const Url* url) {
+  if (!url) return;
+  url_.Assign(*url);
+  base_url_.Assign(*url);
+  if (!browser_) return;
+  char16_t* text = url_.ToNewString();
+  HostEvent event;
+  event.Init(kHostEventUrlChanged, text, this);
+  Url::FreeString(text);
+  browser_->SendHostEvent(&event);
+}
+
+namespace {
+
+// The first BASE element of the HEAD holder.
+HTMLElement* FirstBase(HTMLElementContainer* head) {
+  if (!head) return nullptr;
+  for (HTMLElement* child = head->GetFirstChild(); child; child = child->GetNextSibling()) {
+    if (child->GetElementType() == kElementBase) return child;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const Url* HTMLDocument::GetBaseURL() {
+  HTMLDocument* document = this;
+  const Url* result = &base_url_;
+  for (int32_t level = 0; document && level <= kMaxFrameDepth; ++level) {
+    if (HTMLElement* base = FirstBase(document->head_)) {
+      if (char16_t* href = base->CopyBlockAttribute(kAttrHref)) {
+        document->base_url_.Parse(href, &document->url_);
+        FreeWideString(href);
+      }
+    }
+    result = &document->base_url_;
+    if (result->GetScheme() != kSchemeNone) break;
+    document = document->GetParentDocument();
+  }
+  return result;
+}
+
+const char16_t* HTMLDocument::GetBaseTarget() {
+  FreeWideString(base_target_);
+  base_target_ = nullptr;
+  if (HTMLElement* base = FirstBase(head_)) base_target_ = base->CopyBlockAttribute(kAttrTarget);
+  return base_target_;
+}
+
+void HTMLDocument::SetCharset(int32_t charset, int32_t source) {
+  if (charset == -1) return;
+  if (source == kCharsetFromLoadJob) {
+    charset_ = charset;
+    flags_ |= kDocumentCharsetLocked;
+  } else if (!(flags_ & kDocumentCharsetLocked)) {
+    charset_ = charset;
+  }
+}
+
+void HTMLDocument::SetTitle(const char16_t* text) {
+  if (browser_) {
+    if (browser_->GetTopDocument() == this) browser_->OnTitleChanged(text);
+    HostEvent event;
+    event.Init(kHostEventTitleChanged, text, this);
+    browser_->SendHostEvent(&event);
+  }
+  Replace(&title_, text);
+}
+
+// ---------------------------------------------------------------------------
+// Script context: made by the script layer on first use; a document whose
+// engine has no script layer has none.
+// ---------------------------------------------------------------------------
+
+DocumentScriptContext* HTMLDocument::GetScriptContext() { return script_context_; }
+
+void HTMLDocument::ReleaseScriptContext() {
+  script_object_ = nullptr;
+  script_context_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+// ---------------------------------------------------------------------------
+
+HTMLElement* HTMLDocument::FindFirstOfType(int32_t type) {
+  TypeMatcher matcher(type);
+  return Walk(&matcher, nullptr);
+}
+
+void HTMLDocument::SetFocusedElement(HTMLElement* element) { AssignWeakRef(&focused_element_, element); }
+
+HTMLElement* HTMLDocument::GetFocusedElement() const {
+  return focused_element_ ? static_cast<HTMLElement*>(focused_element_->Get()) : nullptr;
+}
+
+// Focus and scrolling act on the view; a document without a view keeps the
+// remembered element and position for later.
+void HTMLDocument::RestoreFocus() {}
+void HTMLDocument::ApplyPendingScroll() {}
+void HTMLDocument::RefreshView() {}
+
+void HTMLDocument::EndLoad() {
+  if (pending_loads_ == 0) return;
+  if (pending_loads_ == 1) {
+    pending_loads_ = 0;
+    RestoreFocus();
+    ApplyPendingScroll();
+    pending_loads_ = 1;
+    if (body_ && !body_->HasHadLoadEvent()) {
+      DocumentWatch watch(this);
+      EngineEvent event;
+      event.type = kEventLoad;
+      PostEvent(body_, event);
+      if (!watch.Alive()) return;
+      body_->SetHadLoadEvent();
+      if (HTMLElement* frameset = FindFirstOfType(kElementFrameSet)) {
+        PostEvent(frameset, event);
+        if (!watch.Alive()) return;
+      }
+    }
+  }
+  --pending_loads_;
+}
+
+int HTMLDocument::Load(const Url* url, int stop_first) {
+  if (!url || url->GetScheme() == kSchemeNone) return -1;
+  if (url->Equals(url_) && sys_wcscmp(url->GetFragment(), url_.GetFragment()) != 0) {
+    SetURL(url);
+    // Only the fragment changed: the view scrolls (to the saved position for
+    // an empty fragment, else to the anchor) without a new load.
+    Replace(&pending_anchor_, url->GetFragment()[0] ? url->GetFragment() : nullptr);
+    return 0;
+  }
+  if (!browser_ || !g_job_factories || !g_job_factories->MakePageLoadJob) return -1;
+  if (stop_first) browser_->StopDocumentLoads(this);
+  DocumentWatch watch(this);
+  browser_->Lock();
+  LoadJob* job = g_job_factories->MakePageLoadJob(this, url, charset_, pending_scroll_x_, pending_scroll_y_,
+                                                  (flags_ & kDocumentScrollPending) ? 1 : 0);
+  pending_scroll_x_ = 0;
+  pending_scroll_y_ = 0;
+  if (job) browser_->RequestNavigation(job, url, GetBaseURL(), this, 0);
+  browser_->Unlock();
+  if (!watch.Alive()) return -1;
+  if (!job) return -1;
+  if (body_) body_->FinishElement();
+  RefreshView();
+  return 0;
+}
+
+void HTMLDocument::SetPendingURL(const char16_t* text, const Url* base) {
+  Replace(&pending_url_, text);
+  if (base) base_url_.Assign(*base);
+  charset_ = 0;
+  flags_ &= static_cast<uint16_t>(~(kDocumentCharsetLocked | kDocumentScrollPending));
+}
+
+void HTMLDocument::SetPendingURLAndScroll(const char16_t* text, const Url* base, int32_t x, int32_t y) {
+  SetPendingURL(text, base);
+  pending_scroll_x_ = x;
+  pending_scroll_y_ = y;
+  flags_ |= kDocumentScrollPending;
+}
+
+int HTMLDocument::LoadPendingURL(int stop_first) {
+  if (!pending_url_) return -1;
+  char16_t* text = pending_url_;
+  pending_url_ = nullptr;
+  if (GetFrameDepth() >= kMaxFrameDepth) {
+    FreeWideString(text);
+    return -1;
+  }
+  Url url(text, GetBaseURL());
+  FreeWideString(text);
+  return Load(&url, stop_first);
+}
+
+void HTMLDocument::PostToBodyAndFrameset(int32_t type, bool* destroyed) {
+  DocumentWatch watch(this);
+  EngineEvent event;
+  event.type = type;
+  if (body_) PostEvent(body_, event);
+  if (!watch.Alive()) {
+    *destroyed = true;
+    return;
+  }
+  if (HTMLElement* frameset = FindFirstOfType(kElementFrameSet)) PostEvent(frameset, event);
+  *destroyed = !watch.Alive();
+}
+
+void HTMLDocument::Unload() {
+  if (browser_) browser_->CancelScriptJobsForDocument(this);
+  bool destroyed = false;
+  PostToBodyAndFrameset(kEventUnload, &destroyed);
+  if (destroyed) return;
+  if (head_) head_->DeleteAllChildren();
+  if (body_) {
+    body_->DeleteAllChildren();
+    body_->ResetColors();
+  }
+  FreeWideString(pending_anchor_);
+  pending_anchor_ = nullptr;
+  SetTitle(u"");
+  FreeWideString(window_name_);
+  window_name_ = nullptr;
+}
+
+void HTMLDocument::Clear() {
+  Unload();
+  ReleaseScriptContext();
+}
+
+void HTMLDocument::RestyleAll() {
+  RestyleVisitor visitor;
+  Walk(&visitor, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Resources
+// ---------------------------------------------------------------------------
+
+int32_t FormatResourceKey(char16_t* buffer, const Url* url) {
+  const char* prefix = "";
+  switch (url->GetScheme()) {
+    case kSchemeHttp:
+      prefix = "HTTP://";
+      break;
+    case kSchemeFile:
+      prefix = "FILE://";
+      break;
+    case kSchemeLocal:
+      prefix = "LOCAL://";
+      break;
+    default:
+      break;
+  }
+  int32_t n = 0;
+  auto put = [&](char16_t unit) {
+    if (buffer) buffer[n] = unit;
+    ++n;
+  };
+  for (const char* p = prefix; *p; ++p) put(static_cast<unsigned char>(*p));
+  for (const char16_t* p = url->GetHost(); *p; ++p) put(*p);
+  // h:8080/x.png and h/x.png are different pictures.
+  if (url->GetPort() != GetDefaultPort(url->GetScheme())) {
+    char digits[12];
+    sys_ultoa(url->GetPort(), digits, 10);
+    put(u':');
+    for (const char* p = digits; *p; ++p) put(static_cast<unsigned char>(*p));
+  }
+  for (const char16_t* p = url->GetPath(); *p; ++p) put(*p);
+  if (buffer) buffer[n] = 0;
+  return n + 1;
+}
+
+HTMLDocument::ResourceWaiters* HTMLDocument::FindWaiters(const char16_t* key) {
+  RecordListIter iter;
+  for (void* record = resource_waiters_.First(&iter); record; record = resource_waiters_.Next(&iter)) {
+    ResourceWaiters* waiters = static_cast<ResourceWaiters*>(record);
+    if (sys_wcscmp(waiters->key, key) == 0) return waiters;
+  }
+  return nullptr;
+}
+
+int32_t HTMLDocument::CountResourceWaiters(const char16_t* key) {
+  ResourceWaiters* waiters = FindWaiters(key);
+  return waiters ? waiters->elements->Count() : -1;
+}
+
+void HTMLDocument::RequestResource(const char16_t* url_text, HTMLElement* element) {
+  if (!browser_ || !url_text || !element) return;
+  Url url(url_text, GetBaseURL());
+  int32_t length = FormatResourceKey(nullptr, &url);
+  char16_t* key = static_cast<char16_t*>(sys_malloc(length * sizeof(char16_t)));
+  if (!key) return;
+  FormatResourceKey(key, &url);
+  CancelResourceWait(element);
+  // A picture already in the document's image cache is handed over at once
+  // by the cache; otherwise the element waits for the job of its key.
+  if (ResourceWaiters* waiters = FindWaiters(key)) {
+    waiters->elements->PushBackPointer(element);
+    sys_free(key);
+    return;
+  }
+  RecordList* elements = new RecordList();
+  elements->InitPointerList();
+  ResourceWaiters record = {key, elements};
+  if (elements->PushBackPointer(element) != 0 || resource_waiters_.PushBack(&record) != 0) {
+    delete elements;
+    sys_free(key);
+    return;
+  }
+  LoadJob* job = nullptr;
+  if (g_job_factories && g_job_factories->MakeImageLoadJob) {
+    browser_->Lock();
+    job = g_job_factories->MakeImageLoadJob(&url, key, this, browser_);
+    if (job) browser_->RequestNavigation(job, &url, GetBaseURL(), this, 0);
+    browser_->Unlock();
+  }
+  if (!job) DropResourceWaiters(key);
+}
+
+// Only the notice {3, 7} (an image is ready) from a cached image counts; the
+// image reports the key it was requested under and goes into the cache,
+// which then calls NotifyResourceWaiters.
+void HTMLDocument::OnResourceLoaded(void*, const ControlNotice*) {}
+
+void HTMLDocument::NotifyResourceWaiters(const char16_t* key, void* source, const ControlNotice* notice) {
+  ResourceWaiters* waiters = key ? FindWaiters(key) : nullptr;
+  if (!waiters) return;
+  // Notified elements may leave the list (or the document) meanwhile, so the
+  // list is copied first and each element is watched.
+  int32_t count = waiters->elements->Count();
+  WeakRef** refs = static_cast<WeakRef**>(sys_calloc(count > 0 ? count : 1, sizeof(WeakRef*)));
+  if (!refs) return;
+  RecordListIter iter;
+  int32_t n = 0;
+  for (void* e = waiters->elements->FirstPointer(&iter); e && n < count; e = waiters->elements->NextPointer(&iter)) {
+    refs[n++] = static_cast<HTMLElement*>(e)->GetWeakRef();
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    if (refs[i] && refs[i]->Get()) static_cast<HTMLElement*>(refs[i]->Get())->Notify(source, notice);
+  }
+  for (int32_t i = 0; i < n; ++i) ReleaseWeakRef(refs[i]);
+  sys_free(refs);
+}
+
+void HTMLDocument::CancelResourceWait(HTMLElement* element) {
+  RecordListIter iter;
+  for (void* record = resource_waiters_.First(&iter); record; record = resource_waiters_.Next(&iter)) {
+    static_cast<ResourceWaiters*>(record)->elements->RemoveValue(element);
+  }
+}
+
+void HTMLDocument::DropResourceWaiters(const char16_t* key) {
+  RecordListIter iter;
+  for (void* record = resource_waiters_.First(&iter); record;) {
+    ResourceWaiters* waiters = static_cast<ResourceWaiters*>(record);
+    if (sys_wcscmp(waiters->key, key) == 0) {
+      delete waiters->elements;
+      sys_free(waiters->key);
+      resource_waiters_.RemoveCurrent(&iter);
+      return;
+    }
+    record = resource_waiters_.Next(&iter);
+  }
+}
+
+void HTMLDocument::FreeResourceWaiters() {
+  RecordListIter iter;
+  for (void* record = resource_waiters_.First(&iter); record; record = resource_waiters_.Next(&iter)) {
+    ResourceWaiters* waiters = static_cast<ResourceWaiters*>(record);
+    delete waiters->elements;
+    sys_free(waiters->key);
+  }
+  resource_waiters_.Clear();
+}

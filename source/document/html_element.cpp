@@ -1,0 +1,820 @@
+#include "document/html_element.h"
+
+#include "document/browser.h"
+#include "document/element_visitor.h"
+#include "document/engine_event.h"
+#include "document/html_document.h"
+#include "document/html_names.h"
+#include "document/html_tokenizer.h"
+#include "net/url.h"
+#include "platform/atom_table.h"
+#include "platform/sys.h"
+#include "platform/text_buffer.h"
+#include "platform/wide_string.h"
+
+namespace {
+
+bool EqualNoCase(const char16_t* a, const char16_t* b) {
+  return a && b && sys_wcsicmp(a, b) == 0;
+}
+
+char16_t* CopyWide(const char16_t* text, int32_t n) {
+  char16_t* copy = static_cast<char16_t*>(sys_malloc((n + 1) * sizeof(char16_t)));
+  if (!copy) return nullptr;
+  sys_memcpy(copy, text, n * sizeof(char16_t));
+  copy[n] = 0;
+  return copy;
+}
+
+// The script handler list holds {event code, handler} records.
+struct ScriptHandlerRecord {
+  int32_t event_code;
+  EventHandlerScript* handler;
+};
+
+// Released class iterators kept for reuse.
+constexpr int kMaxFreeClassIterators = 10;
+ClassIterator* g_free_class_iterators = nullptr;
+int g_free_class_iterator_count = 0;
+
+}  // namespace
+
+void AssignWeakRef(WeakRef** field, Referable* object) {
+  ReleaseWeakRef(*field);
+  *field = object ? object->GetWeakRef() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Class iterators
+// ---------------------------------------------------------------------------
+
+const char16_t* ClassIterator::Next() {
+  const char16_t* atom = current_;
+  if (atom && iter_.list) {
+    current_ = static_cast<const char16_t*>(iter_.list->NextPointer(&iter_));
+  }
+  return atom;
+}
+
+ClassIterator* HTMLElement::NewClassIterator() {
+  ClassIterator* iterator = g_free_class_iterators;
+  if (iterator) {
+    g_free_class_iterators = iterator->next_free_;
+    --g_free_class_iterator_count;
+    iterator->next_free_ = nullptr;
+  } else {
+    iterator = new ClassIterator();
+  }
+  iterator->current_ = static_cast<const char16_t*>(classes_.FirstPointer(&iterator->iter_));
+  return iterator;
+}
+
+void ReleaseClassIterator(ClassIterator* iterator) {
+  if (!iterator) return;
+  if (g_free_class_iterator_count >= kMaxFreeClassIterators) {
+    delete iterator;
+    return;
+  }
+  iterator->iter_ = RecordListIter();
+  iterator->current_ = nullptr;
+  iterator->next_free_ = g_free_class_iterators;
+  g_free_class_iterators = iterator;
+  ++g_free_class_iterator_count;
+}
+
+void FreeClassIteratorCache() {
+  while (g_free_class_iterators) {
+    ClassIterator* next = g_free_class_iterators->next_free_;
+    delete g_free_class_iterators;
+    g_free_class_iterators = next;
+  }
+  g_free_class_iterator_count = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+// ---------------------------------------------------------------------------
+
+HTMLElement::HTMLElement(const HtmlToken* tag, HTMLDocument* document, ScriptObject* script_object) {
+  classes_.InitPointerList();
+  script_handlers_.Init(sizeof(ScriptHandlerRecord));
+  AssignWeakRef(&document_, document);
+  if (script_object) SetScriptObject(script_object);
+  if (tag) tag_id_ = tag->tagId;
+  Browser* browser = document ? document->GetBrowser() : nullptr;
+  if (browser) {
+    native_handler_ = browser->GetTagHandler(tag_id_);
+    if (native_handler_) {
+      EngineEvent event;
+      event.type = kEventElementCreated;
+      native_handler_->Invoke(this, &event, handler_argument_);
+    }
+  }
+}
+
+HTMLElement::~HTMLElement() {
+  if (native_handler_) {
+    EngineEvent event;
+    event.type = kEventElementDestroyed;
+    native_handler_->Invoke(this, &event, handler_argument_);
+  }
+  sys_free(handler_argument_);
+  handler_argument_ = nullptr;
+  delete owned_handler_;
+  owned_handler_ = nullptr;
+  // Script handlers and the script object belong to the script layer; an
+  // element only holds them while that layer is connected.
+  script_handlers_.Clear();
+  script_object_ = nullptr;
+  sys_free(attribute_block_);
+  attribute_block_ = nullptr;
+  if (HTMLDocument* document = GetDocument()) {
+    if (flags_ & kFlagWaitsForResource) document->CancelResourceWait(this);
+  }
+  ReleaseAtom(id_atom_);
+  id_atom_ = nullptr;
+  sys_free(id_);
+  id_ = nullptr;
+  ClearClassNames();
+  if (PostedEventQueue* queue = GetPostedEventQueue()) queue->Purge(this);
+  font_entry_.Clear();
+  ReleaseWeakRef(form_);
+  form_ = nullptr;
+  ReleaseWeakRef(document_);
+  document_ = nullptr;
+  // ~Referable then clears every weak reference to the element.
+}
+
+HTMLElementContainer::HTMLElementContainer(const HtmlToken* tag, HTMLDocument* document,
+                                           ScriptObject* script_object)
+    : HTMLElement(tag, document, script_object) {}
+
+HTMLElementContainer::~HTMLElementContainer() { HTMLElementContainer::DeleteAllChildren(); }
+
+HTMLDocument* HTMLElement::GetDocument() const {
+  return document_ ? static_cast<HTMLDocument*>(document_->Get()) : nullptr;
+}
+
+void HTMLElement::SetOwnedHandler(NamedHandler* handler) {
+  if (owned_handler_ != handler) delete owned_handler_;
+  owned_handler_ = handler;
+}
+
+// ---------------------------------------------------------------------------
+// LayoutUnit answers of an element that has no display and no style value
+// ---------------------------------------------------------------------------
+
+int HTMLElement::GetDisplayKind() {
+  if (!(flags_ & kFlagDisplayKindCached)) {
+    display_kind_ = kDisplayAtomicInline;
+    flags_ |= kFlagDisplayKindCached;
+  }
+  return display_kind_;
+}
+int HTMLElement::GetBreakFlags() { return 0; }
+int HTMLElement::GetClear() { return kClearNone; }
+int HTMLElement::GetReservedFlag() { return 0; }
+int HTMLElement::IsParentWrapping() { return parent_ ? parent_->IsWrapping() : 1; }
+int HTMLElement::IsWrapping() { return parent_ ? parent_->IsWrapping() : 1; }
+int HTMLElement::GetVisibility() {
+  if (flags_ & kFlagVisibilityCached) return (flags_ & kFlagHiddenCached) ? kVisibilityHidden : kVisibilityVisible;
+  return parent_ ? parent_->GetVisibility() : kVisibilityUnspecified;
+}
+int HTMLElement::GetPosition() { return (flags_ & kFlagOutOfFlow) ? kPositionAbsolute : kPositionStatic; }
+int HTMLElement::GetFloat() { return kFloatNone; }
+int HTMLElement::GetLineAlign() { return kLineAlignInherit; }
+int HTMLElement::GetVerticalAlign() { return kVAlignBaseline; }
+int32_t HTMLElement::GetOffsetLeft() { return 0; }
+int32_t HTMLElement::GetOffsetTop() { return 0; }
+int32_t HTMLElement::GetMinWidth() { return GetWidth(); }
+int32_t HTMLElement::GetMaxWidth() { return GetWidth(); }
+int32_t HTMLElement::GetWidth() { return 0; }
+int32_t HTMLElement::GetHeight() { return 0; }
+int32_t HTMLElement::GetMarginTop() { return 0; }
+int32_t HTMLElement::GetMarginLeft() { return 0; }
+int32_t HTMLElement::GetMarginBottom() { return 0; }
+int32_t HTMLElement::GetMarginRight() { return 0; }
+int32_t HTMLElement::GetBaseline() { return GetHeight(); }
+int32_t HTMLElement::GetBlockSpacing() { return 0; }
+// The base has no display to place.
+void HTMLElement::SetContainingWidth(int32_t, int32_t) {}
+void HTMLElement::SetContainingHeight(int32_t) {}
+void HTMLElement::PlaceAt(int32_t, int32_t) {}
+void HTMLElement::ReleaseFromLine() {}
+void HTMLElement::AttachDisplay(DisplayElement*, DisplayElement*) {}
+void HTMLElement::AdoptManager(DisplayElement*) {}
+
+// ---------------------------------------------------------------------------
+// Children
+// ---------------------------------------------------------------------------
+
+void HTMLElement::DeleteAllChildren() {}
+void HTMLElement::PrependChild(HTMLElement*) {}
+void HTMLElement::InsertChildAfter(HTMLElement*, HTMLElement*) {}
+void HTMLElement::InsertChildBefore(HTMLElement*, HTMLElement*) {}
+void HTMLElement::AppendChild(HTMLElement*) {}
+void HTMLElement::RemoveChild(HTMLElement*) {}
+void HTMLElement::OnChildAdded(HTMLElement*) {}
+void HTMLElement::OnChildRemoved(HTMLElement*, HTMLElement*) {}
+HTMLElement* HTMLElement::GetFirstChild() { return nullptr; }
+HTMLElement* HTMLElement::GetLastChild() { return nullptr; }
+
+HTMLElement* HTMLElement::GetNextInPreOrder() {
+  if (HTMLElement* child = GetFirstChild()) return child;
+  for (HTMLElement* element = this; element; element = element->parent_) {
+    if (element->next_sibling_) return element->next_sibling_;
+  }
+  return nullptr;
+}
+
+void HTMLElementContainer::AppendChild(HTMLElement* child) {
+  if (!child) return;
+  child->SetParentLinks(this, last_child_, nullptr);
+  if (last_child_) {
+    last_child_->SetNextSibling(child);
+  } else {
+    first_child_ = child;
+  }
+  last_child_ = child;
+  OnChildAdded(child);
+}
+
+void HTMLElementContainer::PrependChild(HTMLElement* child) {
+  if (!child) return;
+  child->SetParentLinks(this, nullptr, first_child_);
+  if (first_child_) {
+    first_child_->SetPreviousSibling(child);
+  } else {
+    last_child_ = child;
+  }
+  first_child_ = child;
+  OnChildAdded(child);
+}
+
+void HTMLElementContainer::InsertChildAfter(HTMLElement* child, HTMLElement* reference) {
+  if (!reference) {
+    PrependChild(child);
+    return;
+  }
+  if (!child || reference->GetParent() != this) return;
+  HTMLElement* next = reference->GetNextSibling();
+  child->SetParentLinks(this, reference, next);
+  reference->SetNextSibling(child);
+  if (next) {
+    next->SetPreviousSibling(child);
+  } else {
+    last_child_ = child;
+  }
+  OnChildAdded(child);
+}
+
+void HTMLElementContainer::InsertChildBefore(HTMLElement* child, HTMLElement* reference) {
+  if (!reference) {
+    AppendChild(child);
+    return;
+  }
+  if (reference->GetParent() != this) return;
+  InsertChildAfter(child, reference->GetPreviousSibling());
+}
+
+void HTMLElementContainer::RemoveChild(HTMLElement* child) {
+  if (!child || child->GetParent() != this) return;
+  HTMLElement* previous = child->GetPreviousSibling();
+  HTMLElement* next = child->GetNextSibling();
+  if (previous) {
+    previous->SetNextSibling(next);
+  } else {
+    first_child_ = next;
+  }
+  if (next) {
+    next->SetPreviousSibling(previous);
+  } else {
+    last_child_ = previous;
+  }
+  child->SetParentLinks(nullptr, nullptr, nullptr);
+  OnChildRemoved(child, previous);
+}
+
+void HTMLElementContainer::DeleteAllChildren() {
+  while (HTMLElement* child = first_child_) {
+    RemoveChild(child);
+    delete child;
+  }
+}
+
+void HTMLElementContainer::OnChildAdded(HTMLElement*) { NotifyDisplay(4); }
+
+void HTMLElementContainer::OnChildRemoved(HTMLElement*, HTMLElement*) { NotifyDisplay(5); }
+
+// ---------------------------------------------------------------------------
+// Markup: the writers print the tag back from the attribute block.
+// ---------------------------------------------------------------------------
+
+void HTMLElement::SetInnerHTML(const char16_t*) {}  // needs the document write input
+void HTMLElement::SetOuterHTML(const char16_t*) {}
+
+void HTMLElement::WriteInnerHTML(TextBuffer* buffer) {
+  for (HTMLElement* child = GetFirstChild(); child; child = child->next_sibling_) {
+    child->WriteOuterHTML(buffer);
+  }
+}
+
+void HTMLElement::WriteOuterHTML(TextBuffer* buffer) {
+  const char* name = GetTagName(tag_id_);
+  if (name) {
+    buffer->AppendNarrow("<", 1);
+    buffer->AppendNarrow(name, static_cast<int32_t>(sys_strlen(name)));
+    for (const uint8_t* p = attribute_block_; p && *p != kAttributeBlockEnd;) {
+      const char* attribute = GetAttributeName(*p++);
+      buffer->AppendNarrow(" ", 1);
+      buffer->AppendNarrow(attribute, static_cast<int32_t>(sys_strlen(attribute)));
+      buffer->AppendNarrow("=\"", 2);
+      char16_t unit;
+      for (sys_memcpy(&unit, p, 2); unit; p += 2, sys_memcpy(&unit, p, 2)) {
+        buffer->AppendHtmlEscaped(&unit, 1);
+      }
+      p += 2;
+      buffer->AppendNarrow("\"", 1);
+    }
+    buffer->AppendNarrow(">", 1);
+  }
+  WriteInnerHTML(buffer);
+  if (name) {
+    buffer->AppendNarrow("</", 2);
+    buffer->AppendNarrow(name, static_cast<int32_t>(sys_strlen(name)));
+    buffer->AppendNarrow(">", 1);
+  }
+}
+
+char16_t* HTMLElement::CopyBlockAttribute(int32_t attribute_id) const {
+  for (const uint8_t* p = attribute_block_; p && *p != kAttributeBlockEnd;) {
+    int32_t id = *p++;
+    int32_t n = 0;
+    char16_t unit;
+    for (sys_memcpy(&unit, p + 2 * n, 2); unit; ++n, sys_memcpy(&unit, p + 2 * n, 2)) {
+    }
+    if (id == attribute_id) {
+      char16_t* copy = static_cast<char16_t*>(sys_malloc((n + 1) * sizeof(char16_t)));
+      if (copy) {
+        sys_memcpy(copy, p, 2 * n);
+        copy[n] = 0;
+      }
+      return copy;
+    }
+    p += 2 * (n + 1);
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// 60-67
+// ---------------------------------------------------------------------------
+
+Browser* HTMLElement::GetBrowser() {
+  HTMLDocument* document = GetDocument();
+  return document ? document->GetBrowser() : nullptr;
+}
+
+HTMLElement* HTMLElement::FindInSubtree(ElementVisitor* visitor, void* argument) {
+  if (visitor->Match(this, argument)) return this;
+  for (HTMLElement* child = GetFirstChild(); child; child = child->next_sibling_) {
+    if (HTMLElement* found = child->FindInSubtree(visitor, argument)) return found;
+  }
+  return nullptr;
+}
+
+HTMLElement* FindAncestorMatching(HTMLElement* element, ElementVisitor* visitor) {
+  for (; element; element = element->GetParent()) {
+    if (visitor->Match(element, nullptr)) return element;
+  }
+  return nullptr;
+}
+
+int HTMLElement::RunNativeHandlers(EngineEvent* event) {
+  int result = kEventNotHandled;
+  if (owned_handler_) result = owned_handler_->Invoke(this, event, handler_argument_);
+  if (result == kEventNotHandled && native_handler_) {
+    result = native_handler_->Invoke(this, event, handler_argument_);
+  }
+  return result;
+}
+
+// Script handlers run in the document's script context; without one no
+// handler was ever bound.
+int HTMLElement::RunScriptHandler(EngineEvent*) { return kEventNotHandled; }
+
+int HTMLElement::DefaultEventAction(EngineEvent*) { return kEventNotHandled; }
+
+HTMLElement* HTMLElement::GetEventParent() { return parent_; }
+
+void HTMLElement::Reset() {}
+void HTMLElement::Select() {}
+
+// ---------------------------------------------------------------------------
+// Form properties: neutral answers in the base
+// ---------------------------------------------------------------------------
+
+const char16_t* HTMLElement::GetAccessKey() { return nullptr; }
+const char16_t* HTMLElement::GetAlt() { return nullptr; }
+int HTMLElement::GetChecked() { return 0; }
+const char16_t* HTMLElement::GetDefaultValue() { return nullptr; }
+int HTMLElement::IsDisabled() { return 0; }
+const char16_t* HTMLElement::GetIdProperty() { return nullptr; }
+int32_t HTMLElement::GetMaxLength() { return -1; }
+const char16_t* HTMLElement::GetName() { return nullptr; }
+int HTMLElement::IsReadOnly() { return 1; }
+int32_t HTMLElement::GetSize() { return 0; }
+const char16_t* HTMLElement::GetSrc() { return nullptr; }
+int32_t HTMLElement::GetTabIndex() { return -1; }
+const char16_t* HTMLElement::GetValue() { return nullptr; }
+const char16_t* HTMLElement::GetAttribute(int32_t) { return nullptr; }
+void HTMLElement::SetAccessKey(const char16_t*) {}
+void HTMLElement::SetAlt(const char16_t*) {}
+void HTMLElement::SetChecked(int) {}
+void HTMLElement::SetDefaultValue(const char16_t*) {}
+void HTMLElement::SetDisabled(int) {}
+void HTMLElement::SetMaxLength(int32_t) {}
+void HTMLElement::SetName(const char16_t*) {}
+void HTMLElement::SetReadOnly(int) {}
+void HTMLElement::SetSize(int32_t) {}
+void HTMLElement::SetSrc(const char16_t*) {}
+void HTMLElement::SetTabIndex(int32_t) {}
+void HTMLElement::SetValue(const char16_t*) {}
+
+void HTMLElement::SetId(const char16_t* text) {
+  char16_t* copy = text ? DupWideString(text) : nullptr;
+  sys_free(id_);
+  id_ = copy;
+  const char16_t* atom = copy ? InternAtom(copy) : nullptr;
+  ReleaseAtom(id_atom_);
+  id_atom_ = atom;
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+// ---------------------------------------------------------------------------
+
+int32_t EventCodeOfAttribute(int32_t attribute_id, const char** handler_name) {
+  static const struct {
+    int32_t attribute;
+    int32_t event;
+    const char* name;
+  } kTable[] = {
+      {kAttrOnblur, kEventUnfocus, "onunfocus"},   {kAttrOnchange, kEventChange, "onchange"},
+      {kAttrOnclick, kEventClick, "onclick"},      {kAttrOndblclick, kEventDoubleClick, "ondblclick"},
+      {kAttrOnfocus, kEventFocus, "onfocus"},      {kAttrOnkeydown, kEventKeyDown, "onkeydown"},
+      {kAttrOnkeypress, kEventKeyPress, "onkeypress"}, {kAttrOnkeyup, kEventKeyUp, "onkeyup"},
+      {kAttrOnload, kEventLoad, "onload"},         {kAttrOnmousedown, kEventPointerDown, "onmousedown"},
+      {kAttrOnmousemove, kEventPointerMove, "onmousemove"},
+      {kAttrOnmouseout, kEventPointerOut, "onmouseout"},
+      {kAttrOnmouseover, kEventPointerOver, "onmouseover"},
+      {kAttrOnmouseup, kEventPointerUp, "onmouseup"}, {kAttrOnreset, kEventReset, "onreset"},
+      {kAttrOnsubmit, kEventSubmit, "onsubmit"},   {kAttrOnunload, kEventUnload, "onunload"},
+  };
+  for (const auto& entry : kTable) {
+    if (entry.attribute == attribute_id) {
+      if (handler_name) *handler_name = entry.name;
+      return entry.event;
+    }
+  }
+  if (handler_name) *handler_name = nullptr;
+  return 0;
+}
+
+int HTMLElement::SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                              int) {
+  if (!document) document = GetDocument();
+  switch (attribute_id) {
+    case kAttrClass:
+      SetClassName(value, document);
+      return 1;
+    case kAttrEventhandler:
+      // Named native handlers carry the chrome's own powers (file writing
+      // among them), so only the compiled-in pages may bind them.
+      if (!document || document->GetURL()->GetScheme() != kSchemeLocal) return 0;
+      ParseEventHandlerAttribute(value);
+      return 1;
+    case kAttrId:
+      SetId(value);
+      return 1;
+    case kAttrStyle:
+      // Inline declarations need the document's style engine.
+      if (!document || !document->GetStyleEngine()) return 0;
+      flags_ |= kFlagInlineStyle;
+      document->SetInlineStyle(this, value);
+      StyleChanged(19);
+      return 1;
+    default: {
+      const char* name = nullptr;
+      int32_t event = EventCodeOfAttribute(attribute_id, &name);
+      if (!event) return 0;
+      SetEventHandlerScript(event, name, value, value ? static_cast<int32_t>(sys_wcslen(value)) : 0,
+                            document);
+      return 1;
+    }
+  }
+}
+
+// Handlers are compiled in the document's script context: without a
+// document, or a document without a script context, nothing is bound.
+void HTMLElement::SetEventHandlerScript(int32_t, const char*, const char16_t*, int32_t,
+                                        HTMLDocument*) {}
+
+void HTMLElement::ApplyTagAttributes(const HtmlToken* tag, HTMLDocument* document, int notify) {
+  TextBuffer scratch(32);
+  ApplyAttributes(tag, document, &scratch, notify);
+}
+
+void HTMLElement::ApplyAttributes(const HtmlToken* tag, HTMLDocument* document, TextBuffer* scratch,
+                                  int notify) {
+  if (!tag) {
+    tag_id_ = -1;
+    return;
+  }
+  tag_id_ = tag->tagId;
+  if (!document) document = GetDocument();
+  uint8_t work[kAttributeBlockLimit];
+  int32_t used = 0;
+  for (int32_t i = 0; i < tag->attributeCount && i < HtmlToken::kMaxAttributes; ++i) {
+    const HtmlTokenAttribute& attribute = tag->attributes[i];
+    if (!attribute.name || attribute.nameLength <= 0) continue;
+    int32_t id = LookupAttributeId(attribute.name, attribute.nameLength);
+    // The value, with references decoded, line breaks removed and
+    // surrounding whitespace trimmed.
+    scratch->Assign(attribute.value ? attribute.value : u"", attribute.value ? attribute.valueLength : 0);
+    scratch->DecodeEntities();
+    scratch->RemoveChars(u"\r\n");
+    scratch->TrimLeft();
+    scratch->TrimRight();
+    const char16_t* value = scratch->GetText();
+    int32_t length = scratch->GetLength();
+    if (id >= 0) {
+      if (used + 2 * length + 3 < kAttributeBlockLimit) {
+        work[used++] = static_cast<uint8_t>(id);
+        sys_memcpy(work + used, value, 2 * length);
+        used += 2 * length;
+        work[used++] = 0;
+        work[used++] = 0;
+      }
+      SetAttribute(id, value, document, notify);
+    } else if (native_handler_) {
+      char16_t* name = CopyWide(attribute.name, attribute.nameLength);
+      EngineEvent event;
+      event.type = kEventUnknownAttribute;
+      event.x = reinterpret_cast<intptr_t>(name);
+      event.y = reinterpret_cast<intptr_t>(value);
+      if (name) native_handler_->Invoke(this, &event, handler_argument_);
+      sys_free(name);
+    }
+  }
+  if (used > 0) {
+    uint8_t* block = static_cast<uint8_t*>(sys_malloc(used + 1));
+    if (block) {
+      sys_memcpy(block, work, used);
+      block[used] = kAttributeBlockEnd;
+      sys_free(attribute_block_);
+      attribute_block_ = block;
+    }
+  }
+}
+
+void HTMLElement::ParseEventHandlerAttribute(const char16_t* text) {
+  if (!text) return;
+  const char16_t* open = sys_wcschr(text, u'(');
+  if (!open) {
+    native_handler_ = FindNamedHandler(text);
+    sys_free(handler_argument_);
+    handler_argument_ = nullptr;
+    return;
+  }
+  // The argument runs to the ")" that closes the "(" (nested parentheses
+  // counted), or to the end when it is never closed.
+  const char16_t* start = open + 1;
+  const char16_t* end = start;
+  for (int depth = 1; *end; ++end) {
+    if (*end == u'(') ++depth;
+    if (*end == u')' && --depth == 0) break;
+  }
+  char16_t* argument = CopyWide(start, static_cast<int32_t>(end - start));
+  sys_free(handler_argument_);
+  handler_argument_ = argument;
+  native_handler_ = FindNamedHandlerN(text, static_cast<int32_t>(open - text));
+  if (!native_handler_) {
+    sys_free(handler_argument_);
+    handler_argument_ = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// 96-101
+// ---------------------------------------------------------------------------
+
+HTMLElement* HTMLElement::GetForm() { return form_ ? static_cast<HTMLElement*>(form_->Get()) : nullptr; }
+
+void HTMLElement::SetForm(HTMLElement* form) { AssignWeakRef(&form_, form); }
+
+int HTMLElement::MatchesNameOrId(const char16_t* text) {
+  if (!text) return 0;
+  return (EqualNoCase(GetName(), text) || EqualNoCase(id_, text)) ? 1 : 0;
+}
+
+int HTMLElement::IsFormControl() {
+  switch (GetElementType()) {
+    case kElementSubmitInput:
+    case kElementCheckboxInput:
+    case kElementTextInput:
+    case kElementTextArea:
+    case kElementHiddenInput:
+    case kElementButtonInput:
+    case kElementPasswordInput:
+    case kElementRadioInput:
+    case kElementSelect:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int32_t HTMLElement::GetElementType() { return kElementGeneric; }
+
+int HTMLElement::IsKindOf(int32_t code) { return code == kElementGeneric ? 1 : 0; }
+
+// ---------------------------------------------------------------------------
+// Style answers of an element with no style value: the inherited ones come
+// from the parent, the others are the CSS initial values.
+// ---------------------------------------------------------------------------
+
+int HTMLElement::GetTextAlign() { return parent_ ? parent_->GetTextAlign() : 1; }
+int32_t HTMLElement::GetZIndex() { return 0; }
+
+void HTMLElement::FinishElement() {
+  ResetLayoutCache();
+  ResetStyleCache();
+}
+
+void HTMLElement::SetClassName(const char16_t* text, HTMLDocument* document) {
+  if (!text || !*text) return;
+  if (!document && (!parent_ || !GetDocument())) return;
+  const char16_t* p = text;
+  while (*p) {
+    while (*p == u',' || *p == u' ') ++p;
+    const char16_t* start = p;
+    while (*p && *p != u',' && *p != u' ') ++p;
+    if (p == start) continue;
+    char16_t* piece = CopyWide(start, static_cast<int32_t>(p - start));
+    const char16_t* atom = piece ? InternAtom(piece) : nullptr;
+    sys_free(piece);
+    if (atom && classes_.PushFront(&atom) != 0) ReleaseAtom(atom);
+  }
+}
+
+void HTMLElement::ClearClassNames() {
+  RecordListIter iter;
+  for (void* atom = classes_.FirstPointer(&iter); atom; atom = classes_.NextPointer(&iter)) {
+    ReleaseAtom(static_cast<const char16_t*>(atom));
+  }
+  classes_.Clear();
+}
+
+void HTMLElement::ResetLayoutCache() { flags_ &= ~static_cast<uint32_t>(kFlagDisplayKindCached); }
+
+void HTMLElement::ResetStyleCache() { flags_ &= ~static_cast<uint32_t>(kFlagStyleCacheBits); }
+
+// The notice goes to the element's display, or to its nearest ancestor's;
+// an element without displays has nobody to tell.
+void HTMLElement::NotifyDisplay(int32_t) {}
+
+DeviceFont* HTMLElement::GetFontMetrics() { return nullptr; }
+TextStyle* HTMLElement::GetTextStyle(int) { return nullptr; }
+FontEntry* HTMLElement::GetFont() { return font_entry_.GetAs<FontEntry>(); }
+int HTMLElement::GetFontFamily() { return 0; }
+int HTMLElement::GetFontSize() { return (GetFontSizeWord() >> 2) & 0x1FF; }
+int HTMLElement::GetFontWeight() { return 4; }
+int HTMLElement::GetFontStyle() { return 1; }
+int HTMLElement::GetTextDecoration() { return 2; }
+uint32_t HTMLElement::GetColor() { return parent_ ? parent_->GetColor() : 0xFF000000u; }
+uint32_t HTMLElement::GetBackgroundColor() { return 0xFF000000u; }
+
+namespace {
+void SetLength(CssLength* length, uint32_t unit) {
+  if (!length) return;
+  length->unit = unit;
+  length->integer = 0;
+  length->fraction = 0;
+}
+void SetKeywordValue(CssValue* value, uint32_t kind, uint32_t keyword) {
+  if (!value) return;
+  value->words[0] = kind;
+  value->words[1] = keyword;
+  value->words[2] = 0;
+}
+}  // namespace
+
+void HTMLElement::GetCssWidth(CssLength* length) { SetLength(length, kCssUnitAuto); }
+void HTMLElement::GetCssHeight(CssLength* length) { SetLength(length, kCssUnitAuto); }
+void HTMLElement::GetCssLength(int32_t, CssLength* length) { SetLength(length, kCssUnitAuto); }
+uint32_t HTMLElement::GetBorderColor(int) { return 0; }
+int HTMLElement::GetBorderStyle(int) { return 5; }                                    // none
+void HTMLElement::GetBorderWidth(int, CssValue* value) { SetKeywordValue(value, 1, 1); }  // medium
+void HTMLElement::GetMargin(int, CssLength* length) { SetLength(length, kCssUnitPx); }
+void HTMLElement::GetPadding(int, CssLength* length) { SetLength(length, kCssUnitPx); }
+uint32_t HTMLElement::GetOutlineColor() { return 0xFF000000u; }
+int HTMLElement::GetOutlineStyle() { return 5; }
+void HTMLElement::GetOutlineWidth(CssValue* value) { SetKeywordValue(value, 1, 0); }  // thin
+int HTMLElement::GetListStyleType() { return 2; }                                   // disc
+int HTMLElement::GetListStylePosition() { return 0; }                               // inside
+
+// Font word parts without a value of their own come from the parent.
+int HTMLElement::GetFontFamilyWord() { return parent_ ? (parent_->GetFontFamilyWord() & 0xF800) : 0; }
+int HTMLElement::GetFontSizeWord() { return parent_ ? (parent_->GetFontSizeWord() & 0x07FC) : 0; }
+int HTMLElement::GetFontWeightWord() { return parent_ ? (parent_->GetFontWeightWord() & 0x1) : 0; }
+int HTMLElement::GetFontStyleWord() { return parent_ ? (parent_->GetFontStyleWord() & 0x2) : 0; }
+
+int32_t HTMLElement::GetFontPixelSize() {
+  int32_t s = (GetFontSizeWord() >> 2) & 0x1FF;
+  return s + (s >> 1) - (s >> 2) + (s >> 3) - (s >> 4) + (s >> 5) - (s >> 6) + (s >> 7);
+}
+
+int HTMLElement::LookupStyleRule(int32_t property, CssValue* value) {
+  HTMLDocument* document = GetDocument();
+  return document ? document->LookupStyleProperty(this, property, value) : -1;
+}
+
+int HTMLElement::LookupInherited(int32_t property, CssValue* value) {
+  if (!parent_) return -1;
+  if (parent_->LookupStyleRule(property, value) == 0) return 0;
+  if (parent_->GetDefaultStyle(property, value) == 0) return 0;
+  return parent_->LookupInherited(property, value);
+}
+
+int HTMLElement::GetDefaultStyle(int32_t, CssValue*) { return -1; }
+
+// ---------------------------------------------------------------------------
+// Displays and geometry: the base has no display of its own.
+// ---------------------------------------------------------------------------
+
+DisplayElement* HTMLElement::GetDisplay(int) { return nullptr; }
+DisplayElement* HTMLElement::GetExistingDisplay() { return GetDisplay(0); }
+
+DisplayElement* HTMLElement::GetAncestorDisplay() {
+  for (HTMLElement* element = parent_; element; element = element->parent_) {
+    if (DisplayElement* display = element->GetExistingDisplay()) return display;
+  }
+  return nullptr;
+}
+
+LayoutUnit* HTMLElement::GetLayoutUnit() { return this; }
+int32_t HTMLElement::GetBoxHeight() { return 0; }
+int32_t HTMLElement::GetBoxWidth() { return 0; }
+int32_t HTMLElement::GetBoxLeft() { return 0; }
+int32_t HTMLElement::GetBoxTop() { return 0; }
+int HTMLElement::GetBoxOrigin(int32_t*, int32_t*) { return -1; }
+
+int HTMLElement::GetBoundingRect(Rect* rectangle, int32_t index) {
+  if (index > 0) return -1;
+  for (HTMLElement* child = GetFirstChild(); child; child = child->next_sibling_) {
+    if (child->GetBoundingRect(rectangle, 0) == 0) return 0;
+  }
+  return -1;
+}
+
+int HTMLElement::IsInView() { return 0; }
+
+void HTMLElement::Repaint(int) {
+  for (HTMLElement* child = GetFirstChild(); child; child = child->next_sibling_) child->Repaint(0);
+}
+
+// ---------------------------------------------------------------------------
+// StyleSubject, script object, style notices
+// ---------------------------------------------------------------------------
+
+StyleSubject* HTMLElement::GetParentSubject() { return parent_; }
+
+int HTMLElement::MatchesPseudoClass(int32_t code) { return code == 7 ? 1 : 0; }
+
+// A missing object would be made by the document's script context; without
+// one there is none.
+ScriptObject* HTMLElement::GetScriptObject() { return script_object_; }
+
+void HTMLElement::SetScriptObject(ScriptObject* object) { script_object_ = object; }
+
+void HTMLElement::StyleChanged(int32_t code) {
+  ResetLayoutCache();
+  ResetStyleCache();
+  NotifyDisplay(code);
+}
+
+void HTMLElement::StyleChangedSubtree(int32_t code) {
+  ResetStyleCache();
+  NotifyDisplay(code);
+  for (HTMLElement* child = GetFirstChild(); child; child = child->next_sibling_) {
+    child->StyleChangedSubtree(code);
+  }
+}
+
+void HTMLElement::StyleChangedDeep(int32_t code, int32_t child_code) {
+  StyleChanged(code);
+  for (HTMLElement* child = GetFirstChild(); child; child = child->next_sibling_) {
+    child->StyleChangedSubtree(child_code);
+  }
+}

@@ -1,0 +1,383 @@
+// HTMLElement: the base of every node of the document tree, elements of
+// every tag and text nodes alike.  It carries the tree links, the weak
+// reference to its document, the tag id, the id and class names (with their
+// atoms for selector matching), the attributes as parsed, the native and
+// script event handlers, the script object and a flag word.
+//
+// Its interface is one fixed sequence of 153 virtual operations that every
+// element class keeps in this order: the 45 LayoutUnit operations, then the
+// element operations 45-152 below.  Element classes append their own after
+// them.  HTMLElementContainer adds the child list.
+#pragma once
+
+#include <cstdint>
+
+#include "layout/css_value.h"
+#include "layout/layout_unit.h"
+#include "platform/object_lifetimes.h"
+#include "platform/record_list.h"
+
+class Browser;
+struct DeviceFont;
+class DisplayElement;
+class DocumentScriptContext;
+class ElementVisitor;
+class EventHandlerScript;
+class FontEntry;
+class HTMLDocument;
+class NamedHandler;
+class ScriptObject;
+class TextBuffer;
+class TextStyle;
+struct EngineEvent;
+struct HtmlToken;
+struct Rect;
+
+// Flag word bits used by the base.  Bits from 0x10000 up belong to the
+// element classes.
+enum ElementFlag : uint32_t {
+  kFlagFontEntryCached = 0x1,
+  kFlagFontFamilyCached = 0x2,
+  kFlagFontSizeCached = 0x4,
+  kFlagFontBoldCached = 0x8,
+  kFlagFontItalicCached = 0x10,
+  kFlagHiddenCached = 0x20,
+  kFlagOutOfFlow = 0x100,         // GetPosition answers absolute, offsets 0
+  kFlagDisplayKindCached = 0x400,
+  kFlagVisibilityCached = 0x800,
+  kFlagStyleCacheBits = 0x81F,    // what ResetStyleCache clears
+  kFlagWaitsForResource = 0x1000,  // in its document's resource waiting list
+  kFlagFocused = 0x2000,
+  kFlagOpenInBuilder = 0x4000,
+  kFlagInlineStyle = 0x8000,       // has an inline style in the style engine
+  // Form controls.
+  kFlagDisabled = 0x10000,
+  kFlagReadOnly = 0x20000,
+  kFlagNotTabStop = 0x40000,
+  kFlagPressed = 0x80000,
+  kFlagHovered = 0x100000,
+};
+
+// Walks the class atoms of a StyleSubject.  Handed out by
+// StyleSubject::NewClassIterator and given back with ReleaseClassIterator;
+// released iterators are kept (at most 10) for reuse.
+class ClassIterator {
+ public:
+  // The current atom (null at the end), then advances.
+  const char16_t* Next();
+
+ private:
+  friend class HTMLElement;
+  friend void ReleaseClassIterator(ClassIterator* iterator);
+  friend void FreeClassIteratorCache();
+  RecordListIter iter_;
+  const char16_t* current_ = nullptr;
+  ClassIterator* next_free_ = nullptr;
+};
+void ReleaseClassIterator(ClassIterator* iterator);
+// Deletes the kept iterators (engine shutdown).
+void FreeClassIteratorCache();
+
+// What the style engine matches selectors against.
+class StyleSubject {
+ public:
+  virtual ~StyleSubject() = default;
+  virtual const char16_t* GetId() = 0;
+  virtual const char16_t* GetIdAtom() = 0;
+  virtual ClassIterator* NewClassIterator() = 0;
+  virtual StyleSubject* GetParentSubject() = 0;
+  // Pseudo-class codes: the base answers 1 for 7 (none) and 0 for the others.
+  virtual int MatchesPseudoClass(int32_t code) = 0;
+  virtual int32_t GetTagId() = 0;
+};
+
+class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
+ public:
+  // The attribute block is built in a work area of this size.
+  static constexpr int32_t kAttributeBlockLimit = 2048;
+  static constexpr uint8_t kAttributeBlockEnd = 0xFF;
+
+  // tag may be null; script_object may be null.
+  HTMLElement(const HtmlToken* tag, HTMLDocument* document, ScriptObject* script_object = nullptr);
+  ~HTMLElement() override;
+
+  // --- 0-44: LayoutUnit -----------------------------------------------------
+  // (Notify and the destructor are the shared ones.)
+  int GetDisplayKind() override;
+  int GetBreakFlags() override;
+  int GetClear() override;
+  int GetReservedFlag() override;
+  int IsParentWrapping() override;
+  int IsWrapping() override;
+  int GetVisibility() override;
+  int GetPosition() override;
+  int GetFloat() override;
+  int GetLineAlign() override;
+  int GetVerticalAlign() override;
+  int32_t GetOffsetLeft() override;
+  int32_t GetOffsetTop() override;
+  int32_t GetMinWidth() override;
+  int32_t GetMaxWidth() override;
+  int32_t GetWidth() override;
+  int32_t GetHeight() override;
+  int32_t GetMarginTop() override;
+  int32_t GetMarginLeft() override;
+  int32_t GetMarginBottom() override;
+  int32_t GetMarginRight() override;
+  int32_t GetBaseline() override;
+  int32_t GetBlockSpacing() override;
+  void SetContainingWidth(int32_t containing_width, int32_t available_width) override;
+  void SetContainingHeight(int32_t height) override;
+  void PlaceAt(int32_t x, int32_t y) override;
+  void ReleaseFromLine() override;
+  void AttachDisplay(DisplayElement* parent, DisplayElement* before) override;
+  void AdoptManager(DisplayElement* display) override;
+
+  // --- 45-55: children --------------------------------------------------------
+  virtual void DeleteAllChildren();
+  virtual void PrependChild(HTMLElement* child);
+  virtual void InsertChildAfter(HTMLElement* child, HTMLElement* reference);
+  virtual void InsertChildBefore(HTMLElement* child, HTMLElement* reference);
+  virtual void AppendChild(HTMLElement* child);
+  virtual void RemoveChild(HTMLElement* child);
+  virtual void OnChildAdded(HTMLElement* child);
+  virtual void OnChildRemoved(HTMLElement* child, HTMLElement* previous_sibling);
+  virtual HTMLElement* GetFirstChild();
+  virtual HTMLElement* GetLastChild();
+  // The first child, else the next sibling, else the next sibling of the
+  // nearest ancestor that has one, else null.
+  virtual HTMLElement* GetNextInPreOrder();
+
+  // --- 56-59: markup ------------------------------------------------------------
+  virtual void SetInnerHTML(const char16_t* text);
+  virtual void SetOuterHTML(const char16_t* text);
+  virtual void WriteInnerHTML(TextBuffer* buffer);
+  virtual void WriteOuterHTML(TextBuffer* buffer);
+
+  // --- 60-67 --------------------------------------------------------------------
+  virtual Browser* GetBrowser();
+  // Pre-order: this element when the visitor accepts it, else each child's
+  // FindInSubtree in order; the first non-null answer.
+  virtual HTMLElement* FindInSubtree(ElementVisitor* visitor, void* argument);
+  virtual int RunNativeHandlers(EngineEvent* event);
+  virtual int RunScriptHandler(EngineEvent* event);
+  virtual int DefaultEventAction(EngineEvent* event);
+  virtual HTMLElement* GetEventParent();
+  virtual void Reset();
+  virtual void Select();
+
+  // --- 68-81: form property getters ----------------------------------------
+  virtual const char16_t* GetAccessKey();
+  virtual const char16_t* GetAlt();
+  virtual int GetChecked();
+  virtual const char16_t* GetDefaultValue();
+  virtual int IsDisabled();
+  virtual const char16_t* GetIdProperty();
+  virtual int32_t GetMaxLength();  // -1 in the base
+  virtual const char16_t* GetName();
+  virtual int IsReadOnly();  // 1 in the base
+  virtual int32_t GetSize();
+  virtual const char16_t* GetSrc();
+  virtual int32_t GetTabIndex();  // -1 (not a tab stop) in the base
+  virtual const char16_t* GetValue();
+  virtual const char16_t* GetAttribute(int32_t attribute_id);
+  // --- 82-95: the matching setters -------------------------------------------
+  virtual void SetAccessKey(const char16_t* text);
+  virtual void SetAlt(const char16_t* text);
+  virtual void SetChecked(int checked);
+  virtual void SetDefaultValue(const char16_t* text);
+  virtual void SetDisabled(int disabled);
+  virtual void SetId(const char16_t* text);
+  virtual void SetMaxLength(int32_t length);
+  virtual void SetName(const char16_t* text);
+  virtual void SetReadOnly(int read_only);
+  virtual void SetSize(int32_t size);
+  virtual void SetSrc(const char16_t* text);
+  virtual void SetTabIndex(int32_t index);
+  virtual void SetValue(const char16_t* text);
+  // 1 when the attribute was taken, 0 otherwise.  document null: the
+  // element's own.
+  virtual int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                           int notify);
+
+  // --- 96-101 ---------------------------------------------------------------------
+  virtual HTMLElement* GetForm();
+  virtual void SetForm(HTMLElement* form);
+  // 1 when GetName or the id equals the text, ASCII case ignored.
+  virtual int MatchesNameOrId(const char16_t* text);
+  virtual int IsFormControl();
+  virtual int32_t GetElementType();  // 21 in the base
+  virtual int IsKindOf(int32_t code);
+
+  // --- 102-152: style, display and geometry -----------------------------------
+  virtual int GetTextAlign();
+  virtual int32_t GetZIndex();
+  // Called once the tree builder has placed the element.
+  virtual void FinishElement();
+  virtual void SetClassName(const char16_t* text, HTMLDocument* document);
+  virtual void ClearClassNames();
+  virtual void ResetLayoutCache();
+  virtual void ResetStyleCache();
+  virtual void NotifyDisplay(int32_t code);
+  virtual DeviceFont* GetFontMetrics();
+  virtual TextStyle* GetTextStyle(int create);
+  virtual FontEntry* GetFont();
+  virtual int GetFontFamily();
+  virtual int GetFontSize();
+  virtual int GetFontWeight();
+  virtual int GetFontStyle();
+  virtual int GetTextDecoration();
+  virtual uint32_t GetColor();
+  virtual uint32_t GetBackgroundColor();
+  virtual void GetCssWidth(CssLength* length);
+  virtual void GetCssHeight(CssLength* length);
+  virtual void GetCssLength(int32_t property, CssLength* length);
+  virtual uint32_t GetBorderColor(int side);
+  virtual int GetBorderStyle(int side);
+  virtual void GetBorderWidth(int side, CssValue* value);
+  virtual void GetMargin(int side, CssLength* length);
+  virtual void GetPadding(int side, CssLength* length);
+  virtual uint32_t GetOutlineColor();
+  virtual int GetOutlineStyle();
+  virtual void GetOutlineWidth(CssValue* value);
+  virtual int GetListStyleType();
+  virtual int GetListStylePosition();
+  virtual int GetFontFamilyWord();
+  virtual int GetFontSizeWord();
+  virtual int GetFontWeightWord();
+  virtual int GetFontStyleWord();
+  virtual int32_t GetFontPixelSize();
+  // 0 the value is set, 1 inherit, -1 not set.
+  virtual int LookupStyleRule(int32_t property, CssValue* value);
+  virtual int LookupInherited(int32_t property, CssValue* value);
+  virtual int GetDefaultStyle(int32_t property, CssValue* value);  // -1 in the base
+  virtual DisplayElement* GetDisplay(int create);                  // null in the base
+  virtual DisplayElement* GetExistingDisplay();
+  virtual DisplayElement* GetAncestorDisplay();
+  virtual LayoutUnit* GetLayoutUnit();  // the element itself in the base
+  virtual int32_t GetBoxHeight();
+  virtual int32_t GetBoxWidth();
+  virtual int32_t GetBoxLeft();
+  virtual int32_t GetBoxTop();
+  virtual int GetBoxOrigin(int32_t* x, int32_t* y);
+  virtual int GetBoundingRect(Rect* rectangle, int32_t index);
+  virtual int IsInView();
+  virtual void Repaint(int paint_now);
+
+  // --- StyleSubject ------------------------------------------------------------
+  const char16_t* GetId() override { return id_; }
+  const char16_t* GetIdAtom() override { return id_atom_; }
+  ClassIterator* NewClassIterator() override;
+  StyleSubject* GetParentSubject() override;
+  int MatchesPseudoClass(int32_t code) override;
+  int32_t GetTagId() override { return tag_id_; }
+
+  // --- non-virtual ---------------------------------------------------------------
+  HTMLDocument* GetDocument() const;
+  void ApplyTagAttributes(const HtmlToken* tag, HTMLDocument* document, int notify);
+  void ApplyAttributes(const HtmlToken* tag, HTMLDocument* document, TextBuffer* scratch,
+                       int notify);
+  void ParseEventHandlerAttribute(const char16_t* text);
+  ScriptObject* GetScriptObject();
+  void SetScriptObject(ScriptObject* object);
+  void StyleChanged(int32_t code);
+  void StyleChangedSubtree(int32_t code);
+  void StyleChangedDeep(int32_t code, int32_t child_code);
+  // The three dispatch passes: 0 handled, 1 not handled, 2 element destroyed.
+  int DispatchEvent(EngineEvent* event);
+  void SetEventHandlerScript(int32_t event_code, const char* name, const char16_t* text,
+                             int32_t length, HTMLDocument* document);
+
+  // Tree links and fields.
+  HTMLElement* GetParent() const { return parent_; }
+  HTMLElement* GetNextSibling() const { return next_sibling_; }
+  HTMLElement* GetPreviousSibling() const { return previous_sibling_; }
+  uint32_t GetFlags() const { return flags_; }
+  void SetFlags(uint32_t bits) { flags_ |= bits; }
+  void ClearFlags(uint32_t bits) { flags_ &= ~bits; }
+  void SetTagId(int32_t tag_id) { tag_id_ = tag_id; }
+  // The attribute block: entries {id byte, UTF-16 value, 0 unit}, ended by
+  // 0xFF; null when the tag had no known attribute.
+  const uint8_t* GetAttributeBlock() const { return attribute_block_; }
+  // The value of an attribute id in the block (a new heap copy, freed with
+  // FreeWideString), or null.
+  char16_t* CopyBlockAttribute(int32_t attribute_id) const;
+  NamedHandler* GetNativeHandler() const { return native_handler_; }
+  const char16_t* GetHandlerArgument() const { return handler_argument_; }
+  void SetNativeHandler(NamedHandler* handler) { native_handler_ = handler; }
+  // An element-owned handler (deleted with the element); runs before the
+  // native handler.
+  void SetOwnedHandler(NamedHandler* handler);
+  int32_t GetClassCount() const { return RecordList::Count(&classes_); }
+  ObjectReference* GetFontHolder() const { return font_entry_.GetHolder(); }
+  int32_t GetFocusIndex() const { return focus_index_; }
+  HTMLElement* GetFocusSubTarget() const { return focus_sub_target_; }
+
+ protected:
+  friend class HTMLElementContainer;
+  void SetParentLinks(HTMLElement* parent, HTMLElement* previous, HTMLElement* next) {
+    parent_ = parent;
+    previous_sibling_ = previous;
+    next_sibling_ = next;
+  }
+  void SetNextSibling(HTMLElement* next) { next_sibling_ = next; }
+  void SetPreviousSibling(HTMLElement* previous) { previous_sibling_ = previous; }
+
+  // Fields in the order of the element record.
+  char16_t* id_ = nullptr;
+  RecordList classes_;  // pointers to interned class names
+  WeakRef* document_ = nullptr;
+  int32_t tag_id_ = -1;
+  uint16_t font_word_ = 0;
+  ObjectRefSlot font_entry_;
+  int32_t display_kind_ = 0;
+  const char16_t* id_atom_ = nullptr;
+  intptr_t reserved_[2] = {0, 0};
+  HTMLElement* focus_sub_target_ = nullptr;
+  int32_t focus_index_ = 0;
+  NamedHandler* native_handler_ = nullptr;
+  char16_t* handler_argument_ = nullptr;
+  NamedHandler* owned_handler_ = nullptr;
+  RecordList script_handlers_;  // {event code, EventHandlerScript*}
+  ScriptObject* script_object_ = nullptr;
+  WeakRef* form_ = nullptr;
+  uint8_t* attribute_block_ = nullptr;
+  uint32_t flags_ = 0;
+  HTMLElement* parent_ = nullptr;
+  HTMLElement* next_sibling_ = nullptr;
+  HTMLElement* previous_sibling_ = nullptr;
+};
+
+class HTMLElementContainer : public HTMLElement {
+ public:
+  HTMLElementContainer(const HtmlToken* tag, HTMLDocument* document,
+                       ScriptObject* script_object = nullptr);
+  // Deletes the children first.
+  ~HTMLElementContainer() override;
+
+  void DeleteAllChildren() override;
+  void PrependChild(HTMLElement* child) override;
+  void InsertChildAfter(HTMLElement* child, HTMLElement* reference) override;
+  void InsertChildBefore(HTMLElement* child, HTMLElement* reference) override;
+  void AppendChild(HTMLElement* child) override;
+  void RemoveChild(HTMLElement* child) override;
+  void OnChildAdded(HTMLElement* child) override;
+  void OnChildRemoved(HTMLElement* child, HTMLElement* previous_sibling) override;
+  HTMLElement* GetFirstChild() override { return first_child_; }
+  HTMLElement* GetLastChild() override { return last_child_; }
+
+ private:
+  HTMLElement* first_child_ = nullptr;
+  HTMLElement* last_child_ = nullptr;
+};
+
+// The element itself or its nearest ancestor that the visitor accepts.
+HTMLElement* FindAncestorMatching(HTMLElement* element, ElementVisitor* visitor);
+
+// The event code and handler name of an event attribute ("onblur" binds
+// event 12 under the name "onunfocus"); 0 for any other attribute.
+int32_t EventCodeOfAttribute(int32_t attribute_id, const char** handler_name);
+
+// Takes a weak reference to the object (or null) into the field, releasing
+// what it held.
+void AssignWeakRef(WeakRef** field, Referable* object);
