@@ -1,0 +1,149 @@
+// Voice sessions through DoRecognize: the argument file, the decoder made
+// from the installed data, the WAV file as the microphone, and the failures
+// that keep voice input from starting.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/shell/recording_voice_actions.h"
+#include "tests/shell/voice_test_audio.h"
+
+namespace {
+
+const std::string kData = std::string(LORVASIL_BINARY_DIR) + "/data";
+
+using Events = std::vector<std::string>;
+
+class VoiceSession : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = voice_test::MakeTempDir("voice");
+    ASSERT_FALSE(dir_.empty());
+    setenv("LORVASIL_HOME", kData.c_str(), 1);
+    unsetenv("LORVASIL_AUDIO_IN");
+  }
+  void TearDown() override {
+    unsetenv("LORVASIL_AUDIO_IN");
+    unsetenv("LORVASIL_HOME");
+    voice_test::RemoveTree(dir_);
+  }
+
+  // Runs one session to its end and answers how it ended.
+  VoiceOutcome Session(RecordingVoiceActions& actions) {
+    DoRecognize(actions);
+    VoiceOutcome outcome = WaitForRecognizer();
+    EXPECT_EQ(VoiceActiveFlag.load(), 0);
+    VoiceKeyFlag = 0;
+    return outcome;
+  }
+
+  std::string WriteFile(const std::string& name, const std::string& text) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  std::string SpeechWav(const std::vector<std::string>& words, bool flite = false) {
+    std::vector<std::vector<int16_t>> spoken;
+    for (const std::string& word : words) {
+      std::vector<int16_t> samples;
+      bool ok = flite ? voice_test::FliteWord(word, dir_, &samples)
+                      : voice_test::EspeakWord(word, "en-us+klatt", dir_, &samples);
+      EXPECT_TRUE(ok) << word;
+      spoken.push_back(samples);
+    }
+    std::string path = dir_ + "/speech.wav";
+    EXPECT_TRUE(voice_test::WriteWav(path, voice_test::Sequence(spoken)));
+    return path;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(VoiceSession, VoiceInputDoesNotStartWithoutAUsableSetUp) {
+  struct Case {
+    const char* name;
+    const char* arguments;  // null: no vocetra.arg at all
+    const char* audio_in;   // null: a WAV that exists
+    VoiceOutcome outcome;
+    const char* failure;    // the event besides "speak voice active", or null
+  } cases[] = {
+      {"no argument file", nullptr, nullptr, VoiceOutcome::kNoArgumentFile,
+       "box cmdline: fopen preStr = $DIR/vocetra.arg file = 0"},
+      {"an argument file that does not parse", "-hmm en-us\n-nosuchoption 1\n", nullptr,
+       VoiceOutcome::kBadArgumentFile, "fatal cannot parse $DIR/vocetra.arg\n"},
+      {"no acoustic model", "-hmm missing-model\n-dict vocetra.dict\n", nullptr,
+       VoiceOutcome::kNoDecoder, nullptr},
+      {"no microphone", "", "/nonexistent/microphone.wav", VoiceOutcome::kNoAudioDevice,
+       "fatal ad_open_dev failed\n"},
+  };
+  std::string wav = dir_ + "/quiet.wav";
+  uint32_t seed = 1;
+  std::vector<int16_t> quiet;
+  voice_test::AppendNoise(&quiet, 16000, &seed);
+  ASSERT_TRUE(voice_test::WriteWav(wav, quiet));
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string home = dir_ + "/home";
+    voice_test::RemoveTree(home);
+    if (c.arguments != nullptr && c.arguments[0] == '\0') {
+      home = kData;  // the installed data, with a missing microphone
+    } else {
+      ASSERT_EQ(system(("mkdir -p '" + home + "'").c_str()), 0);
+      if (c.arguments != nullptr) std::ofstream(home + "/vocetra.arg") << c.arguments;
+      // The model folder lives in the installed data: link it in.
+      ASSERT_EQ(symlink((kData + "/vocetra.dict").c_str(), (home + "/vocetra.dict").c_str()), 0);
+    }
+    setenv("LORVASIL_HOME", home.c_str(), 1);
+    setenv("LORVASIL_AUDIO_IN", c.audio_in != nullptr ? c.audio_in : wav.c_str(), 1);
+
+    RecordingVoiceActions actions;
+    EXPECT_EQ(Session(actions), c.outcome);
+    Events expected = {"speak voice active"};
+    if (c.failure != nullptr) {
+      std::string failure = c.failure;
+      size_t at = failure.find("$DIR");
+      if (at != std::string::npos) failure.replace(at, 4, home);
+      expected.push_back(failure);
+    }
+    EXPECT_EQ(actions.events(), expected);
+  }
+}
+
+TEST_F(VoiceSession, ASecondDoRecognizeWhileVoiceIsActiveOnlySaysSo) {
+  RecordingVoiceActions actions;
+  VoiceActiveFlag = 1;  // a session is running
+  DoRecognize(actions);
+  VoiceActiveFlag = 0;
+  EXPECT_EQ(actions.events(), (Events{"speak voice already active"}));
+}
+
+// Real speech, through the installed decoder: QUIT ends the session before
+// the rest of the file; a later DoRecognize starts voice input again, and the
+// end of its file ends it.
+TEST_F(VoiceSession, SpokenWordsDriveTheBrowserAndVoiceInputStartsAgainAfterQuit) {
+  setenv("LORVASIL_AUDIO_IN", SpeechWav({"pacific", "forward", "quit", "backward"}).c_str(), 1);
+  {
+    RecordingVoiceActions actions;
+    EXPECT_EQ(Session(actions), VoiceOutcome::kEnded);
+    EXPECT_EQ(actions.Only("word"), (Events{"PACIFIC", "FORWARD", "QUIT"}));
+    EXPECT_EQ(actions.Only("down"), (Events{"80 0x190001 flagged", "39 0x1 flagged"}));
+    Events speech = actions.Only("speak");
+    ASSERT_GE(speech.size(), 3u);
+    EXPECT_EQ(speech.front(), "voice active");
+    EXPECT_EQ(speech[speech.size() - 2], "QUIT");
+    EXPECT_EQ(speech.back(), "voice input ended\n");
+  }
+
+  setenv("LORVASIL_AUDIO_IN", SpeechWav({"home", "backward"}, /*flite=*/true).c_str(), 1);
+  {
+    RecordingVoiceActions actions;
+    EXPECT_EQ(Session(actions), VoiceOutcome::kEnded);
+    EXPECT_EQ(actions.Only("word"), (Events{"HOME", "BACKWARD"}));
+    EXPECT_EQ(actions.Only("home").size(), 1u);
+    EXPECT_EQ(actions.Only("speak").back(), "voice input ended\n");
+  }
+}
+
+}  // namespace
