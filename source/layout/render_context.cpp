@@ -38,20 +38,19 @@ PortBitmap* RenderContext::GetStockImage(int index) const {
   return index >= 0 && index < kStockImageCount ? stock_images_[index] : nullptr;
 }
 
-PortBitmap* RenderContext::Wrap(DeviceBitmap* bitmap) {
+PortBitmap* RenderContext::Wrap(DeviceBitmap* bitmap,
+                                void (*free_bitmap)(GraphicsPort*, DeviceBitmap*)) {
   if (!bitmap) return nullptr;
   PortBitmap* record = new (std::nothrow) PortBitmap{
       port_->ops->GetBitmapWidth(port_, bitmap), port_->ops->GetBitmapHeight(port_, bitmap),
       bitmap};
+  if (!record) free_bitmap(port_, bitmap);  // nothing is left allocated
   return record;
 }
 
 PortBitmap* RenderContext::CreateBitmap(const ImageDescriptor* descriptor) {
   if (!descriptor) return nullptr;
-  DeviceBitmap* bitmap = port_->ops->CreateBitmap(port_, descriptor);
-  PortBitmap* record = Wrap(bitmap);
-  if (bitmap && !record) port_->ops->FreeBitmap(port_, bitmap);
-  return record;
+  return Wrap(port_->ops->CreateBitmap(port_, descriptor), port_->ops->FreeBitmap);
 }
 
 void RenderContext::FreeBitmap(PortBitmap* bitmap) {
@@ -62,10 +61,8 @@ void RenderContext::FreeBitmap(PortBitmap* bitmap) {
 
 PortBitmap* RenderContext::CreateScaledBitmap(PortBitmap* bitmap, int32_t width, int32_t height) {
   if (!bitmap) return nullptr;
-  DeviceBitmap* scaled = port_->ops->CreateScaledBitmap(port_, bitmap->bitmap, width, height);
-  PortBitmap* record = Wrap(scaled);
-  if (scaled && !record) port_->ops->FreeScaledBitmap(port_, scaled);
-  return record;
+  return Wrap(port_->ops->CreateScaledBitmap(port_, bitmap->bitmap, width, height),
+              port_->ops->FreeScaledBitmap);
 }
 
 void RenderContext::FreeScaledBitmap(PortBitmap* bitmap) {

@@ -120,7 +120,9 @@ class RenderContext {
 
  private:
   ~RenderContext();
-  PortBitmap* Wrap(DeviceBitmap* bitmap);
+  // The record of a bitmap the port made; frees the bitmap when the record
+  // cannot be allocated.
+  PortBitmap* Wrap(DeviceBitmap* bitmap, void (*free_bitmap)(GraphicsPort*, DeviceBitmap*));
 
   uint32_t destroy_requested_ = 0;
   int32_t ref_count_ = 0;

@@ -9,6 +9,7 @@
 #include "platform/host_services.h"
 #include "port/gdi.h"
 #include "port/window.h"
+#include "tests/platform/headless_port.h"
 
 namespace {
 
@@ -35,13 +36,9 @@ void CountedFree(GraphicsPort* port, DeviceBitmap* b) {
 class RenderContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PortWindowOptions options;
-    options.headless = 1;
-    window_ = PortWindow::Create(options);
-    ASSERT_TRUE(window_);
-    BrowserHostRecord host{};
-    ASSERT_EQ(CreateGraphicsPort(&host, window_.get()), 0);
-    port_ = host.port;
+    ASSERT_NE(headless_.port, nullptr);
+    window_ = headless_.window.get();
+    port_ = headless_.port;
     g_real_ops = *port_->ops;
     ops_ = g_real_ops;
     ops_.CreateBitmap = CountedCreate;
@@ -49,16 +46,13 @@ class RenderContextTest : public ::testing::Test {
     real_table_ = port_->ops;
     port_->ops = &ops_;
     g_live_bitmaps = 0;
-    window_->screen().Fill(kWhite);
   }
-  void TearDown() override {
-    port_->ops = real_table_;
-    DestroyGraphicsPort(port_);
-  }
+  void TearDown() override { port_->ops = real_table_; }
 
   GdiSurface& screen() { return window_->screen(); }
 
-  std::unique_ptr<PortWindow> window_;
+  HeadlessPort headless_;
+  PortWindow* window_ = nullptr;
   GraphicsPort* port_ = nullptr;
   GraphicsPortOps ops_{};
   const GraphicsPortOps* real_table_ = nullptr;

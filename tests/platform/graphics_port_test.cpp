@@ -10,6 +10,7 @@
 #include "platform/host_services.h"
 #include "port/gdi.h"
 #include "port/window.h"
+#include "tests/platform/headless_port.h"
 
 namespace {
 
@@ -21,20 +22,15 @@ constexpr uint32_t kRed = 0x0000FF;
 constexpr uint32_t kBlue = 0xFF0000;
 constexpr uint32_t kGreen = 0x00FF00;
 
-// A port on a headless window; the window's screen is what a user would see.
 class PortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PortWindowOptions options;
-    options.headless = 1;
-    window_ = PortWindow::Create(options);
-    ASSERT_TRUE(window_);
-    window_->screen().Fill(kWhite);
-    ASSERT_EQ(CreateGraphicsPort(&host_, window_.get()), 0);
-    port_ = host_.port;
+    ASSERT_NE(headless_.port, nullptr);
+    window_ = headless_.window.get();
+    host_ = headless_.host;
+    port_ = headless_.port;
     ops_ = port_->ops;
   }
-  void TearDown() override { DestroyGraphicsPort(port_); }
 
   GdiSurface& screen() { return window_->screen(); }
 
@@ -65,7 +61,8 @@ class PortTest : public ::testing::Test {
 
   void Fill(const Rect& r, uint32_t colour) { ops_->DrawRect(port_, &r, colour, colour, 1); }
 
-  std::unique_ptr<PortWindow> window_;
+  HeadlessPort headless_;
+  PortWindow* window_ = nullptr;
   BrowserHostRecord host_{};
   GraphicsPort* port_ = nullptr;
   const GraphicsPortOps* ops_ = nullptr;
@@ -241,12 +238,9 @@ TEST_F(PortTest, SystemColoursDrawAsTheirTableSays) {
 }
 
 TEST(FontFamilies, MatchFontFamilyFollowsTheFamilyTables) {
-  PortWindowOptions options;
-  options.headless = 1;
-  auto window = PortWindow::Create(options);
-  BrowserHostRecord host{};
-  ASSERT_EQ(CreateGraphicsPort(&host, window.get()), 0);
-  GraphicsPort* port = host.port;
+  HeadlessPort headless;
+  GraphicsPort* port = headless.port;
+  ASSERT_NE(port, nullptr);
   const char16_t* const* faces = port->ops->GetFontFaceNames(port);
   const char16_t* const* generics = port->ops->GetGenericFamilyNames(port);
   int32_t count = port->ops->GetFontFamilyCount(port);
@@ -281,7 +275,6 @@ TEST(FontFamilies, MatchFontFamilyFollowsTheFamilyTables) {
   }
   EXPECT_EQ(faces[4], nullptr);
   EXPECT_EQ(generics[6], nullptr);
-  DestroyGraphicsPort(port);
 }
 
 TEST_F(PortTest, FontsTakeLineHeightsFromTheirPointSize) {
