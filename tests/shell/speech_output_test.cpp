@@ -1,6 +1,8 @@
 #include "shell/speech_output.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -285,6 +287,42 @@ TEST_F(SpeechOutputTest, FileOutputTypeWritesEveryUtteranceToOneRiffFile) {
   float none_seconds = speak_text_stoppable("Hello there.", SpeechVoice.load(), "none");
   EXPECT_NEAR(none_seconds, static_cast<float>(TotalSamples()) / 8000, 0.001);
   EXPECT_FALSE(ReadWav(path_).ok);
+}
+
+// The recognizer yields to speech: normal priority while speech plays, the
+// highest again once speech is idle.
+TEST_F(SpeechOutputTest, RecognizerThreadRunsAtNormalPriorityWhileSpeechPlays) {
+  struct Recognizer {
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> done{false};
+  } recognizer;
+  PortThread* thread = port_thread_create(
+      [](void* raw) -> uint32_t {
+        auto* r = static_cast<Recognizer*>(raw);
+        r->tid = static_cast<pid_t>(syscall(SYS_gettid));
+        while (!r->done) port_sleep_ms(5);
+        return 0;
+      },
+      &recognizer, 0, PORT_THREAD_PRIORITY_NORMAL);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return recognizer.tid.load() != 0; }));
+  auto nice_of = [&] { return getpriority(PRIO_PROCESS, static_cast<id_t>(recognizer.tid.load())); };
+  bool may_raise = port_thread_set_priority(thread, PORT_THREAD_PRIORITY_HIGHEST) == 0;
+  SetRecognizerThread(thread);
+
+  std::atomic<bool> release{false};
+  SpeakAndHold("river", [&] { return release.load(); });
+  int while_playing = nice_of();
+  release = true;
+  ASSERT_TRUE(WaitWhileSpeechBusy(100));
+  int when_idle = nice_of();
+  SetRecognizerThread(nullptr);
+  recognizer.done = true;
+  port_thread_join(thread);
+
+  EXPECT_EQ(while_playing, 0);
+  if (!may_raise) GTEST_SKIP() << "raising a thread's priority is not permitted here";
+  EXPECT_LT(when_idle, 0);
 }
 
 TEST(SpeechQueueTest, KeepsArrivalOrderAcrossTheWrapAndRefusesThe257th) {
