@@ -177,8 +177,19 @@ int RunTokens(int argc, char** argv) {
   HtmlToken token;
   Pending pending;
   std::string out;
+  // The end of the text handed over so far: N more characters, a surrogate
+  // pair counting as one character so that no text line ends inside one.
+  auto grow = [&](int32_t available) {
+    int64_t grown = static_cast<int64_t>(available) + (chunk == 0 ? total : chunk);
+    int32_t end = grown < total ? static_cast<int32_t>(grown) : total;
+    if (end < total && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF &&
+        text[end] >= 0xDC00 && text[end] <= 0xDFFF) {
+      ++end;
+    }
+    return end;
+  };
   int32_t start = 0;
-  int32_t available = chunk == 0 ? total : static_cast<int32_t>(chunk < total ? chunk : total);
+  int32_t available = grow(0);
   while (start < total) {
     int32_t length = available - start;
     int32_t used = length > 0 ? state.NextToken(&token, text.data() + start, length) : 0;
@@ -187,8 +198,7 @@ int RunTokens(int argc, char** argv) {
     bool unfinished = used == 0 || (used == length && token.kind == HtmlToken::kTag &&
                                     token.tagKind == HtmlToken::kNotATag);
     if (unfinished && mayGrow) {
-      int64_t grown = static_cast<int64_t>(available) + (chunk == 0 ? total : chunk);
-      available = grown < total ? static_cast<int32_t>(grown) : total;
+      available = grow(available);
       continue;
     }
     if (used == 0) {

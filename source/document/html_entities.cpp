@@ -1,5 +1,6 @@
 #include "document/html_entities.h"
 
+#include "document/html_names.h"
 #include "document/html_values.h"
 #include "platform/charset.h"
 #include "platform/text_buffer.h"
@@ -31,32 +32,17 @@ const HtmlEntityName EntityNameTable[kEntityNameCount] = {
 
 namespace {
 
-// Binary search over EntityNameTable for exactly the `length` units at text.
+// Halving search over EntityNameTable for exactly the `length` units at text.
 int32_t FindEntityName(const char16_t* text, int32_t length) {
-  int32_t low = 0;
-  int32_t high = kEntityNameCount - 1;
-  while (low <= high) {
-    int32_t middle = (low + high) / 2;
-    const char* entry = EntityNameTable[middle].name;
-    int difference = 0;
-    int32_t i = 0;
-    for (; i < length; ++i) {
+  return SearchSortedNames(kEntityNameCount, [&](int32_t index) {
+    const char* entry = EntityNameTable[index].name;
+    for (int32_t i = 0; i < length; ++i) {
       int a = text[i];
       int b = static_cast<unsigned char>(entry[i]);
-      if (a != b || b == 0) {
-        difference = a - b;
-        break;
-      }
+      if (a != b || b == 0) return a - b;
     }
-    if (i == length && entry[length] != 0) difference = -1;
-    if (difference == 0) return middle;
-    if (difference < 0) {
-      high = middle - 1;
-    } else {
-      low = middle + 1;
-    }
-  }
-  return -1;
+    return entry[length] != 0 ? -1 : 0;
+  });
 }
 
 constexpr int32_t kLongestReference = 12;  // "#" "-" and 8 digits, or "#x" and 6, and ";"

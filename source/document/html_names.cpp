@@ -98,19 +98,9 @@ int32_t LookupHtmlName(const char16_t* name, const char* const* table, int32_t l
   if (name == nullptr || table == nullptr || count <= 0) return -1;
   length = NameLength(name, length);
   if (length <= 0) return -1;
-  int32_t low = 0;
-  int32_t high = count - 1;
-  while (low <= high) {
-    int32_t middle = (low + high) / 2;
-    int difference = CompareFolded(name, length, table[middle]);
-    if (difference == 0) return middle;
-    if (difference < 0) {
-      high = middle - 1;
-    } else {
-      low = middle + 1;
-    }
-  }
-  return -1;
+  return SearchSortedNames(count, [&](int32_t index) {
+    return CompareFolded(name, length, table[index]);
+  });
 }
 
 int32_t LookupTagId(const char16_t* name, int32_t length) {
@@ -121,20 +111,10 @@ int32_t LookupAttributeId(const char16_t* name, int32_t length) {
   if (name == nullptr) return -1;
   length = NameLength(name, length);
   if (length <= 0) return -1;
-  int32_t low = 0;
-  int32_t high = kAttributeCount - 1;
-  while (low <= high) {
-    int32_t middle = (low + high) / 2;
-    int32_t id = AttributeIdInSearchOrder(middle);
-    int difference = CompareFolded(name, length, AttributeNameTable[id]);
-    if (difference == 0) return id;
-    if (difference < 0) {
-      high = middle - 1;
-    } else {
-      low = middle + 1;
-    }
-  }
-  return -1;
+  int32_t index = SearchSortedNames(kAttributeCount, [&](int32_t i) {
+    return CompareFolded(name, length, AttributeNameTable[AttributeIdInSearchOrder(i)]);
+  });
+  return index < 0 ? -1 : AttributeIdInSearchOrder(index);
 }
 
 int32_t LookupInputType(const char16_t* name, int32_t length) {

@@ -345,6 +345,26 @@ enum : int32_t {
 int32_t LookupHtmlName(const char16_t* name, const char* const* table, int32_t length,
                        int32_t count);
 
+// Halving search over `count` entries kept in order: compare(index) answers
+// a negative number when the wanted name sorts before the entry, a positive
+// one when it sorts after it, 0 when it is the entry.  The index, or -1.
+template <typename Compare>
+int32_t SearchSortedNames(int32_t count, Compare compare) {
+  int32_t low = 0;
+  int32_t high = count - 1;
+  while (low <= high) {
+    int32_t middle = (low + high) / 2;
+    int difference = compare(middle);
+    if (difference == 0) return middle;
+    if (difference < 0) {
+      high = middle - 1;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return -1;
+}
+
 int32_t LookupTagId(const char16_t* name, int32_t length);
 int32_t LookupAttributeId(const char16_t* name, int32_t length);
 int32_t LookupInputType(const char16_t* name, int32_t length);

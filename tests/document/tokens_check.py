@@ -64,6 +64,32 @@ def first_difference(a, b):
     return "lengths differ: %d and %d lines" % (len(la), len(lb))
 
 
+BAD_ARGUMENTS = [
+    [],
+    ["/nonexistent/page.html"],
+    ["--chunk"],
+    ["--chunk", "0", "{fixture}"],
+    ["--chunk", "-3", "{fixture}"],
+    ["--chunk", "7x", "{fixture}"],
+    ["--chunk", "99999999999", "{fixture}"],
+    ["--bogus", "{fixture}"],
+    ["{fixture}", "{fixture}"],
+]
+
+
+def check_bad_arguments(tool, fixture):
+    """Bad input ends with a non-zero status and one line on stderr."""
+    failures = 0
+    for arguments in BAD_ARGUMENTS:
+        command = [tool, "tokens"] + [a.replace("{fixture}", fixture) for a in arguments]
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        message = result.stderr.decode("utf-8", "replace")
+        if result.returncode == 0 or message.count("\n") != 1 or result.stdout:
+            failures += 1
+            print("FAIL %r: status %d, stderr %r" % (arguments, result.returncode, message))
+    return failures
+
+
 def check_fixtures(tool, folder):
     failures = 0
     fixtures = sorted(glob.glob(os.path.join(folder, "*.html")))
@@ -79,6 +105,7 @@ def check_fixtures(tool, folder):
                 failures += 1
                 print("FAIL %s at chunk %s: %s" % (os.path.basename(path), chunk,
                                                    first_difference(expected, got)))
+    failures += check_bad_arguments(tool, fixtures[0])
     print("%d fixtures, %d chunk sizes, %d failures" % (len(fixtures), len(CHUNKS), failures))
     return 1 if failures else 0
 
