@@ -166,8 +166,9 @@ bool MatchFontFile(const GdiLogicalFont& description, FontFileChoice* choice) {
   if (!initialised) return false;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
-  if (!description.face.empty())
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(description.face.c_str()));
+  for (const std::string* family : {&description.face, &description.generic})
+    if (!family->empty())
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family->c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT,
                       description.weight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, description.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);

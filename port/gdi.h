@@ -85,6 +85,8 @@ class GdiSurface {
 // A font by logical description, through fontconfig and FreeType.
 struct GdiLogicalFont {
   std::string face;   // family name (UTF-8); empty lets fontconfig choose
+  std::string generic;  // a generic family ("serif", "monospace"...) tried
+                        // after the face when the face is not installed
   int height = 0;     // negative: the em height in pixels; positive: the cell
                       // height (ascent plus descent); 0: a 12-pixel em
   int weight = 400;   // 700 and above is bold

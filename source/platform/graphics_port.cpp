@@ -248,9 +248,12 @@ DeviceFont* CreateFont(GraphicsPort*, const char16_t* face_name, const char16_t*
   description.weight = (style & kFontStyleBold) ? 700 : 400;
   description.italic = (style & kFontStyleItalic) != 0;
   description.face = FaceNameUtf8(face_name);
+  // The generic name is a hint to the font matcher as well as the face of
+  // the second try.
+  if (generic_name) description.generic = FaceNameUtf8(generic_name);
   std::unique_ptr<GdiFont> font = GdiFont::Create(description);
   if (!font && generic_name) {
-    description.face = FaceNameUtf8(generic_name);
+    description.face = description.generic;
     font = GdiFont::Create(description);
   }
   if (!font) return nullptr;

@@ -259,6 +259,15 @@ TEST(GdiFont, LogicalDescriptionsFindFilesAndPinsWin) {
   auto bold_font = GdiFont::Create(bold);
   ASSERT_TRUE(bold_font);
   EXPECT_NE(bold_font->file().find("DejaVuSans-Bold"), std::string::npos) << bold_font->file();
+
+  // A face that is not installed gives way to the generic family.
+  GdiLogicalFont missing;
+  missing.face = "No Such Face Installed";
+  missing.generic = "monospace";
+  missing.height = -12;
+  auto mono = GdiFont::Create(missing);
+  ASSERT_TRUE(mono);
+  EXPECT_NE(mono->file().find("Mono"), std::string::npos) << mono->file();
 }
 
 TEST(GdiContext, TextIsBlendedInsideItsCellAndItsClip) {
