@@ -278,8 +278,13 @@ int PlayLocked(const int16_t* samples, size_t frames, int sample_rate, int chann
   if (g_out.backend == Backend::kUnchosen) Choose(g_out);
   if (frames == 0) return 0;
   switch (g_out.backend) {
-    case Backend::kDevice:
-      return DevicePlay(g_out, samples, frames, sample_rate, channels);
+    case Backend::kDevice: {
+      int result = DevicePlay(g_out, samples, frames, sample_rate, channels);
+      // SDL keeps per-thread data (its error text) that it frees only for its
+      // own threads; the speech threads that play here are short-lived.
+      SDL_TLSCleanup();
+      return result;
+    }
     case Backend::kFile:
       return FilePlay(g_out, samples, frames, sample_rate, channels);
     case Backend::kUnchosen:

@@ -6,6 +6,8 @@
 //   none       waves are dropped;
 //   PATH.wav   every wave is appended to one RIFF file (16-bit PCM), created
 //              afresh by the first wave at that wave's rate and channels.
+// SDL's dummy driver plays in real time; tests that do not listen to the
+// sound are quicker with `none` or a file.
 #pragma once
 
 #include <cstddef>

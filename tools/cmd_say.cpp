@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "port/audio.h"
 #include "shell/speech_output.h"
 #include "tools/headless.h"
 
@@ -17,6 +18,7 @@ static int RunSay(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) SpeakText(argv[i]);
   WaitWhileSpeechBusy();
   SetUtteranceObserver(nullptr);
+  port_audio_out_reset();  // closes the sound device before the process ends
   return 0;
 }
 
