@@ -109,16 +109,29 @@ bool port_wave_read_mono(const std::string& path, int sample_rate, std::vector<i
   }
   SDL_AudioStream* stream =
       SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, sample_rate);
+  const int frame_bytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+  const uint64_t frames = frame_bytes > 0 ? length / static_cast<uint32_t>(frame_bytes) : 0;
+  const size_t wanted = static_cast<size_t>(
+      (frames * static_cast<uint64_t>(sample_rate) + static_cast<uint64_t>(spec.freq) / 2) /
+      static_cast<uint64_t>(spec.freq > 0 ? spec.freq : 1));
+  // The resampler keeps back the end of its input even when flushed: a
+  // tenth of a second of silence pushes the real end through.
+  std::vector<Uint8> padding(static_cast<size_t>(spec.freq / 10 + 1) * static_cast<size_t>(frame_bytes),
+                             SDL_AUDIO_ISSIGNED(spec.format) ? 0 : 0x80);
   bool ok = stream != nullptr && SDL_AudioStreamPut(stream, data, static_cast<int>(length)) == 0 &&
+            SDL_AudioStreamPut(stream, padding.data(), static_cast<int>(padding.size())) == 0 &&
             SDL_AudioStreamFlush(stream) == 0;
   SDL_FreeWAV(data);
-  if (ok) {
-    int available = SDL_AudioStreamAvailable(stream);
-    samples->resize(static_cast<size_t>(available) / 2u);
-    int got = SDL_AudioStreamGet(stream, samples->data(), available);
-    ok = got >= 0;
-    if (ok) samples->resize(static_cast<size_t>(got) / 2u);
+  // The stream hands converted samples out in pieces: take them until it has
+  // none left.
+  while (ok) {
+    int16_t piece[4096];
+    int got = SDL_AudioStreamGet(stream, piece, sizeof piece);
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    samples->insert(samples->end(), piece, piece + got / 2);
   }
+  if (ok && samples->size() > wanted) samples->resize(wanted);
   if (!ok) {
     SetError(error, path + ": cannot convert: " + SDL_GetError());
     samples->clear();
