@@ -147,7 +147,10 @@ int32_t HtmlTokenizer::MatchText(const char16_t* text, int32_t length, const cha
 int32_t HtmlTokenizer::NextToken(HtmlToken* token, char16_t* text, int32_t length) {
   if (token == nullptr || text == nullptr || length <= 0) return 0;
   token->terminated = false;
+  token->name = nullptr;
+  token->nameLength = 0;
   token->attributeCount = 0;
+  token->tagId = -1;
   int32_t used;
   if (inScript) {
     used = ScanRawText(token, text, length, "script", true);
@@ -157,7 +160,6 @@ int32_t HtmlTokenizer::NextToken(HtmlToken* token, char16_t* text, int32_t lengt
     used = ScanContent(token, text, length);
   }
   if (used > 0 && token->kind == HtmlToken::kTag) {
-    token->tagId = -1;
     if (token->tagKind != HtmlToken::kNotATag) {
       token->tagId = LookupTagId(token->name, token->nameLength);
     }
