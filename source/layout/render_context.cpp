@@ -1,5 +1,6 @@
 #include "layout/render_context.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -75,10 +76,20 @@ void RenderContext::DrawBitmap(int32_t x, int32_t y, PortBitmap* bitmap) {
   if (bitmap) port_->ops->DrawBitmap(port_, x, y, bitmap->bitmap);
 }
 
+namespace {
+
+// Far edges computed from a start and a length saturate rather than wrap.
+int32_t FarEdge(int32_t start, int32_t length) {
+  int64_t edge = int64_t{start} + length - 1;
+  return static_cast<int32_t>(std::clamp<int64_t>(edge, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 void RenderContext::StretchBitmap(int32_t x, int32_t y, int32_t width, int32_t height,
                                   PortBitmap* bitmap) {
   if (!bitmap) return;
-  Rect r{x, y, x + width - 1, y + height - 1};
+  Rect r{x, y, FarEdge(x, width), FarEdge(y, height)};
   port_->ops->StretchBitmap(port_, &r, bitmap->bitmap);
 }
 
@@ -164,12 +175,12 @@ void RenderContext::DrawRect(const Rect& rect, uint32_t edge_colour, uint32_t fi
 
 void RenderContext::DrawHorizontalLine(int32_t y, int32_t left, int32_t right, uint32_t colour,
                                        int32_t thickness) {
-  DrawRect(Rect{left, y, right, y + thickness - 1}, colour, colour, 1);
+  DrawRect(Rect{left, y, right, FarEdge(y, thickness)}, colour, colour, 1);
 }
 
 void RenderContext::DrawVerticalLine(int32_t x, int32_t top, int32_t bottom, uint32_t colour,
                                      int32_t thickness) {
-  DrawRect(Rect{x, top, x + thickness - 1, bottom}, colour, colour, 1);
+  DrawRect(Rect{x, top, FarEdge(x, thickness), bottom}, colour, colour, 1);
 }
 
 void RenderContext::DrawBevel(const Rect& r, uint32_t light_colour, uint32_t dark_colour,

@@ -232,8 +232,10 @@ void DrawRect(GraphicsPort* port, const Rect* rect, uint32_t edge_colour, uint32
     c->current->FillRect(r, fill_colour);
   } else {
     c->current->FrameRect(r, edge_colour);
-    if (fill) c->current->FillRect(GdiRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1},
-                                   fill_colour);
+    if (fill)
+      c->current->FillRect(Span(int64_t{r.left} + 1, int64_t{r.top} + 1, int64_t{r.right} - 1,
+                                int64_t{r.bottom} - 1),
+                           fill_colour);
   }
   Drew(c, r);
 }

@@ -154,6 +154,16 @@ TEST_F(PortTest, CopiesToTheScreenStayInsideBothBuffers) {
   ops_->InvalidateRect(port_, &huge);
   ops_->EndDraw(port_);
   ExpectScreen(Rect{0, 0, 239, 267}, kGreen, kWhite);
+
+  // Rectangles at the ends of the coordinate range draw nothing and do not
+  // overflow.
+  for (const Rect& r : {Rect{INT_MAX, INT_MAX, INT_MAX, INT_MAX}, Rect{INT_MIN, INT_MIN, INT_MIN, INT_MIN},
+                        Rect{INT_MAX, 0, INT_MIN, 10}}) {
+    ops_->DrawRect(port_, &r, kRed, kBlue, 1);
+    ops_->DrawRect(port_, &r, kRed, kBlue, 0);
+    ops_->DrawFrame(port_, &r, 0, 1, 0);
+  }
+  ExpectScreen(Rect{0, 0, 239, 267}, kGreen, kWhite);
 }
 
 TEST_F(PortTest, RectanglesFramesAndTheAlwaysBlueFrame) {
