@@ -1,11 +1,24 @@
 #include "document/html_body_element.h"
 
 #include "document/html_names.h"
+#include "document/html_tokenizer.h"
+
+namespace {
+// The tag of a BODY made without HTML text, so it gets the BODY's per-tag
+// handler like a parsed one.
+const HtmlToken* BodyTag() {
+  static HtmlToken token;
+  static bool made = false;
+  if (!made) {
+    InitTagToken(&token, kTagBody);
+    made = true;
+  }
+  return &token;
+}
+}  // namespace
 
 HTMLBodyElement::HTMLBodyElement(HTMLDocument* document, const HtmlToken* tag)
-    : HTMLElementContainer(tag, document) {
-  if (!tag) SetTagId(kTagBody);
-}
+    : HTMLElementContainer(tag ? tag : BodyTag(), document) {}
 
 int32_t HTMLBodyElement::GetElementType() { return kElementBody; }
 
