@@ -98,16 +98,20 @@ bool WaitWhileSpeechBusy(int max_polls = -1);
 // The voice command STOP: empties the queue and sets the stop flag.
 void StopSpeech();
 
-// The chrome's stop button: a warning beep, the stop flag, the queue emptied,
-// a wait until speech is idle, then the StopReady hook (the page reader frees
-// its collected page text there).
+// The chrome's stop button: a warning beep, the queue emptied and the stop
+// flag set (as StopSpeech), a wait until speech is idle, then the StopReady
+// hook (the page reader frees its collected page text there).  Never call it
+// on a speech thread (an utterance observer): it would wait for itself.
 void StopReady();
 void SetStopReadyHook(std::function<void()> hook);
 
 // The speech loop over Flite.  `output_type` is "play" (port/audio), "none",
 // or the name of a RIFF wave file to write.  Returns the seconds of speech
 // produced.  Cuts an utterance at the voice's break rule, or when it already
-// holds more than 150 tokens; tests the stop flag before every token.
+// holds more than 150 tokens; tests the stop flag before every token.  A
+// token longer than 64 bytes is spoken as pieces of 64.  The speech thread is
+// its one caller while speech plays; Flite's voice is not shared safely
+// between threads, so other callers (tests) run it only while speech is idle.
 float speak_text_stoppable(const char* text, cst_voice* voice, const char* output_type);
 
 // Outputs one synthesized utterance: plays it ("play"), drops it ("none"), or
