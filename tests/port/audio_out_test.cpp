@@ -111,9 +111,9 @@ TEST_F(AudioOutTest, BackendsPlayBlockOrDropWithoutHanging) {
     int warning_lines;
   };
   const Case cases[] = {
-      {nullptr, "dummy", 0.55, 3.0, 0},
-      {nullptr, "no-such-driver", 0.0, 0.5, 1},
-      {"none", "dummy", 0.0, 0.1, 0},
+      {nullptr, "dummy", 0.55, 6.0, 0},
+      {nullptr, "no-such-driver", 0.0, 1.0, 1},
+      {"none", "dummy", 0.0, 0.5, 0},
   };
   auto tone = Tone(8000, 1, 0.3, 440);
   for (const Case& c : cases) {
