@@ -279,9 +279,9 @@ TEST(FontFamilies, MatchFontFamilyFollowsTheFamilyTables) {
       {u"123, -", nullptr, -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MatchFontFamily(c.list, c.second, faces, generics, count), c.row)
-        << std::string(c.list ? std::u16string(c.list).begin() : std::u16string().begin(),
-                       c.list ? std::u16string(c.list).end() : std::u16string().end());
+    std::string shown;  // the lists are ASCII
+    for (const char16_t* p = c.list; p && *p; ++p) shown += static_cast<char>(*p);
+    EXPECT_EQ(MatchFontFamily(c.list, c.second, faces, generics, count), c.row) << shown;
   }
   EXPECT_EQ(faces[4], nullptr);
   EXPECT_EQ(generics[6], nullptr);
