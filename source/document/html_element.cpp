@@ -227,28 +227,28 @@ HTMLElement* HTMLElement::GetNextInPreOrder() {
   return nullptr;
 }
 
-void HTMLElementContainer::AppendChild(HTMLElement* child) {
-  if (!child) return;
-  child->SetParentLinks(this, last_child_, nullptr);
-  if (last_child_) {
-    last_child_->SetNextSibling(child);
+// Links the child between two neighbours (null at the ends of the list).
+void HTMLElementContainer::LinkChild(HTMLElement* child, HTMLElement* previous, HTMLElement* next) {
+  child->SetParentLinks(this, previous, next);
+  if (previous) {
+    previous->SetNextSibling(child);
   } else {
     first_child_ = child;
   }
-  last_child_ = child;
-  OnChildAdded(child);
-}
-
-void HTMLElementContainer::PrependChild(HTMLElement* child) {
-  if (!child) return;
-  child->SetParentLinks(this, nullptr, first_child_);
-  if (first_child_) {
-    first_child_->SetPreviousSibling(child);
+  if (next) {
+    next->SetPreviousSibling(child);
   } else {
     last_child_ = child;
   }
-  first_child_ = child;
   OnChildAdded(child);
+}
+
+void HTMLElementContainer::AppendChild(HTMLElement* child) {
+  if (child) LinkChild(child, last_child_, nullptr);
+}
+
+void HTMLElementContainer::PrependChild(HTMLElement* child) {
+  if (child) LinkChild(child, nullptr, first_child_);
 }
 
 void HTMLElementContainer::InsertChildAfter(HTMLElement* child, HTMLElement* reference) {
@@ -256,16 +256,7 @@ void HTMLElementContainer::InsertChildAfter(HTMLElement* child, HTMLElement* ref
     PrependChild(child);
     return;
   }
-  if (!child || reference->GetParent() != this) return;
-  HTMLElement* next = reference->GetNextSibling();
-  child->SetParentLinks(this, reference, next);
-  reference->SetNextSibling(child);
-  if (next) {
-    next->SetPreviousSibling(child);
-  } else {
-    last_child_ = child;
-  }
-  OnChildAdded(child);
+  if (child && reference->GetParent() == this) LinkChild(child, reference, reference->GetNextSibling());
 }
 
 void HTMLElementContainer::InsertChildBefore(HTMLElement* child, HTMLElement* reference) {

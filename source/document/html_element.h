@@ -367,6 +367,8 @@ class HTMLElementContainer : public HTMLElement {
   HTMLElement* GetLastChild() override { return last_child_; }
 
  private:
+  void LinkChild(HTMLElement* child, HTMLElement* previous, HTMLElement* next);
+
   HTMLElement* first_child_ = nullptr;
   HTMLElement* last_child_ = nullptr;
 };

@@ -164,11 +164,23 @@ class NoticedElement : public TestElement {
   std::vector<std::pair<int32_t, int32_t>> notices;
 };
 
-TEST_F(DocumentTest, ElementsWaitForOneJobPerResource) {
-  static const DocumentJobFactories factories = {FakeJobs::MakePage, FakeJobs::MakeImage};
-  SetDocumentJobFactories(&factories);
-  FakeJobs::Made() = 0;
+// Documents whose jobs are counted instead of run.
+class JobDocumentTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    static const DocumentJobFactories factories = {FakeJobs::MakePage, FakeJobs::MakeImage};
+    SetDocumentJobFactories(&factories);
+    FakeJobs::Made() = 0;
+  }
+  void TearDown() override {
+    SetDocumentJobFactories(nullptr);
+    DocumentTest::TearDown();
+  }
   RecordingBrowser browser;
+};
+
+TEST_F(JobDocumentTest, ElementsWaitForOneJobPerResource) {
   HTMLDocument document(&browser);
   Url url(u"http://h/dir/page.html");
   document.SetURL(&url);
@@ -213,11 +225,7 @@ TEST_F(DocumentTest, ElementsWaitForOneJobPerResource) {
   EXPECT_EQ(alone.CountResourceWaiters(u"HTTP://h/x.png"), -1);
 }
 
-TEST_F(DocumentTest, LoadingAFragmentOfTheShownPageMakesNoJob) {
-  static const DocumentJobFactories factories = {FakeJobs::MakePage, FakeJobs::MakeImage};
-  SetDocumentJobFactories(&factories);
-  FakeJobs::Made() = 0;
-  RecordingBrowser browser;
+TEST_F(JobDocumentTest, LoadingAFragmentOfTheShownPageMakesNoJob) {
   HTMLDocument document(&browser);
   Url shown(u"http://h/page.html#part1");
   document.SetURL(&shown);
@@ -239,11 +247,7 @@ TEST_F(DocumentTest, LoadingAFragmentOfTheShownPageMakesNoJob) {
   EXPECT_EQ(document.Load(&other, 0), -1);  // no job can be made
 }
 
-TEST_F(DocumentTest, PendingUrlOfADeepFrameIsDropped) {
-  static const DocumentJobFactories factories = {FakeJobs::MakePage, FakeJobs::MakeImage};
-  SetDocumentJobFactories(&factories);
-  FakeJobs::Made() = 0;
-  RecordingBrowser browser;
+TEST_F(JobDocumentTest, PendingUrlOfADeepFrameIsDropped) {
   // A chain of 11 documents, each shown in a frame of the one above.
   std::vector<HTMLDocument*> documents;
   std::vector<TestElement*> frames;
@@ -265,7 +269,6 @@ TEST_F(DocumentTest, PendingUrlOfADeepFrameIsDropped) {
   EXPECT_EQ(documents[10]->GetPendingURL(), nullptr);
   EXPECT_EQ(FakeJobs::Made(), 1);
   for (int i = 10; i >= 0; --i) delete documents[i];
-  SetDocumentJobFactories(nullptr);
 }
 
 TEST_F(DocumentTest, WriteInputNeedsTheTreeBuilder) {

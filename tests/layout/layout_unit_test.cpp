@@ -4,37 +4,13 @@
 
 namespace {
 
-// A unit that implements only what has no default, with settable widths.
-class PlainUnit : public LayoutUnit {
+// A unit with settable widths that keeps every shared default the boundary
+// units do not override (splits, breaks, required and preferred widths).
+class PlainUnit : public BoundaryUnit {
  public:
-  int GetDisplayKind() override { return kDisplayAtomicInline; }
-  int GetBreakFlags() override { return 0; }
-  int GetClear() override { return 0; }
-  int GetReservedFlag() override { return 0; }
-  int IsParentWrapping() override { return 1; }
-  int GetVisibility() override { return 0; }
-  int GetPosition() override { return 0; }
-  int GetFloat() override { return 0; }
-  int GetLineAlign() override { return 0; }
-  int GetVerticalAlign() override { return 0; }
-  int32_t GetOffsetLeft() override { return 0; }
-  int32_t GetOffsetTop() override { return 0; }
+  PlainUnit() : BoundaryUnit(kDisplayAtomicInline) {}
   int32_t GetMinWidth() override { return min_width; }
   int32_t GetMaxWidth() override { return max_width; }
-  int32_t GetWidth() override { return 0; }
-  int32_t GetHeight() override { return 0; }
-  int32_t GetMarginTop() override { return 0; }
-  int32_t GetMarginLeft() override { return 0; }
-  int32_t GetMarginBottom() override { return 0; }
-  int32_t GetMarginRight() override { return 0; }
-  int32_t GetBaseline() override { return 0; }
-  int32_t GetBlockSpacing() override { return 0; }
-  void SetContainingWidth(int32_t, int32_t) override {}
-  void SetContainingHeight(int32_t) override {}
-  void PlaceAt(int32_t, int32_t) override {}
-  void ReleaseFromLine() override {}
-  void AttachDisplay(DisplayElement*, DisplayElement*) override {}
-  void AdoptManager(DisplayElement*) override {}
   int32_t min_width = 0;
   int32_t max_width = 0;
 };
