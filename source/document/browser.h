@@ -62,4 +62,14 @@ class Browser {
   virtual void Unlock() = 0;
   // The history drops its entries of a dying document.
   virtual void ForgetDocumentHistory(HTMLDocument* document) = 0;
+  // Lets the host handle one pending window message while a load waits on
+  // the network: 1 when one was handled, 0 when none was pending, negative
+  // when the host is quitting.  A browser without a host has none.
+  virtual int32_t PumpHostMessages(int32_t wait) {
+    (void)wait;
+    return 0;
+  }
+  // Progress texts of the loads ("Connecting..."); a browser without a host
+  // shows none.
+  virtual void SetStatusText(const char16_t* text) { (void)text; }
 };
