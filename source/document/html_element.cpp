@@ -129,6 +129,9 @@ HTMLElement::~HTMLElement() {
   sys_free(attribute_block_);
   attribute_block_ = nullptr;
   if (HTMLDocument* document = GetDocument()) {
+    // The BODY box forgets the element as a focus holder and the style
+    // engine drops its inline declarations, once those exist; the resource
+    // waiting list is the document's own.
     if (flags_ & kFlagWaitsForResource) document->CancelResourceWait(this);
   }
   ReleaseAtom(id_atom_);
