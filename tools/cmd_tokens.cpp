@@ -6,8 +6,6 @@
 // does; only the cutting of text runs into TEXT lines may depend on N.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -107,10 +105,16 @@ struct Pending {
 };
 
 bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  uint8_t block[65536];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, file)) > 0) {
+    bytes->insert(bytes->end(), block, block + n);
+  }
+  bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  return ok;
 }
 
 // The whole file as UTF-16, with one spare unit after the text for the

@@ -67,6 +67,7 @@ def first_difference(a, b):
 BAD_ARGUMENTS = [
     [],
     ["/nonexistent/page.html"],
+    ["/"],
     ["--chunk"],
     ["--chunk", "0", "{fixture}"],
     ["--chunk", "-3", "{fixture}"],
