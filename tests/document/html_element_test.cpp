@@ -202,6 +202,29 @@ TEST_F(ElementTest, EventHandlerAttributeBindsOnlyInLocalDocuments) {
   }
 }
 
+TEST_F(ElementTest, NamedHandlersAreFoundIgnoringCaseInTwentySlots) {
+  std::vector<NamedHandler*> handlers;
+  for (int i = 0; i < kNamedHandlerSlots; ++i) {
+    handlers.push_back(new NamedHandler(Wide("handler" + std::to_string(i)).c_str(), nullptr));
+    EXPECT_EQ(AddNamedHandler(handlers.back()), 0);
+  }
+  NamedHandler extra(u"extra", nullptr);
+  EXPECT_EQ(AddNamedHandler(&extra), -1);
+  EXPECT_EQ(FindNamedHandler(u"HANDLER7"), handlers[7]);
+  EXPECT_EQ(FindNamedHandler(u"handler"), nullptr);  // a prefix is not the name
+  EXPECT_EQ(FindNamedHandler(nullptr), nullptr);
+  EXPECT_EQ(FindNamedHandlerN(u"handler12(x)", 9), handlers[12]);
+  // Without a callback a handler does not handle the event.
+  EngineEvent event;
+  EXPECT_EQ(handlers[0]->Invoke(nullptr, &event, nullptr), kEventNotHandled);
+  // Names are cut to 35 units.
+  NamedHandler long_name(Wide(std::string(40, 'n')).c_str(), nullptr);
+  EXPECT_EQ(Narrow(long_name.GetName()), std::string(35, 'n'));
+  ClearNamedHandlers();
+  EXPECT_EQ(FindNamedHandler(u"handler7"), nullptr);
+  for (NamedHandler* handler : handlers) delete handler;
+}
+
 TEST_F(ElementTest, PerTagHandlerHearsCreationUnknownAttributesAndDestruction) {
   HandlerLog::Entries().clear();
   NamedHandler handler(u"img", HandlerLog::Record);
