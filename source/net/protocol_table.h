@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class Url;
-class UrlStream;
+struct UrlStream;
 struct SysDate;
 struct ProtocolRecord;
 
