@@ -245,6 +245,38 @@ TEST(HtmlTokenizer, OptionsChangeTheTagRules) {
   }
 }
 
+TEST(HtmlTokenizer, NameCharacters) {
+  struct Case {
+    char16_t c;
+    bool strict;   // may begin a name without lenient names
+    bool lenient;  // may begin a name with them
+  };
+  const Case cases[] = {
+      {u'a', true, true},       {u'Z', true, true},       {u'_', true, true},
+      {u':', true, true},       {0x00E9, true, true},     {0x4E00, true, true},
+      {0x3007, true, true},     {0x0410, true, true},     {u'1', false, true},
+      {u'.', false, true},      {u'-', false, true},      {0x0300, false, true},
+      {0x0660, false, true},    {0x00D7, false, false},   {u'/', false, false},
+      {u'=', false, false},     {u' ', false, false},     {0, false, false},
+  };
+  HtmlTokenizer strict;
+  InitTokenizerState(&strict);
+  strict.lenientNames = 0;
+  HtmlTokenizer lenient;
+  InitTokenizerState(&lenient);
+  for (const Case& c : cases) {
+    EXPECT_EQ(strict.IsNameChar(c.c), c.strict) << std::hex << int(c.c);
+    EXPECT_EQ(lenient.IsNameChar(c.c), c.lenient) << std::hex << int(c.c);
+  }
+  // After the first character a name runs over digits, ".", "-" and
+  // combining characters whatever the setting, and stops at anything else.
+  const std::u16string name = u"x1.-_:\u0301\u4E00y=z";
+  EXPECT_EQ(strict.ScanName(name.data(), static_cast<int32_t>(name.size())), 9);
+  EXPECT_EQ(strict.ScanName(name.data(), 3), 3);
+  EXPECT_EQ(strict.ScanName(u"1x", 2), 0);
+  EXPECT_EQ(lenient.ScanName(u"1x", 2), 2);
+}
+
 TEST(HtmlTokenizer, MatchTextAnswersFullDifferentOrPartial) {
   const std::u16string text = u"<!-x";
   EXPECT_EQ(HtmlTokenizer::MatchText(text.data(), 2, "<!--"), 2);
