@@ -1,0 +1,505 @@
+#include "document/html_elements.h"
+
+#include "document/browser.h"
+#include "document/html_document.h"
+#include "document/html_names.h"
+#include "document/text_node.h"
+#include "platform/charset.h"
+#include "platform/sys.h"
+#include "platform/wide_string.h"
+
+namespace {
+
+const ScriptElementOperations* g_script_operations = nullptr;
+
+void ReplaceText(char16_t** field, const char16_t* value) {
+  FreeWideString(*field);
+  *field = value ? DupWideString(value) : nullptr;
+}
+
+int16_t ClampedDecimal(const char16_t* value) {
+  int32_t number = value ? sys_wcstol(value, 10) : 0;
+  if (number > 32767) number = 32767;
+  if (number < -32767) number = -32767;
+  return static_cast<int16_t>(number);
+}
+
+}  // namespace
+
+#define LORVASIL_ELEMENT_TYPE(Name, Base, type)                                         \
+  int32_t Name::GetElementType() { return type; }                                      \
+  int Name::IsKindOf(int32_t code) { return code == (type) || Base::IsKindOf(code); }
+
+LORVASIL_ELEMENT_TYPE(HTMLAnchorElement, HTMLFlowElement, kElementAnchor)
+LORVASIL_ELEMENT_TYPE(HTMLBaseElement, HTMLElement, kElementBase)
+LORVASIL_ELEMENT_TYPE(HTMLListElement, HTMLParagraphElement, kElementList)
+LORVASIL_ELEMENT_TYPE(HTMLListItemElement, HTMLDivElement, kElementLi)
+LORVASIL_ELEMENT_TYPE(HTMLScriptElement, HTMLElementContainer, kElementScript)
+LORVASIL_ELEMENT_TYPE(HTMLImageElement, HTMLElement, kElementImg)
+LORVASIL_ELEMENT_TYPE(HTMLMapElement, HTMLElementContainer, kElementMap)
+LORVASIL_ELEMENT_TYPE(HTMLAreaElement, HTMLElement, kElementArea)
+LORVASIL_ELEMENT_TYPE(HTMLFormElement, HTMLSpanElement, kElementForm)
+LORVASIL_ELEMENT_TYPE(HTMLTableElement, HTMLElementContainer, kElementTable)
+LORVASIL_ELEMENT_TYPE(HTMLTableRowElement, HTMLElementContainer, kElementTableRow)
+LORVASIL_ELEMENT_TYPE(HTMLTableCellElement, HTMLFlowElement, kElementTableCell)
+LORVASIL_ELEMENT_TYPE(HTMLFrameElement, HTMLElement, kElementFrame)
+LORVASIL_ELEMENT_TYPE(HTMLIFrameElement, HTMLFrameElement, kElementIFrame)
+LORVASIL_ELEMENT_TYPE(HTMLFrameSetElement, HTMLElementContainer, kElementFrameSet)
+
+// ---------------------------------------------------------------------------
+// A and BASE
+// ---------------------------------------------------------------------------
+
+HTMLAnchorElement::~HTMLAnchorElement() {
+  FreeWideString(href_);
+  FreeWideString(name_);
+  FreeWideString(target_);
+}
+
+void HTMLAnchorElement::SetHref(const char16_t* text) {
+  ReplaceText(&href_, text && *text ? text : nullptr);
+}
+void HTMLAnchorElement::SetName(const char16_t* text) { ReplaceText(&name_, text); }
+void HTMLAnchorElement::SetTarget(const char16_t* text) { ReplaceText(&target_, text); }
+void HTMLAnchorElement::SetTabIndex(int32_t index) { tab_index_ = static_cast<int16_t>(index); }
+
+int HTMLAnchorElement::SetAttribute(int32_t attribute_id, const char16_t* value,
+                                    HTMLDocument* document, int notify) {
+  switch (attribute_id) {
+    case kAttrCharset:
+      charset_ = value ? CharsetIdFromWideName(value) : -1;
+      return 1;
+    case kAttrHref:
+      SetHref(value);
+      return 1;
+    case kAttrName:
+      SetName(value);
+      return 1;
+    case kAttrTabindex:
+      SetTabIndex(ClampedDecimal(value));
+      return 1;
+    case kAttrTarget:
+      SetTarget(value);
+      return 1;
+    default:
+      return HTMLFlowElement::SetAttribute(attribute_id, value, document, notify);
+  }
+}
+
+// The link colours and focus outline come from the BODY and the style
+// engine; the display kind is what every caller needs.
+int HTMLAnchorElement::GetDefaultStyle(int32_t property, CssValue* value) {
+  return property == css_id::kDisplay ? Keyword(value, css_id::kDisplayInlineKeyword) : -1;
+}
+
+HTMLBaseElement::~HTMLBaseElement() {
+  FreeWideString(href_);
+  FreeWideString(target_);
+}
+
+int HTMLBaseElement::SetAttribute(int32_t attribute_id, const char16_t* value,
+                                  HTMLDocument* document, int notify) {
+  if (attribute_id == kAttrHref) {
+    ReplaceText(&href_, value);
+    return 1;
+  }
+  if (attribute_id == kAttrTarget) {
+    ReplaceText(&target_, value);
+    return 1;
+  }
+  return notify ? HTMLElement::SetAttribute(attribute_id, value, document, notify) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+// ---------------------------------------------------------------------------
+
+uint32_t ParseListType(const char16_t* text) {
+  if (!text || !*text) return kListNone;
+  if (text[1] == 0) {
+    switch (text[0]) {
+      case u'1': return kListDecimal;
+      case u'a': return kListLowerAlpha;
+      case u'A': return kListUpperAlpha;
+      case u'i': return kListLowerRoman;
+      case u'I': return kListUpperRoman;
+      default: return kListNone;
+    }
+  }
+  if (CompareWideNarrowNoCase(text, "disc") == 0) return kListDisc;
+  if (CompareWideNarrowNoCase(text, "circle") == 0) return kListCircle;
+  if (CompareWideNarrowNoCase(text, "square") == 0) return kListSquare;
+  return kListNone;
+}
+
+int HTMLListElement::GetDefaultStyle(int32_t property, CssValue* value) {
+  // A list is a block without the paragraph's margin or alignment.
+  return property == css_id::kDisplay ? Keyword(value, css_id::kDisplayBlockKeyword) : -1;
+}
+
+int HTMLListElement::SetAttribute(int32_t attribute_id, const char16_t* value,
+                                  HTMLDocument* document, int notify) {
+  if (attribute_id == kAttrStart) {
+    start_ = ClampedDecimal(value);
+    return 1;
+  }
+  if (attribute_id == kAttrType) {
+    list_type_ = ParseListType(value);
+    return 1;
+  }
+  return HTMLFlowElement::SetAttribute(attribute_id, value, document, notify);
+}
+
+int HTMLListItemElement::GetDefaultStyle(int32_t property, CssValue* value) {
+  return property == css_id::kDisplay ? Keyword(value, css_id::kDisplayListItemKeyword) : -1;
+}
+
+int HTMLListItemElement::SetAttribute(int32_t attribute_id, const char16_t* value,
+                                      HTMLDocument* document, int notify) {
+  if (attribute_id == kAttrType) {
+    list_type_ = ParseListType(value);
+    return 1;
+  }
+  if (attribute_id == kAttrValue) {
+    ordinal_ = ClampedDecimal(value);
+    return 1;
+  }
+  return HTMLDivElement::SetAttribute(attribute_id, value, document, notify);
+}
+
+HTMLListElement* HTMLListItemElement::GetList() {
+  for (HTMLElement* element = GetParent(); element; element = element->GetParent()) {
+    int32_t type = element->GetElementType();
+    if (type == kElementTable) return nullptr;
+    if (type == kElementList) return static_cast<HTMLListElement*>(element);
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// SCRIPT
+// ---------------------------------------------------------------------------
+
+void SetScriptElementOperations(const ScriptElementOperations* operations) {
+  g_script_operations = operations;
+}
+
+HTMLScriptElement::~HTMLScriptElement() {
+  if (script_ && g_script_operations) g_script_operations->Abort(script_);
+  script_ = nullptr;
+  FreeWideString(name_);
+  FreeWideString(src_);
+}
+
+void HTMLScriptElement::SetName(const char16_t* text) { ReplaceText(&name_, text); }
+void HTMLScriptElement::SetSrc(const char16_t* text) { ReplaceText(&src_, text); }
+
+int HTMLScriptElement::SetAttribute(int32_t attribute_id, const char16_t* value,
+                                    HTMLDocument* document, int notify) {
+  switch (attribute_id) {
+    case kAttrCharset:
+      charset_ = value ? CharsetIdFromWideName(value) : -1;
+      return 1;
+    case kAttrName:
+      SetName(value);
+      return 1;
+    case kAttrSrc:
+      SetSrc(value);
+      return 1;
+    default:
+      return notify ? HTMLElementContainer::SetAttribute(attribute_id, value, document, notify)
+                    : 0;
+  }
+}
+
+void HTMLScriptElement::FinishElement() {
+  const ScriptElementOperations* ops = g_script_operations;
+  HTMLDocument* document = GetDocument();
+  if (script_ || !ops || !document) return;
+  script_ = ops->Create(document);
+  if (!script_) return;
+  if (!src_) {
+    for (HTMLElement* child = GetFirstChild(); child; child = child->GetNextSibling()) {
+      if (child->GetElementType() != kElementTextNode) continue;
+      HTMLTextNode* text = static_cast<HTMLTextNode*>(child);
+      const char16_t* source = text->GetText();
+      int32_t length = static_cast<int32_t>(text->GetLength());
+      if (!source || length == 0) continue;
+      if (ops->AppendText(script_, source, length) < length) {
+        ops->Abort(script_);
+        script_ = nullptr;
+        break;
+      }
+    }
+    if (script_) ops->CompileBuffered(script_);
+    DeleteAllChildren();
+    return;
+  }
+  Browser* browser = document->GetBrowser();
+  if (browser) {
+    int32_t charset = charset_ != -1 ? charset_ : document->GetCharset();
+    if (LoadJob* job = ops->MakeLoadJob(this, document, charset)) {
+      Url url;
+      url.Parse(src_, document->GetBaseURL());
+      browser->RequestNavigation(job, &url, document->GetBaseURL(), document, 0);
+    }
+  }
+  FreeWideString(src_);
+  src_ = nullptr;
+}
+
+int32_t HTMLScriptElement::PollScript() {
+  if (!script_ || !g_script_operations) return -1;
+  int32_t answer = g_script_operations->Run(script_);
+  if (answer == 2) return 2;
+  // The script may have been dropped while it ran (the element's document
+  // was cleared); only a script still held is aborted here.
+  if (script_) {
+    Script* script = script_;
+    script_ = nullptr;
+    g_script_operations->Abort(script);
+  }
+  return answer;
+}
+
+// ---------------------------------------------------------------------------
+// IMG, MAP, AREA
+// ---------------------------------------------------------------------------
+
+HTMLImageElement::~HTMLImageElement() {
+  MoveFormControl(this, GetForm(), nullptr);
+  FreeWideString(alt_);
+  FreeWideString(use_map_);
+  FreeWideString(name_);
+  FreeWideString(src_);
+}
+
+void HTMLImageElement::SetAlt(const char16_t* text) { ReplaceText(&alt_, text); }
+void HTMLImageElement::SetName(const char16_t* text) { ReplaceText(&name_, text); }
+void HTMLImageElement::SetSrc(const char16_t* text) { ReplaceText(&src_, text); }
+
+int HTMLImageElement::SetAttribute(int32_t attribute_id, const char16_t* value,
+                                   HTMLDocument* document, int notify) {
+  switch (attribute_id) {
+    case kAttrAlt:
+      SetAlt(value);
+      return 1;
+    case kAttrName:
+      SetName(value);
+      return 1;
+    case kAttrSrc:
+      SetSrc(value);
+      return 1;
+    case kAttrUsemap: {
+      const char16_t* name = value ? SkipWideSpace(value) : nullptr;
+      if (name && *name == u'#') ++name;
+      ReplaceText(&use_map_, name);
+      return 1;
+    }
+    default:
+      return notify ? HTMLElement::SetAttribute(attribute_id, value, document, notify) : 0;
+  }
+}
+
+void HTMLImageElement::SetForm(HTMLElement* form) {
+  HTMLElement* old_form = GetForm();
+  HTMLElement::SetForm(form);
+  if (tag_id_ == kTagInput) MoveFormControl(this, old_form, form);
+}
+
+HTMLMapElement::~HTMLMapElement() { FreeWideString(name_); }
+void HTMLMapElement::SetName(const char16_t* text) { ReplaceText(&name_, text); }
+
+int HTMLMapElement::SetAttribute(int32_t attribute_id, const char16_t* value,
+                                 HTMLDocument* document, int notify) {
+  if (attribute_id == kAttrName) {
+    SetName(value);
+    return 1;
+  }
+  return notify ? HTMLElementContainer::SetAttribute(attribute_id, value, document, notify) : 0;
+}
+
+HTMLAreaElement::~HTMLAreaElement() { FreeWideString(href_); }
+
+int HTMLAreaElement::SetAttribute(int32_t attribute_id, const char16_t* value,
+                                  HTMLDocument* document, int notify) {
+  if (attribute_id == kAttrHref) {
+    ReplaceText(&href_, value);
+    return 1;
+  }
+  return notify ? HTMLElement::SetAttribute(attribute_id, value, document, notify) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// FORM and its controls
+// ---------------------------------------------------------------------------
+
+HTMLFormElement::HTMLFormElement(const HtmlToken* tag, HTMLDocument* document)
+    : HTMLSpanElement(tag, document) {
+  controls_.InitPointerList();
+}
+
+HTMLFormElement::~HTMLFormElement() {
+  // The controls hold the form weakly; they see null from now on.
+  controls_.Clear();
+  FreeWideString(name_);
+}
+
+void HTMLFormElement::SetName(const char16_t* text) { ReplaceText(&name_, text); }
+
+int HTMLFormElement::SetAttribute(int32_t attribute_id, const char16_t* value,
+                                  HTMLDocument* document, int notify) {
+  if (attribute_id == kAttrName) {
+    SetName(value);
+    return 1;
+  }
+  return HTMLSpanElement::SetAttribute(attribute_id, value, document, notify);
+}
+
+HTMLElement* HTMLFormElement::GetControl(int32_t index) {
+  RecordListIter iter;
+  int32_t i = 0;
+  for (void* p = controls_.FirstPointer(&iter); p; p = controls_.NextPointer(&iter), ++i) {
+    if (i == index) return static_cast<HTMLElement*>(p);
+  }
+  return nullptr;
+}
+
+void HTMLFormElement::AddControl(HTMLElement* control) { controls_.PushBackPointer(control); }
+void HTMLFormElement::RemoveControl(HTMLElement* control) { controls_.RemoveValue(control); }
+
+void MoveFormControl(HTMLElement* control, HTMLElement* old_form, HTMLElement* form) {
+  if (old_form == form) return;
+  if (old_form && old_form->GetElementType() == kElementForm) {
+    static_cast<HTMLFormElement*>(old_form)->RemoveControl(control);
+  }
+  if (form && form->GetElementType() == kElementForm) {
+    static_cast<HTMLFormElement*>(form)->AddControl(control);
+  }
+}
+
+FormControlElement::~FormControlElement() {
+  MoveFormControl(this, GetForm(), nullptr);
+  FreeWideString(name_);
+}
+
+void FormControlElement::SetForm(HTMLElement* form) {
+  HTMLElement* old_form = GetForm();
+  HTMLElement::SetForm(form);
+  MoveFormControl(this, old_form, form);
+}
+
+void FormControlElement::SetName(const char16_t* text) { ReplaceText(&name_, text); }
+
+int FormControlElement::SetAttribute(int32_t attribute_id, const char16_t* value,
+                                     HTMLDocument* document, int notify) {
+  if (attribute_id == kAttrName) {
+    SetName(value);
+    return 1;
+  }
+  return notify ? HTMLElementContainer::SetAttribute(attribute_id, value, document, notify) : 0;
+}
+
+ValueControlElement::~ValueControlElement() {
+  FreeWideString(value_);
+  FreeWideString(default_value_);
+}
+
+int ValueControlElement::IsKindOf(int32_t code) {
+  return code == type_ || FormControlElement::IsKindOf(code);
+}
+
+int ValueControlElement::GetDisplayKind() {
+  return type_ == kElementHiddenInput ? kDisplayNone : FormControlElement::GetDisplayKind();
+}
+
+void ValueControlElement::SetValue(const char16_t* text) { ReplaceText(&value_, text); }
+void ValueControlElement::SetDefaultValue(const char16_t* text) {
+  ReplaceText(&default_value_, text);
+}
+
+int ValueControlElement::SetAttribute(int32_t attribute_id, const char16_t* value,
+                                      HTMLDocument* document, int notify) {
+  if (attribute_id == kAttrValue && type_ != kElementTextArea && type_ != kElementSelect) {
+    SetValue(value);
+    SetDefaultValue(value);
+    return 1;
+  }
+  return FormControlElement::SetAttribute(attribute_id, value, document, notify);
+}
+
+HTMLOptionElement::~HTMLOptionElement() { FreeWideString(text_); }
+
+int HTMLOptionElement::SetAttribute(int32_t attribute_id, const char16_t* value,
+                                    HTMLDocument* document, int notify) {
+  if (attribute_id == kAttrSelected) {
+    selected_ = true;
+    return 1;
+  }
+  return ValueControlElement::SetAttribute(attribute_id, value, document, notify);
+}
+
+void HTMLOptionElement::SetText(const char16_t* label) {
+  if (!label) return;
+  char16_t* copy = DupWideString(label);
+  if (!copy) return;
+  int32_t length = static_cast<int32_t>(sys_wcslen(copy));
+  while (length > 1 &&
+         (copy[length - 1] == u' ' || copy[length - 1] == u'\r' || copy[length - 1] == u'\n')) {
+    --length;
+  }
+  copy[length] = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    if (copy[i] == 0xA0) copy[i] = u' ';
+  }
+  FreeWideString(text_);
+  text_ = copy;
+}
+
+// ---------------------------------------------------------------------------
+// Tables
+// ---------------------------------------------------------------------------
+
+int HTMLTableElement::GetDisplayKind() {
+  return HTMLElementContainer::GetDisplayKind() == kDisplayNone ? kDisplayNone : kDisplayTable;
+}
+
+int HTMLTableElement::GetBreakFlags() { return kBreakBefore | kBreakAfter; }
+
+int HTMLTableElement::GetLineAlign() {
+  return align_ == kImageAlignCenter ? kLineAlignCenter : kLineAlignInherit;
+}
+
+int HTMLTableElement::SetAttribute(int32_t attribute_id, const char16_t* value,
+                                   HTMLDocument* document, int notify) {
+  if (attribute_id == kAttrAlign) {
+    align_ = static_cast<uint8_t>(value ? LookupImageAlign(value, 0) : -1);
+    return 1;
+  }
+  return notify ? HTMLElementContainer::SetAttribute(attribute_id, value, document, notify) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+// ---------------------------------------------------------------------------
+
+HTMLFrameElement::~HTMLFrameElement() {
+  FreeWideString(name_);
+  FreeWideString(src_);
+}
+
+void HTMLFrameElement::SetName(const char16_t* text) { ReplaceText(&name_, text); }
+void HTMLFrameElement::SetSrc(const char16_t* text) { ReplaceText(&src_, text); }
+
+int HTMLFrameElement::SetAttribute(int32_t attribute_id, const char16_t* value,
+                                   HTMLDocument* document, int notify) {
+  if (attribute_id == kAttrName) {
+    SetName(value);
+    return 1;
+  }
+  if (attribute_id == kAttrSrc) {
+    SetSrc(value);
+    return 1;
+  }
+  return notify ? HTMLElement::SetAttribute(attribute_id, value, document, notify) : 0;
+}

@@ -1,0 +1,418 @@
+// The element classes of links, BASE, lists, SCRIPT, images and maps, forms
+// and their controls, tables and frames: one class per tag family, each
+// answering its element type and what the tree builder asks of it (list
+// numbering, form membership, the collected text of TEXTAREA and OPTION,
+// running a SCRIPT).  Their boxes and event behaviour come with the layout
+// and event code.
+#pragma once
+
+#include <cstdint>
+
+#include "document/html_flow_element.h"
+#include "platform/record_list.h"
+
+class LoadJob;
+class Script;
+class HTMLScriptElement;
+
+// --- Links and BASE -------------------------------------------------------
+
+class HTMLAnchorElement : public HTMLFlowElement {
+ public:
+  HTMLAnchorElement(const HtmlToken* tag, HTMLDocument* document)
+      : HTMLFlowElement(tag, document) {}
+  ~HTMLAnchorElement() override;
+  int32_t GetElementType() override;
+  int IsKindOf(int32_t code) override;
+  int GetDefaultStyle(int32_t property, CssValue* value) override;
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  const char16_t* GetName() override { return name_; }
+  void SetName(const char16_t* text) override;
+  void SetTabIndex(int32_t index) override;
+
+  // Null when absent or empty.
+  const char16_t* GetHref() const { return href_; }
+  void SetHref(const char16_t* text);
+  const char16_t* GetTarget() const { return target_; }
+  void SetTarget(const char16_t* text);
+  int32_t GetCharset() const { return charset_; }
+
+ private:
+  char16_t* href_ = nullptr;
+  char16_t* name_ = nullptr;
+  char16_t* target_ = nullptr;
+  int16_t tab_index_ = 0;
+  uint8_t state_ = 0;
+  int32_t charset_ = -1;
+};
+
+// Never displayed; the document reads its href and target.
+class HTMLBaseElement : public HTMLElement {
+ public:
+  HTMLBaseElement(const HtmlToken* tag, HTMLDocument* document) : HTMLElement(tag, document) {}
+  ~HTMLBaseElement() override;
+  int GetDisplayKind() override { return kDisplayNone; }
+  int32_t GetElementType() override;
+  int IsKindOf(int32_t code) override;
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  const char16_t* GetHref() const { return href_; }
+  const char16_t* GetTarget() const { return target_; }
+
+ private:
+  char16_t* href_ = nullptr;
+  char16_t* target_ = nullptr;
+};
+
+// --- Lists ------------------------------------------------------------------
+
+// CSS list-style-type keywords.
+enum ListStyleType : uint32_t {
+  kListCircle = 0, kListDecimal = 1, kListDisc = 2, kListLowerAlpha = 3, kListLowerRoman = 4,
+  kListNone = 5, kListSquare = 6, kListUpperAlpha = 7, kListUpperRoman = 8,
+};
+// The list type of a type attribute ("1", "a", "A", "i", "I", "disc",
+// "circle", "square"); kListNone when not recognised.
+uint32_t ParseListType(const char16_t* text);
+
+class HTMLListElement : public HTMLParagraphElement {
+ public:
+  HTMLListElement(const HtmlToken* tag, HTMLDocument* document, uint32_t list_type)
+      : HTMLParagraphElement(tag, document), list_type_(list_type) {}
+  int32_t GetElementType() override;
+  int IsKindOf(int32_t code) override;
+  int GetDefaultStyle(int32_t property, CssValue* value) override;
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  int32_t GetStart() const { return start_; }
+  uint32_t GetListType() const { return list_type_; }
+  void SetListType(uint32_t type) { list_type_ = type; }
+
+ private:
+  uint32_t list_type_;
+  int16_t start_ = 1;
+  int16_t nesting_level_ = -1;
+};
+
+class HTMLOListElement : public HTMLListElement {
+ public:
+  HTMLOListElement(const HtmlToken* tag, HTMLDocument* document)
+      : HTMLListElement(tag, document, kListDecimal) {}
+};
+
+class HTMLUListElement : public HTMLListElement {
+ public:
+  HTMLUListElement(const HtmlToken* tag, HTMLDocument* document)
+      : HTMLListElement(tag, document, kListDisc) {}
+};
+
+class HTMLListItemElement : public HTMLDivElement {
+ public:
+  HTMLListItemElement(const HtmlToken* tag, HTMLDocument* document)
+      : HTMLDivElement(tag, document) {}
+  int32_t GetElementType() override;
+  int IsKindOf(int32_t code) override;
+  int GetDefaultStyle(int32_t property, CssValue* value) override;
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  int32_t GetOrdinal() const { return ordinal_; }
+  void SetOrdinal(int32_t ordinal) { ordinal_ = static_cast<int16_t>(ordinal); }
+  // The nearest ancestor list, or null when a TABLE comes first.
+  HTMLListElement* GetList();
+
+ private:
+  uint32_t list_type_ = kListNone;
+  int16_t ordinal_ = 1;
+};
+
+// --- SCRIPT -----------------------------------------------------------------
+
+// What a SCRIPT element asks of the script layer, which installs these
+// operations.  Without them no script is ever made: every SCRIPT keeps its
+// source text as children.
+struct ScriptElementOperations {
+  // A new empty script in the document's script context with its window
+  // object as scope; null when the document has no script context or the
+  // script cannot be made.
+  Script* (*Create)(HTMLDocument* document);
+  // Offers source text; answers the units taken.
+  int32_t (*AppendText)(Script* script, const char16_t* text, int32_t length);
+  void (*CompileBuffered)(Script* script);
+  // Runs (or goes on running) the script: 2 while it waits for something,
+  // any other answer when it is done.
+  int32_t (*Run)(Script* script);
+  // Stops and deletes the script.
+  void (*Abort)(Script* script);
+  // The load job of an external script for the element, document and
+  // charset; null when it cannot be made.
+  LoadJob* (*MakeLoadJob)(HTMLScriptElement* element, HTMLDocument* document, int32_t charset);
+};
+void SetScriptElementOperations(const ScriptElementOperations* operations);
+
+class HTMLScriptElement : public HTMLElementContainer {
+ public:
+  HTMLScriptElement(const HtmlToken* tag, HTMLDocument* document)
+      : HTMLElementContainer(tag, document) {}
+  // Aborts a script that is still there.
+  ~HTMLScriptElement() override;
+  int GetDisplayKind() override { return kDisplayNone; }
+  int32_t GetElementType() override;
+  int IsKindOf(int32_t code) override;
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  const char16_t* GetName() override { return name_; }
+  void SetName(const char16_t* text) override;
+  const char16_t* GetSrc() override { return src_; }
+  void SetSrc(const char16_t* text) override;
+  // Makes the script and feeds it the inline text (the children then go) or
+  // starts the load of the external source.
+  void FinishElement() override;
+  // Runs the script: 2 leaves it for another poll; any other answer drops
+  // it and is passed back; -1 when there is no script.
+  int32_t PollScript();
+  Script* GetScript() const { return script_; }
+  int32_t GetCharset() const { return charset_; }
+
+ private:
+  char16_t* name_ = nullptr;
+  char16_t* src_ = nullptr;
+  int32_t charset_ = -1;
+  Script* script_ = nullptr;
+};
+
+// --- Images and maps --------------------------------------------------------
+
+// IMG, and INPUT of type image.
+class HTMLImageElement : public HTMLElement {
+ public:
+  HTMLImageElement(const HtmlToken* tag, HTMLDocument* document) : HTMLElement(tag, document) {}
+  ~HTMLImageElement() override;
+  int32_t GetElementType() override;
+  int IsKindOf(int32_t code) override;
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  const char16_t* GetAlt() override { return alt_; }
+  void SetAlt(const char16_t* text) override;
+  const char16_t* GetName() override { return name_; }
+  void SetName(const char16_t* text) override;
+  const char16_t* GetSrc() override { return src_; }
+  void SetSrc(const char16_t* text) override;
+  // An image button (made from INPUT) is one of its form's controls.
+  void SetForm(HTMLElement* form) override;
+  const char16_t* GetUseMap() const { return use_map_; }
+
+ private:
+  char16_t* alt_ = nullptr;
+  char16_t* use_map_ = nullptr;
+  char16_t* name_ = nullptr;
+  char16_t* src_ = nullptr;
+};
+
+class HTMLMapElement : public HTMLElementContainer {
+ public:
+  HTMLMapElement(const HtmlToken* tag, HTMLDocument* document)
+      : HTMLElementContainer(tag, document) {}
+  ~HTMLMapElement() override;
+  int GetDisplayKind() override { return kDisplayNone; }
+  int32_t GetElementType() override;
+  int IsKindOf(int32_t code) override;
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  const char16_t* GetName() override { return name_; }
+  void SetName(const char16_t* text) override;
+
+ private:
+  char16_t* name_ = nullptr;
+};
+
+class HTMLAreaElement : public HTMLElement {
+ public:
+  HTMLAreaElement(const HtmlToken* tag, HTMLDocument* document) : HTMLElement(tag, document) {}
+  ~HTMLAreaElement() override;
+  int GetDisplayKind() override { return kDisplayNone; }
+  int32_t GetElementType() override;
+  int IsKindOf(int32_t code) override;
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  const char16_t* GetHref() const { return href_; }
+
+ private:
+  char16_t* href_ = nullptr;
+};
+
+// --- Forms ------------------------------------------------------------------
+
+class HTMLFormElement : public HTMLSpanElement {
+ public:
+  HTMLFormElement(const HtmlToken* tag, HTMLDocument* document);
+  // The controls still in the list lose their form.
+  ~HTMLFormElement() override;
+  int32_t GetElementType() override;
+  int IsKindOf(int32_t code) override;
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  const char16_t* GetName() override { return name_; }
+  void SetName(const char16_t* text) override;
+  // The controls in the order they joined (the form does not own them).
+  int32_t GetControlCount() const { return RecordList::Count(&controls_); }
+  HTMLElement* GetControl(int32_t index);
+  void AddControl(HTMLElement* control);
+  void RemoveControl(HTMLElement* control);
+
+ private:
+  RecordList controls_;
+  char16_t* name_ = nullptr;
+};
+
+// The base of form controls: they join their form's control list when they
+// get a form and leave it when they lose it or die.
+class FormControlElement : public HTMLElementContainer {
+ public:
+  FormControlElement(const HtmlToken* tag, HTMLDocument* document)
+      : HTMLElementContainer(tag, document) {}
+  ~FormControlElement() override;
+  void SetForm(HTMLElement* form) override;
+  const char16_t* GetName() override { return name_; }
+  void SetName(const char16_t* text) override;
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+
+ protected:
+  char16_t* name_ = nullptr;
+};
+
+// Moves `control` from the control list of its old form to that of `form`.
+void MoveFormControl(HTMLElement* control, HTMLElement* old_form, HTMLElement* form);
+
+// A control with a value text (the INPUT types and TEXTAREA, SELECT, OPTION).
+class ValueControlElement : public FormControlElement {
+ public:
+  ValueControlElement(const HtmlToken* tag, HTMLDocument* document, int32_t type)
+      : FormControlElement(tag, document), type_(type) {}
+  ~ValueControlElement() override;
+  int32_t GetElementType() override { return type_; }
+  int IsKindOf(int32_t code) override;
+  int GetDisplayKind() override;
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  const char16_t* GetValue() override { return value_; }
+  void SetValue(const char16_t* text) override;
+  const char16_t* GetDefaultValue() override { return default_value_; }
+  void SetDefaultValue(const char16_t* text) override;
+
+ private:
+  int32_t type_;
+  char16_t* value_ = nullptr;
+  char16_t* default_value_ = nullptr;
+};
+
+#define LORVASIL_CONTROL_CLASS(Name, type)                                      \
+  class Name : public ValueControlElement {                                     \
+   public:                                                                      \
+    Name(const HtmlToken* tag, HTMLDocument* document)                          \
+        : ValueControlElement(tag, document, type) {}                           \
+  }
+
+LORVASIL_CONTROL_CLASS(HTMLTextInputElement, kElementTextInput);
+LORVASIL_CONTROL_CLASS(HTMLInputButton, kElementButtonInput);
+LORVASIL_CONTROL_CLASS(HTMLCheckboxElement, kElementCheckboxInput);
+LORVASIL_CONTROL_CLASS(HTMLHiddenElement, kElementHiddenInput);
+LORVASIL_CONTROL_CLASS(HTMLPasswordElement, kElementPasswordInput);
+LORVASIL_CONTROL_CLASS(HTMLRadioElement, kElementRadioInput);
+LORVASIL_CONTROL_CLASS(HTMLResetElement, kElementResetInput);
+LORVASIL_CONTROL_CLASS(HTMLSubmitElement, kElementSubmitInput);
+LORVASIL_CONTROL_CLASS(HTMLTextAreaElement, kElementTextArea);
+LORVASIL_CONTROL_CLASS(HTMLSelectElement, kElementSelect);
+
+class HTMLOptionElement : public ValueControlElement {
+ public:
+  HTMLOptionElement(const HtmlToken* tag, HTMLDocument* document)
+      : ValueControlElement(tag, document, kElementOption) {}
+  ~HTMLOptionElement() override;
+  // An option is not one of the form's controls; its SELECT is.
+  void SetForm(HTMLElement* form) override { HTMLElement::SetForm(form); }
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  // Stores a copy without trailing spaces, CRs and LFs (at least one
+  // character stays) and with no-break spaces turned into spaces.
+  void SetText(const char16_t* label);
+  const char16_t* GetText() const { return text_; }
+  bool IsSelected() const { return selected_; }
+
+ private:
+  char16_t* text_ = nullptr;
+  bool selected_ = false;
+};
+
+// --- Tables -------------------------------------------------------------------
+
+class HTMLTableElement : public HTMLElementContainer {
+ public:
+  HTMLTableElement(const HtmlToken* tag, HTMLDocument* document)
+      : HTMLElementContainer(tag, document) {}
+  int32_t GetElementType() override;
+  int IsKindOf(int32_t code) override;
+  int GetDisplayKind() override;
+  int GetBreakFlags() override;
+  int GetLineAlign() override;
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+
+ private:
+  uint8_t align_ = kImageAlignNone;
+};
+
+class HTMLTableRowElement : public HTMLElementContainer {
+ public:
+  HTMLTableRowElement(const HtmlToken* tag, HTMLDocument* document)
+      : HTMLElementContainer(tag, document) {}
+  int32_t GetElementType() override;
+  int IsKindOf(int32_t code) override;
+};
+
+class HTMLTableCellElement : public HTMLFlowElement {
+ public:
+  HTMLTableCellElement(const HtmlToken* tag, HTMLDocument* document)
+      : HTMLFlowElement(tag, document) {}
+  int32_t GetElementType() override;
+  int IsKindOf(int32_t code) override;
+  int GetDisplayKind() override { return kDisplayAtomicInline; }
+};
+
+// --- Frames -------------------------------------------------------------------
+
+class HTMLFrameElement : public HTMLElement {
+ public:
+  HTMLFrameElement(const HtmlToken* tag, HTMLDocument* document) : HTMLElement(tag, document) {}
+  ~HTMLFrameElement() override;
+  int32_t GetElementType() override;
+  int IsKindOf(int32_t code) override;
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  const char16_t* GetName() override { return name_; }
+  void SetName(const char16_t* text) override;
+  const char16_t* GetSrc() override { return src_; }
+  void SetSrc(const char16_t* text) override;
+
+ private:
+  char16_t* name_ = nullptr;
+  char16_t* src_ = nullptr;
+};
+
+class HTMLIFrameElement : public HTMLFrameElement {
+ public:
+  HTMLIFrameElement(const HtmlToken* tag, HTMLDocument* document)
+      : HTMLFrameElement(tag, document) {}
+  int32_t GetElementType() override;
+  int IsKindOf(int32_t code) override;
+};
+
+class HTMLFrameSetElement : public HTMLElementContainer {
+ public:
+  HTMLFrameSetElement(const HtmlToken* tag, HTMLDocument* document)
+      : HTMLElementContainer(tag, document) {}
+  int32_t GetElementType() override;
+  int IsKindOf(int32_t code) override;
+  int GetDisplayKind() override { return kDisplayFrameset; }
+};

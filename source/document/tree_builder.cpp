@@ -1,0 +1,519 @@
+#include "document/tree_builder.h"
+
+#include <new>
+#include <string>
+
+#include "document/browser.h"
+#include "document/element_factory.h"
+#include "document/html_body_element.h"
+#include "document/html_document.h"
+#include "document/html_elements.h"
+#include "document/html_names.h"
+#include "document/text_node.h"
+#include "net/url.h"
+#include "platform/charset.h"
+#include "platform/sys.h"
+#include "platform/wide_string.h"
+
+namespace {
+
+const TreeBuilderServices* g_services = nullptr;
+
+// The value of an attribute of a start tag with character references
+// decoded, held in `buffer`; null when the tag does not have it.
+const char16_t* DecodedAttribute(const HtmlToken* token, int32_t attribute_id,
+                                 TextBuffer* buffer) {
+  const char16_t* value = GetTokenAttribute(token, attribute_id);
+  if (!value) return nullptr;
+  if (buffer->Assign(value, static_cast<int32_t>(sys_wcslen(value))) != 0) return nullptr;
+  buffer->DecodeEntities();
+  return buffer->GetText();
+}
+
+const char16_t* SkipSpace(const char16_t* text) {
+  while (*text && IsWideSpace(*text)) ++text;
+  return text;
+}
+
+}  // namespace
+
+void SetTreeBuilderServices(const TreeBuilderServices* services) { g_services = services; }
+const TreeBuilderServices* GetTreeBuilderServices() { return g_services; }
+
+// ---------------------------------------------------------------------------
+// Life
+// ---------------------------------------------------------------------------
+
+TreeBuilder::TreeBuilder(HTMLElement* root) {
+  InitTagToken(&token_, kTagUnknown);
+  if (!root) {
+    depth_ = 0;
+    return;
+  }
+  stack_[0] = root->GetWeakRef();
+  root->SetFlags(kFlagOpenInBuilder);
+  AssignWeakRef(&document_, root->GetDocument());
+  for (HTMLElement* element = root; element; element = element->GetParent()) {
+    if (HTMLElement* form = element->GetForm()) {
+      AssignWeakRef(&current_form_, form);
+      break;
+    }
+  }
+  for (HTMLElement* element = root; element; element = element->GetParent()) {
+    if (element->GetElementType() == kElementPre) {
+      mode_ |= kModePre;
+      break;
+    }
+  }
+  switch (root->GetElementType()) {
+    case kElementTextArea:
+      mode_ |= kModeSpecialText;
+      break;
+    case kElementOption:
+      mode_ |= kModeOption | kModeSpecialText;
+      break;
+    case kElementScript:
+      mode_ |= kModeScript;
+      break;
+    case kElementStyle:
+      mode_ |= kModeStyle;
+      break;
+    default:
+      break;
+  }
+}
+
+TreeBuilder::~TreeBuilder() {
+  PopTo(-1);
+  ReleaseWeakRef(document_);
+  ReleaseWeakRef(current_form_);
+  ReleaseWeakRef(waiting_script_);
+}
+
+HTMLDocument* TreeBuilder::GetDocument() const {
+  return document_ ? static_cast<HTMLDocument*>(document_->Get()) : nullptr;
+}
+
+HTMLElement* TreeBuilder::GetCurrentElement() const { return ElementAt(depth_); }
+
+// ---------------------------------------------------------------------------
+// The token loop
+// ---------------------------------------------------------------------------
+
+int32_t TreeBuilder::Write(char16_t* text, int32_t length, HtmlTokenizer* state) {
+  status_ = kStatusDone;
+  if (!GetDocument() || !state || !GetCurrentElement()) {
+    status_ = kStatusAborted;
+    return 0;
+  }
+  int32_t used = 0;
+  HtmlToken& token = token_;
+  while (used < length) {
+    if (mode_ & kModeStopRequested) {
+      status_ = kStatusStopped;
+      return used;
+    }
+    int32_t n = state->NextToken(&token, text + used, length - used);
+    if (n <= 0) {
+      status_ = kStatusNeedMoreText;
+      break;
+    }
+    if (token.kind == HtmlToken::kTag && token.tagKind == HtmlToken::kNotATag &&
+        used + n == length) {
+      // It may still become a tag with the next text.
+      status_ = kStatusNeedMoreText;
+      break;
+    }
+    used += n;
+    bool end_tag = token.kind == HtmlToken::kTag && token.tagKind == HtmlToken::kEndTag;
+    if (mode_ & (kModeNoScript | kModeNoFrames)) {
+      int32_t kept = (mode_ & kModeNoScript) ? kTagNoscript : kTagNoframes;
+      if (token.kind != HtmlToken::kTag || token.tagId != kept) continue;
+    }
+    if ((mode_ & kModeIFrame) && !(end_tag && token.tagId == kTagIframe)) continue;
+    if (token.kind == HtmlToken::kText) {
+      AppendText(token.text, token.length);
+    } else if (token.kind == HtmlToken::kTag) {
+      HandleTag(&token);
+      if (status_ == kStatusWaitingForScript || status_ == kStatusCharsetChanged ||
+          status_ == kStatusAborted) {
+        break;
+      }
+    }
+    // Comments, declarations and CDATA sections leave no trace.
+  }
+  if (mode_ & kModeStopRequested) status_ = kStatusStopped;
+  return used;
+}
+
+void TreeBuilder::AppendText(const char16_t* text, int32_t length) {
+  TextBuffer* buffer = (mode_ & kModeSpecialText) ? &special_text_ : &text_;
+  int32_t start = buffer->GetLength();
+  if (buffer->AppendWide(text, length) != 0) return;
+  // A NUL in the page would end the text early wherever it is read as a
+  // terminated string; it is shown as the replacement character.
+  char16_t* units = buffer->GetWritableText();
+  for (int32_t i = start; units && i < buffer->GetLength(); ++i) {
+    if (units[i] == 0) units[i] = 0xFFFD;
+  }
+}
+
+void TreeBuilder::HandleTag(HtmlToken* token) {
+  FlushText();
+  if (token->tagKind == HtmlToken::kNotATag || token->tagId < 0) return;
+  if (token->tagKind == HtmlToken::kEndTag) {
+    HandleEndTag(token);
+    return;
+  }
+  token->Terminate();
+  HandleStartTag(token);
+  token->Restore();
+  if (token->tagKind == HtmlToken::kEmptyTag) {
+    // "<script/>", "<title/>" and the like have no content: the tokenizer
+    // does not enter their raw text, so they end at once.
+    switch (token->tagId) {
+      case kTagScript: case kTagStyle: case kTagTitle: case kTagTextarea: case kTagOption:
+      case kTagNoscript: case kTagNoframes: case kTagIframe: case kTagSelect:
+        HandleEndTag(token);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void TreeBuilder::BeginSpecialText(uint32_t extra_modes) {
+  special_text_.Clear();
+  mode_ |= kModeSpecialText | extra_modes;
+}
+
+void TreeBuilder::HandleStartTag(HtmlToken* token) {
+  bool stopping = (mode_ & kModeStopRequested) != 0;
+  switch (token->tagId) {
+    case kTagBase:
+      HandleBase(token);
+      return;
+    case kTagBody:
+      HandleBody(token);
+      return;
+    case kTagMeta:
+      HandleMeta(token);
+      return;
+    case kTagLink:
+      HandleLink(token);
+      return;
+    case kTagTitle:
+      BeginSpecialText(0);
+      return;
+    case kTagStyle:
+      BeginSpecialText(kModeStyle);
+      return;
+    case kTagTextarea:
+      StartElementTag(token);
+      if (!stopping) BeginSpecialText(0);
+      return;
+    case kTagOption:
+      StartElementTag(token);
+      if (!stopping) BeginSpecialText(kModeOption);
+      return;
+    case kTagNoscript:
+      mode_ |= kModeNoScript;
+      return;
+    case kTagNoframes:
+      mode_ |= kModeNoFrames;
+      return;
+    case kTagIframe:
+      StartElementTag(token);
+      mode_ |= kModeIFrame;
+      return;
+    default:
+      StartElementTag(token);
+      return;
+  }
+}
+
+void TreeBuilder::HandleEndTag(HtmlToken* token) {
+  switch (token->tagId) {
+    case kTagBase: case kTagBody: case kTagMeta: case kTagLink:
+      return;
+    case kTagTitle:
+      EndTitle();
+      return;
+    case kTagStyle:
+      EndStyle();
+      return;
+    case kTagScript:
+      EndScript();
+      return;
+    case kTagTextarea:
+      EndTextArea();
+      return;
+    case kTagOption:
+      CloseElementOfType(kElementOption, nullptr);
+      // An OPTION that could not be closed (it was never opened, or a
+      // block stands between) still ends its text, so the rest of the page
+      // is not collected as option text.
+      if (mode_ & kModeOption) FinishOptionText();
+      return;
+    case kTagSelect:
+      CloseSelect();
+      return;
+    case kTagNoscript:
+      mode_ &= ~kModeNoScript;
+      return;
+    case kTagNoframes:
+      mode_ &= ~kModeNoFrames;
+      return;
+    case kTagIframe:
+      mode_ &= ~kModeIFrame;
+      return;
+    case kTagForm:
+      AssignWeakRef(&current_form_, nullptr);
+      CloseElementOfType(kElementForm, nullptr);
+      return;
+    default:
+      EndElementTag(token);
+      return;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Text
+// ---------------------------------------------------------------------------
+
+void TreeBuilder::FlushText() {
+  if (text_.GetLength() == 0) return;
+  const char16_t* text = text_.GetText();
+  int32_t length = text_.GetLength();
+  if (!(mode_ & kModeScript)) {
+    if (mode_ & kModePre) {
+      text_.DecodeEntities();
+      text_.NormalizeNewlines();
+    } else {
+      text_.CollapseWhitespace();
+      text_.DecodeEntities();
+    }
+    text = text_.GetText();
+    length = text_.GetLength();
+    if (line_start_ && !(mode_ & kModePre)) {
+      while (length > 0 && IsWideSpace(*text)) {
+        ++text;
+        --length;
+      }
+    }
+  }
+  AddTextNodes(text, length);
+  text_.Clear();
+}
+
+void TreeBuilder::AddTextNodes(const char16_t* text, int32_t length) {
+  if (length <= 0) return;
+  HTMLDocument* document = GetDocument();
+  if (!document) return;
+  bool script = (mode_ & kModeScript) != 0;
+  if (!script) line_start_ = IsWideSpace(text[length - 1]) ? 1 : 0;
+  int32_t start = 0;
+  while (start < length) {
+    int32_t end = length;
+    if (!script) {
+      for (int32_t i = start; i < length; ++i) {
+        if (text[i] == u'\n') {
+          end = i + 1;
+          break;
+        }
+        if (text[i] == u'\r' && i != start) {
+          end = i;
+          break;
+        }
+      }
+    }
+    std::u16string piece(text + start, static_cast<size_t>(end - start));
+    auto* node = new (std::nothrow) HTMLTextNode(document, piece.c_str());
+    if (!node) return;
+    if (node->GetLength() == 0) {
+      delete node;
+      return;
+    }
+    InsertElement(node);
+    if (!node->GetParent()) {
+      delete node;
+      return;
+    }
+    node->FinishElement();
+    start = end;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TITLE, STYLE, TEXTAREA, SCRIPT and OPTION
+// ---------------------------------------------------------------------------
+
+void TreeBuilder::EndTitle() {
+  mode_ &= ~kModeSpecialText;
+  if (special_text_.GetLength() > 0) {
+    special_text_.CollapseWhitespace();
+    special_text_.DecodeEntities();
+    special_text_.RemoveChars(u"\r\n\t");
+    special_text_.ReplaceChar(0xA0, u' ');
+  }
+  if (HTMLDocument* document = GetDocument()) document->SetTitle(special_text_.GetText());
+  special_text_.Clear();
+}
+
+void TreeBuilder::EndStyle() {
+  mode_ &= ~kModeSpecialText;
+  HTMLDocument* document = GetDocument();
+  StyleEngine* engine = document ? document->GetStyleEngine() : nullptr;
+  if (engine && g_services) {
+    if ((mode_ & kModeStyle) && g_services->ParseStyleSheet) {
+      g_services->ParseStyleSheet(engine, special_text_.GetText(), document->GetURL(), 1);
+    }
+    if (g_services->BeginStyleSheet) g_services->BeginStyleSheet(engine);
+  }
+  mode_ &= ~kModeStyle;
+  special_text_.Clear();
+}
+
+void TreeBuilder::EndTextArea() {
+  mode_ &= ~kModeSpecialText;
+  HTMLElement* current = GetCurrentElement();
+  HTMLElement* last = current ? current->GetLastChild() : nullptr;
+  if (last && last->GetElementType() == kElementTextArea && special_text_.GetLength() > 0) {
+    special_text_.DecodeEntities();
+    last->SetValue(special_text_.GetText());
+    last->SetDefaultValue(special_text_.GetText());
+  }
+  special_text_.Clear();
+}
+
+void TreeBuilder::EndScript() {
+  mode_ &= ~kModeScript;
+  HTMLElement* current = GetCurrentElement();
+  if (!current || current->GetElementType() != kElementScript) return;
+  CloseElementOfType(kElementScript, nullptr);
+  current->FinishElement();
+  if (mode_ & kModeStopRequested) return;
+  status_ = kStatusWaitingForScript;
+  AssignWeakRef(&waiting_script_, current);
+}
+
+void TreeBuilder::FinishOptionText() {
+  mode_ &= ~kModeSpecialText;
+  if (special_text_.GetLength() > 0) {
+    special_text_.CollapseWhitespace();
+    special_text_.DecodeEntities();
+    for (int32_t i = depth_; i >= 1; --i) {
+      HTMLElement* element = ElementAt(i);
+      if (element && element->GetElementType() == kElementOption) {
+        static_cast<HTMLOptionElement*>(element)->SetText(special_text_.GetText());
+        break;
+      }
+    }
+  }
+  special_text_.Clear();
+  mode_ &= ~kModeOption;
+}
+
+int32_t TreeBuilder::PollWaitingScript() {
+  HTMLElement* element =
+      waiting_script_ ? static_cast<HTMLElement*>(waiting_script_->Get()) : nullptr;
+  if (!element || element->GetElementType() != kElementScript) {
+    AssignWeakRef(&waiting_script_, nullptr);
+    return 0;
+  }
+  if (static_cast<HTMLScriptElement*>(element)->PollScript() == 2) return -1;
+  AssignWeakRef(&waiting_script_, nullptr);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// BASE, BODY, META, LINK
+// ---------------------------------------------------------------------------
+
+void TreeBuilder::HandleBase(HtmlToken* token) {
+  HTMLDocument* document = GetDocument();
+  HTMLElementContainer* head = document ? document->GetHead() : nullptr;
+  if (!head) return;
+  auto* base = new (std::nothrow) HTMLBaseElement(token, document);
+  if (!base) return;
+  base->ApplyAttributes(token, document, &scratch_, 1);
+  head->AppendChild(base);
+}
+
+void TreeBuilder::HandleBody(HtmlToken* token) {
+  HTMLDocument* document = GetDocument();
+  HTMLElement* body = document ? document->GetBody() : nullptr;
+  if (!body) return;
+  body->ApplyAttributes(token, document, &scratch_, 1);
+  body->StyleChangedDeep(19, 14);
+}
+
+void TreeBuilder::HandleMeta(HtmlToken* token) {
+  HTMLDocument* document = GetDocument();
+  if (!document) return;
+  TextBuffer equiv_buffer;
+  TextBuffer content_buffer;
+  const char16_t* equiv = DecodedAttribute(token, kAttrHttpEquiv, &equiv_buffer);
+  if (!equiv) return;
+  const char16_t* content = DecodedAttribute(token, kAttrContent, &content_buffer);
+  if (!content) content = u"";
+
+  if (CompareWideNarrowNoCase(equiv, "refresh") == 0) {
+    int32_t delay = sys_wcstol(content, 10);
+    if (delay < 0) delay = 0;
+    if (delay > 0x7FFFFFFF / 1000) delay = 0x7FFFFFFF / 1000;
+    const char16_t* separator = content;
+    while (*separator && *separator != u',' && *separator != u';') ++separator;
+    const char16_t* url = nullptr;
+    if (*separator) {
+      url = SkipSpace(separator + 1);
+      if (CompareWideNarrowNoCaseN(url, "url=", 4) == 0) url = SkipSpace(url + 4);
+    } else if (delay == 0) {
+      return;
+    }
+    if (g_services && g_services->NavigateLater) {
+      g_services->NavigateLater(document, url, delay * 1000);
+    }
+  } else if (CompareWideNarrowNoCase(equiv, "set-cookie") == 0) {
+    if (g_services && g_services->SetCookie) {
+      g_services->SetCookie(document->GetURL()->GetHost(), document->GetURL()->GetPath(), content);
+    }
+  } else if (CompareWideNarrowNoCase(equiv, "content-type") == 0) {
+    const char16_t* charset = FindNarrowInWideNoCase(content, "charset");
+    if (!charset) return;
+    const char16_t* equals = sys_wcschr(charset, u'=');
+    if (!equals) return;
+    int32_t before = document->GetCharset();
+    document->SetCharset(CharsetIdFromWideName(SkipSpace(equals + 1)), kCharsetFromMeta);
+    if (document->GetCharset() != before) status_ = kStatusCharsetChanged;
+  }
+}
+
+void TreeBuilder::HandleLink(HtmlToken* token) {
+  HTMLDocument* document = GetDocument();
+  if (!document) return;
+  TextBuffer rel_buffer;
+  TextBuffer media_buffer;
+  TextBuffer href_buffer;
+  TextBuffer charset_buffer;
+  const char16_t* rel = DecodedAttribute(token, kAttrRel, &rel_buffer);
+  if (!rel || CompareWideNarrowNoCase(rel, "stylesheet") != 0) return;
+  const char16_t* media = DecodedAttribute(token, kAttrMedia, &media_buffer);
+  if (media && !FindNarrowInWideNoCase(media, "all") && !FindNarrowInWideNoCase(media, "screen")) {
+    return;
+  }
+  const char16_t* href = DecodedAttribute(token, kAttrHref, &href_buffer);
+  StyleEngine* engine = document->GetStyleEngine();
+  Browser* browser = document->GetBrowser();
+  if (!href || !engine || !browser || !g_services || !g_services->MakeStyleLoadJob) return;
+  const char16_t* charset_name = DecodedAttribute(token, kAttrCharset, &charset_buffer);
+  int32_t charset = charset_name ? CharsetIdFromWideName(charset_name) : -1;
+  const Url* base = document->GetBaseURL();
+  Url url;
+  url.Parse(href, base);
+  browser->Lock();
+  if (LoadJob* job = g_services->MakeStyleLoadJob(engine, &url, charset)) {
+    browser->RequestNavigation(job, &url, base, document, 0);
+  }
+  browser->Unlock();
+}

@@ -1,0 +1,163 @@
+// TreeBuilder: turns the tokens of the HTML tokenizer into elements below a
+// root element (the BODY of a page, or the element whose inner HTML is being
+// set).
+//
+// It is lenient and incremental: Write takes whatever text the caller has,
+// builds as far as the text allows and says through its status why it
+// stopped: all text used, more text needed, a script to wait for, stopped on
+// request, or the page named another character set.  At most 30 elements
+// are open at a time (index 0 is the root).  Ordinary text waits in a buffer
+// until the next tag, so how the text is cut into writes changes nothing;
+// outside PRE white space is collapsed.  The text of TITLE, STYLE, TEXTAREA
+// and OPTION is collected separately.  Which element a tag makes and where
+// it goes (implied ends, table repair, form membership) is in
+// element_factory.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "document/html_tokenizer.h"
+#include "platform/object_lifetimes.h"
+#include "platform/text_buffer.h"
+
+class HTMLDocument;
+class HTMLElement;
+class LoadJob;
+class StyleEngine;
+class Url;
+
+// What the builder hands to the style engine, the cookie store, the
+// document's timed navigation and the style-sheet loader.  Each of them is
+// installed by its own subsystem; an operation that is not installed (null)
+// is skipped.
+struct TreeBuilderServices {
+  // Parses a complete sheet (STYLE element content) with the base URL.
+  void (*ParseStyleSheet)(StyleEngine* engine, const char16_t* text, const Url* base, int final);
+  // Resets the engine's incremental sheet parser.
+  void (*BeginStyleSheet)(StyleEngine* engine);
+  // A Set-Cookie value for the host and path of the document's address.
+  void (*SetCookie)(const char16_t* host, const char16_t* path, const char16_t* cookie);
+  // Navigates to the URL text (null: reloads) after the delay.
+  void (*NavigateLater)(HTMLDocument* document, const char16_t* url_text, int32_t delay_ms);
+  // The load job of a style sheet for the engine; null when it cannot be made.
+  LoadJob* (*MakeStyleLoadJob)(StyleEngine* engine, const Url* url, int32_t charset);
+};
+void SetTreeBuilderServices(const TreeBuilderServices* services);
+const TreeBuilderServices* GetTreeBuilderServices();
+
+class TreeBuilder {
+ public:
+  static constexpr int32_t kStackSize = 30;
+
+  // Mode flags.
+  enum Mode : uint32_t {
+    kModePre = 0x1,
+    kModeScript = 0x2,
+    kModeStyle = 0x4,
+    kModeSpecialText = 0x8,
+    kModeOption = 0x10,
+    kModeNoFrames = 0x20,
+    kModeNoScript = 0x40,
+    kModeIFrame = 0x80,
+    kModeClosing = 0x100,
+    kModeStopRequested = 0x200,
+  };
+
+  // Status after Write.
+  enum Status : int32_t {
+    kStatusDone = 0,
+    kStatusWaitingForScript = 1,
+    kStatusNeedMoreText = 2,
+    kStatusStopped = 3,
+    kStatusCharsetChanged = -1,
+    kStatusAborted = -4,
+  };
+
+  // A close predicate: whether a close search may pass an open element
+  // that is not the one searched for.
+  using ClosePredicate = int (*)(HTMLElement* element);
+
+  explicit TreeBuilder(HTMLElement* root);
+  // Closes every open element, the root included.
+  virtual ~TreeBuilder();
+  TreeBuilder(const TreeBuilder&) = delete;
+  TreeBuilder& operator=(const TreeBuilder&) = delete;
+
+  // Builds from text[0..length) (writable, with one unit of room after it
+  // for the tokens' terminators) and answers the characters used.
+  int32_t Write(char16_t* text, int32_t length, HtmlTokenizer* state);
+  // The innermost open element, or null when it no longer exists.
+  HTMLElement* GetCurrentElement() const;
+  void SetFlags(uint32_t bits) { mode_ |= bits; }
+  uint32_t GetMode() const { return mode_; }
+  int32_t GetStatus() const { return status_; }
+  int32_t GetDepth() const { return depth_; }
+  // Runs the waiting SCRIPT: -1 while it still waits, else 0.
+  int32_t PollWaitingScript();
+  // Turns the buffered ordinary text into text nodes.
+  void FlushText();
+
+  // Placement and the open-element stack.
+  void InsertElement(HTMLElement* element);
+  void AppendAndPush(HTMLElement* element);
+  int32_t CloseElementOfType(int32_t type, ClosePredicate predicate);
+  void PopTo(int32_t depth);
+
+ protected:
+  HTMLDocument* GetDocument() const;
+
+ private:
+  // Token handling.
+  void HandleTag(HtmlToken* token);
+  void HandleStartTag(HtmlToken* token);
+  void HandleEndTag(HtmlToken* token);
+  void AppendText(const char16_t* text, int32_t length);
+  void AddTextNodes(const char16_t* text, int32_t length);
+
+  // Tags handled by the builder itself.
+  void HandleBase(HtmlToken* token);
+  void HandleBody(HtmlToken* token);
+  void HandleMeta(HtmlToken* token);
+  void HandleLink(HtmlToken* token);
+  void BeginSpecialText(uint32_t extra_modes);
+  void EndTitle();
+  void EndStyle();
+  void EndTextArea();
+  void EndScript();
+  void FinishOptionText();
+
+  // Element factories and the table and list rules (element_factory.cpp).
+  // Each answers whether it handled the tag.
+  bool StartElementTag(HtmlToken* token);
+  bool EndElementTag(HtmlToken* token);
+  // Applies the attributes, places the element and finishes it.
+  HTMLElement* Place(HTMLElement* element, const HtmlToken* tag, bool finish);
+  HTMLElement* MakeInput(HtmlToken* token);
+  void StartListItem(HtmlToken* token);
+  void StartTableRow(const HtmlToken* token);
+  // Closes the P elements at the top of the stack; false when they reach
+  // down to a P root (then no new P or HR is made).
+  bool CloseOpenParagraphs();
+  void PlaceBeforeTable(HTMLElement* element, HTMLElement* table);
+  void PlaceAfterTable(HTMLElement* element, HTMLElement* row);
+  int32_t CloseTable();
+  int32_t CloseTableRow();
+  int32_t CloseTableCell();
+  void CloseSelect();
+  void OnElementClosed(HTMLElement* element);
+  HTMLElement* ElementAt(int32_t index) const;
+  int32_t InnermostType() const;
+
+  int32_t depth_ = 0;
+  WeakRef* stack_[kStackSize] = {};
+  WeakRef* document_ = nullptr;
+  WeakRef* current_form_ = nullptr;
+  WeakRef* waiting_script_ = nullptr;
+  uint8_t line_start_ = 1;
+  TextBuffer special_text_;
+  TextBuffer text_;
+  TextBuffer scratch_{32};
+  uint32_t mode_ = 0;
+  int32_t status_ = 0;
+  HtmlToken token_;
+};

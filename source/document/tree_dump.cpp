@@ -1,0 +1,144 @@
+#include "document/tree_dump.h"
+
+#include <cstdint>
+
+#include "document/html_body_element.h"
+#include "document/html_document.h"
+#include "document/html_element.h"
+#include "document/html_names.h"
+#include "document/text_node.h"
+#include "platform/sys.h"
+#include "platform/wide_string.h"
+
+namespace {
+
+void AppendUtf8(std::string* out, uint32_t c) {
+  if (c < 0x80) {
+    *out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out += static_cast<char>(0xC0 | (c >> 6));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out += static_cast<char>(0xE0 | (c >> 12));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (c >> 18));
+    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string UpperAscii(const char* name) {
+  std::string text = name;
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return text;
+}
+
+void AppendAttributes(std::string* out, const uint8_t* block) {
+  if (!block) return;
+  const uint8_t* p = block;
+  while (*p != HTMLElement::kAttributeBlockEnd) {
+    int32_t id = *p++;
+    std::u16string value;
+    for (;;) {
+      char16_t unit;
+      sys_memcpy(&unit, p, sizeof(unit));
+      p += sizeof(unit);
+      if (unit == 0) break;
+      value += unit;
+    }
+    const char* name = GetAttributeNameOrNull(id);
+    *out += ' ';
+    *out += name ? name : "?";
+    *out += '=';
+    *out += QuoteDumpText(WideToUtf8(value.data(), value.size()));
+  }
+}
+
+void AppendNodeLine(std::string* out, HTMLElement* element, int level) {
+  out->append(static_cast<size_t>(level) * 2, ' ');
+  if (element->GetElementType() == kElementTextNode) {
+    auto* node = static_cast<HTMLTextNode*>(element);
+    const char16_t* text = node->GetText();
+    *out += "#text " + QuoteDumpText(WideToUtf8(text, text ? node->GetLength() : 0));
+  } else {
+    const char* name = GetTagName(element->GetTagId());
+    *out += name ? UpperAscii(name) : "#element";
+    AppendAttributes(out, element->GetAttributeBlock());
+  }
+  *out += '\n';
+}
+
+}  // namespace
+
+std::string WideToUtf8(const char16_t* text, size_t length) {
+  std::string out;
+  for (size_t i = 0; text && i < length; ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    AppendUtf8(&out, c);
+  }
+  return out;
+}
+
+std::string QuoteDumpText(const std::string& utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      default: out += c; break;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string DumpElementTree(HTMLElement* root, int level) {
+  std::string out;
+  if (!root) return out;
+  // Walked without recursion, so no depth of tree can exhaust the stack.
+  HTMLElement* element = root;
+  int depth = level;
+  while (element) {
+    AppendNodeLine(&out, element, depth);
+    if (HTMLElement* child = element->GetFirstChild()) {
+      element = child;
+      ++depth;
+      continue;
+    }
+    while (element != root && !element->GetNextSibling()) {
+      element = element->GetParent();
+      --depth;
+    }
+    element = element == root ? nullptr : element->GetNextSibling();
+  }
+  return out;
+}
+
+std::string DumpDocumentTree(HTMLDocument* document) {
+  std::string out;
+  if (!document) return out;
+  if (const char16_t* title = document->GetTitle()) {
+    out += "title " + QuoteDumpText(WideToUtf8(title, sys_wcslen(title))) + "\n";
+  }
+  if (HTMLElementContainer* head = document->GetHead()) {
+    for (HTMLElement* child = head->GetFirstChild(); child; child = child->GetNextSibling()) {
+      out += DumpElementTree(child, 0);
+    }
+  }
+  if (HTMLElement* body = document->GetBody()) out += DumpElementTree(body, 0);
+  return out;
+}

@@ -1,0 +1,25 @@
+// A text picture of a document's element tree, for the headless tool and
+// tests.
+//
+// First `title "..."` when the document has a title, then one node per line,
+// indented two spaces per level: the BASE elements of the HEAD holder, then
+// BODY and everything below it.  An element is its tag name in upper case
+// followed by ` name="value"` for each stored attribute in stored order
+// (names in lower case, values with references decoded); a text node is
+// `#text "..."`.  Text is UTF-8; quoted text escapes \n, \t, \\ and \" and
+// nothing else.
+#pragma once
+
+#include <string>
+
+class HTMLDocument;
+class HTMLElement;
+
+std::string DumpDocumentTree(HTMLDocument* document);
+// The subtree of one element, its own line at indent `level`.
+std::string DumpElementTree(HTMLElement* element, int level = 0);
+// UTF-16 to UTF-8; a surrogate without its partner becomes U+FFFD.
+std::string WideToUtf8(const char16_t* text, size_t length);
+// The quoting of the dump: between double quotes, \n, \t, \\ and \"
+// escaped.
+std::string QuoteDumpText(const std::string& utf8);

@@ -1,0 +1,92 @@
+// lorvasil-headless tree [--chunk N] FILE
+//
+// Decodes FILE as UTF-8, writes it into a new document N characters at a
+// time (default 8192, as the page loader reads) and prints the document's
+// element tree (see document/tree_dump.h).  The output does not depend on N.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "document/html_document.h"
+#include "document/tree_dump.h"
+#include "document/write_stack.h"
+#include "platform/charset.h"
+#include "tools/headless.h"
+
+namespace {
+
+constexpr const char* kCommand = "tree";
+constexpr const char* kUsage = "usage: tree [--chunk N] FILE";
+
+bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// An incomplete sequence at the very end gives U+FFFD.
+std::vector<char16_t> DecodeUtf8(const std::vector<uint8_t>& bytes, int32_t* length) {
+  std::vector<char16_t> text(bytes.size() + 2);
+  ConversionRecord record{text.data(), static_cast<int32_t>(bytes.size()), 0, bytes.data(),
+                          static_cast<int32_t>(bytes.size()), 0, kCharsetUtf8};
+  DecodeCharset(&record);
+  if (record.position < record.sourceLength) text[record.written++] = 0xFFFD;
+  *length = record.written;
+  return text;
+}
+
+int RunTree(int argc, char** argv) {
+  int64_t chunk = 8192;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == "--chunk") {
+      if (i + 1 >= argc) return headless::Fail(kCommand, "--chunk needs a number");
+      char* end = nullptr;
+      chunk = std::strtoll(argv[++i], &end, 10);
+      if (*argv[i] == 0 || *end != 0 || chunk < 1 || chunk > 0x7FFFFFFF) {
+        return headless::Fail(kCommand, std::string("bad chunk size \"") + argv[i] + "\"");
+      }
+    } else if (path == nullptr && (argument.empty() || argument[0] != '-')) {
+      path = argv[i];
+    } else {
+      return headless::Fail(kCommand, kUsage);
+    }
+  }
+  if (path == nullptr) return headless::Fail(kCommand, kUsage);
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(path, &bytes)) return headless::Fail(kCommand, std::string("cannot read ") + path);
+  if (bytes.size() > 0x3FFFFFFF) return headless::Fail(kCommand, "file too large");
+  int32_t total = 0;
+  std::vector<char16_t> text = DecodeUtf8(bytes, &total);
+
+  InstallWriteStack();
+  auto* document = new HTMLDocument();
+  // The text is known to be UTF-8, as a page load that has its charset:
+  // a META naming another one changes nothing.
+  document->SetCharset(kCharsetUtf8, kCharsetFromLoadJob);
+  if (document->OpenWriteStream() != 0) {
+    delete document;
+    return headless::Fail(kCommand, "cannot open the document for writing");
+  }
+  for (int32_t start = 0; start < total;) {
+    int32_t length = static_cast<int32_t>(chunk < total - start ? chunk : total - start);
+    if (document->WriteText(text.data() + start, length) < 0) break;
+    start += length;
+  }
+  document->CloseWriteStream();
+  std::string out = DumpDocumentTree(document);
+  delete document;
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+}  // namespace
+
+LORVASIL_HEADLESS_COMMAND("tree", "tree [--chunk N] FILE   the element tree of an HTML file",
+                          RunTree)
