@@ -3,7 +3,11 @@
 // that keep voice input from starting.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "tests/shell/recording_voice_actions.h"
 #include "tests/shell/voice_test_audio.h"
@@ -43,7 +47,8 @@ class VoiceSession : public testing::Test {
     return path;
   }
 
-  std::string SpeechWav(const std::vector<std::string>& words, bool flite = false) {
+  std::string SpeechWav(const std::vector<std::string>& words, bool flite = false,
+                        double pause_seconds = 1.0) {
     std::vector<std::vector<int16_t>> spoken;
     for (const std::string& word : words) {
       std::vector<int16_t> samples;
@@ -53,7 +58,7 @@ class VoiceSession : public testing::Test {
       spoken.push_back(samples);
     }
     std::string path = dir_ + "/speech.wav";
-    EXPECT_TRUE(voice_test::WriteWav(path, voice_test::Sequence(spoken)));
+    EXPECT_TRUE(voice_test::WriteWav(path, voice_test::Sequence(spoken, pause_seconds)));
     return path;
   }
 
@@ -144,6 +149,52 @@ TEST_F(VoiceSession, SpokenWordsDriveTheBrowserAndVoiceInputStartsAgainAfterQuit
     EXPECT_EQ(actions.Only("home").size(), 1u);
     EXPECT_EQ(actions.Only("speak").back(), "voice input ended\n");
   }
+}
+
+// Without LORVASIL_AUDIO_IN the capture device is the microphone; SDL's disk
+// driver plays the speech into it at four times real time, then silence, so
+// QUIT is what ends the session.  A live microphone goes on while recording
+// is stopped for the confirmations, so the pauses are long; a second QUIT
+// keeps the test from waiting forever should the first be lost.
+TEST_F(VoiceSession, TheCaptureDeviceIsTheMicrophoneWhenNoFileIsNamed) {
+  std::vector<int16_t> samples;
+  ASSERT_TRUE(port_wave_read_mono(SpeechWav({"forward", "home", "quit", "quit"}, false, 3.0),
+                                  16000, &samples));
+  std::string raw = dir_ + "/speech.raw";
+  {
+    std::ofstream out(raw, std::ios::binary);
+    for (int16_t s : samples) {
+      out.put(static_cast<char>(s & 0xFF));
+      out.put(static_cast<char>((s >> 8) & 0xFF));
+    }
+  }
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILEIN", raw.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "16", 1);
+  // Should both QUITs be lost, nothing would end the session.
+  std::mutex lock;
+  std::condition_variable done;
+  bool ended = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    if (!done.wait_for(hold, std::chrono::seconds(60), [&] { return ended; })) {
+      std::fprintf(stderr, "the capture session did not end\n");
+      std::_Exit(1);
+    }
+  });
+  RecordingVoiceActions actions;
+  EXPECT_EQ(Session(actions), VoiceOutcome::kEnded);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    ended = true;
+  }
+  done.notify_one();
+  watchdog.join();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Events words = actions.Only("word");
+  ASSERT_GE(words.size(), 3u);
+  EXPECT_EQ(Events(words.begin(), words.begin() + 3), (Events{"FORWARD", "HOME", "QUIT"}));
+  EXPECT_EQ(actions.Only("home").size(), 1u);
 }
 
 }  // namespace
