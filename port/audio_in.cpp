@@ -181,3 +181,5 @@ std::unique_ptr<PortAudioInput> port_audio_in_open(const char* device, int sampl
   }
   return std::make_unique<CaptureInput>(id, sample_rate);
 }
+
+void port_audio_in_thread_done() { SDL_TLSCleanup(); }

@@ -63,3 +63,7 @@ std::unique_ptr<PortAudioInput> port_audio_in_from_samples(std::vector<int16_t> 
 // False (with a message in `error` when given) when it cannot be read.
 bool port_wave_read_mono(const std::string& path, int sample_rate, std::vector<int16_t>* samples,
                          std::string* error = nullptr);
+
+// Frees what the audio layer keeps for the calling thread (the text of its
+// last error).  A thread that opened wave input calls it before it ends.
+void port_audio_in_thread_done();

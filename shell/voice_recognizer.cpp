@@ -523,6 +523,7 @@ RecognizerSession* TakeSession() {
 uint32_t RecognizerThreadProc(void* argument) {
   auto* session = static_cast<RecognizerSession*>(argument);
   RecognizerSetup(*session->actions);
+  port_audio_in_thread_done();
   std::lock_guard<std::mutex> hold(g_thread_lock);
   // A newer session may have registered its own thread meanwhile.
   if (GetRecognizerThread() == session->thread) SetRecognizerThread(nullptr);
