@@ -386,6 +386,57 @@ void TreeBuilder::InsertElement(HTMLElement* element) {
   }
 }
 
+namespace {
+HTMLElement* Held(WeakRef* ref) { return ref ? static_cast<HTMLElement*>(ref->Get()) : nullptr; }
+}  // namespace
+
+HTMLElement* TreeBuilder::FindBeforeTableSibling(HTMLElement* table, HTMLElement* parent,
+                                                 bool* found) {
+  BeforeTablePlace& place = before_table_;
+  if (Held(place.table) == table && table->GetPreviousSibling() == Held(place.before_table)) {
+    HTMLElement* sibling = Held(place.sibling);
+    if (place.has_sibling && sibling && sibling->GetParent() == parent &&
+        sibling->GetNextSibling() == Held(place.after_sibling)) {
+      *found = true;
+      return sibling;
+    }
+    if (!place.has_sibling && parent->GetFirstChild() == Held(place.after_sibling)) {
+      *found = false;
+      return nullptr;
+    }
+  }
+  HTMLElement* sibling = table->GetPreviousSibling();
+  while (sibling && sibling->GetElementType() == kElementGeneric) {
+    sibling = sibling->GetPreviousSibling();
+  }
+  *found = sibling != nullptr;
+  return sibling;
+}
+
+void TreeBuilder::RememberBeforeTable(HTMLElement* table, HTMLElement* parent,
+                                      HTMLElement* sibling, HTMLElement* placed) {
+  BeforeTablePlace& place = before_table_;
+  // A placed element that is not generic is the nearest sibling from now
+  // on when it went into the table's parent.
+  if (placed->GetParent() == parent && placed->GetElementType() != kElementGeneric) {
+    sibling = placed;
+  }
+  AssignWeakRef(&place.table, table);
+  AssignWeakRef(&place.sibling, sibling);
+  place.has_sibling = sibling != nullptr;
+  AssignWeakRef(&place.after_sibling,
+                sibling ? sibling->GetNextSibling() : parent->GetFirstChild());
+  AssignWeakRef(&place.before_table, table->GetPreviousSibling());
+}
+
+void TreeBuilder::ForgetBeforeTable() {
+  ReleaseWeakRef(before_table_.table);
+  ReleaseWeakRef(before_table_.sibling);
+  ReleaseWeakRef(before_table_.after_sibling);
+  ReleaseWeakRef(before_table_.before_table);
+  before_table_ = BeforeTablePlace();
+}
+
 void TreeBuilder::PlaceBeforeTable(HTMLElement* element, HTMLElement* table) {
   HTMLElement* parent = table->GetParent();
   if (!parent) {
@@ -393,24 +444,28 @@ void TreeBuilder::PlaceBeforeTable(HTMLElement* element, HTMLElement* table) {
     table->AppendChild(element);
     return;
   }
-  HTMLElement* sibling = table->GetPreviousSibling();
-  while (sibling && sibling->GetElementType() == kElementGeneric) {
-    sibling = sibling->GetPreviousSibling();
-  }
-  if (!sibling) {
+  bool found = false;
+  HTMLElement* sibling = FindBeforeTableSibling(table, parent, &found);
+  if (!found) {
     parent->PrependChild(element);
-    return;
-  }
-  HTMLElement* node = sibling;
-  while (IsContainerType(node->GetElementType())) {
-    HTMLElement* last = node->GetLastChild();
-    if (!last) {
-      node->AppendChild(element);
-      return;
+  } else {
+    // The descent stops after as many levels as elements may be open, so
+    // text piling up before a table cannot nest ever deeper.
+    HTMLElement* node = sibling;
+    bool placed = false;
+    for (int32_t level = 0; IsContainerType(node->GetElementType()) && level < kStackSize;
+         ++level) {
+      HTMLElement* last = node->GetLastChild();
+      if (!last) {
+        node->AppendChild(element);
+        placed = true;
+        break;
+      }
+      node = last;
     }
-    node = last;
+    if (!placed) node->GetParent()->InsertChildAfter(element, node);
   }
-  node->GetParent()->InsertChildAfter(element, node);
+  RememberBeforeTable(table, parent, sibling, element);
 }
 
 void TreeBuilder::PlaceAfterTable(HTMLElement* element, HTMLElement* row) {

@@ -85,6 +85,7 @@ TreeBuilder::TreeBuilder(HTMLElement* root) {
 
 TreeBuilder::~TreeBuilder() {
   PopTo(-1);
+  ForgetBeforeTable();
   ReleaseWeakRef(document_);
   ReleaseWeakRef(current_form_);
   ReleaseWeakRef(waiting_script_);

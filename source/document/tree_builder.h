@@ -160,4 +160,21 @@ class TreeBuilder {
   uint32_t mode_ = 0;
   int32_t status_ = 0;
   HtmlToken token_;
+
+  // Where the last element placed before a table went: the nearest sibling
+  // before the table that is not a generic element (or none), with the
+  // neighbours that show the sibling chain is unchanged.  It spares a scan
+  // over every BR or HR piled up before the table for each new one.
+  struct BeforeTablePlace {
+    WeakRef* table = nullptr;
+    WeakRef* sibling = nullptr;
+    WeakRef* after_sibling = nullptr;  // the sibling's next, or the parent's first child
+    WeakRef* before_table = nullptr;
+    bool has_sibling = false;
+  };
+  HTMLElement* FindBeforeTableSibling(HTMLElement* table, HTMLElement* parent, bool* found);
+  void RememberBeforeTable(HTMLElement* table, HTMLElement* parent, HTMLElement* sibling,
+                           HTMLElement* placed);
+  void ForgetBeforeTable();
+  BeforeTablePlace before_table_;
 };
