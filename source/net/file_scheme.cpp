@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "document/html_document.h"
 #include "net/protocol_table.h"
 #include "net/url.h"
 #include "net/url_stream.h"
@@ -479,4 +480,20 @@ int WriteDirectoryListingTo(const char* path, ListingWriter write, void* context
   write(context, "\n</body>\n");
   FreeDirectoryList(entries);
   return 0;
+}
+
+namespace {
+
+void WriteToDocument(void* context, const char* text) {
+  auto* document = static_cast<HTMLDocument*>(context);
+  std::u16string wide;
+  for (const char* p = text; *p != 0; ++p) wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
+  document->Write(wide.c_str());
+}
+
+}  // namespace
+
+int WriteDirectoryListing(const char* path, HTMLDocument* document) {
+  if (document == nullptr) return 0;
+  return WriteDirectoryListingTo(path, WriteToDocument, document);
 }

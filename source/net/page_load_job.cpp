@@ -7,6 +7,7 @@
 #include "document/browser.h"
 #include "document/html_document.h"
 #include "document/html_element.h"
+#include "document/write_stack.h"
 #include "net/file_scheme.h"
 #include "net/scheme_handlers.h"
 #include "net/stream_pool.h"
@@ -405,12 +406,12 @@ int32_t PageLoadJob::Run() {
   }
 
   int32_t mime = UrlStream::ContentType(stream_);
+  // Only a charset the server named is locked; the requester's (the
+  // document's own until now) is where decoding starts, and a META element
+  // of the page may still change it.
   int32_t charset = UrlStream::Charset(stream_);
   bool named = charset >= 0;
-  if (!named) {
-    named = charset_ > 0;
-    charset = named ? charset_ : document->GetCharset();
-  }
+  if (!named) charset = charset_ >= 0 ? charset_ : document->GetCharset();
   if (charset < 0) charset = kCharsetUsAscii;
 
   if (IsImage(mime)) {
@@ -422,8 +423,6 @@ int32_t PageLoadJob::Run() {
       if (named) {
         document->SetCharset(charset, kCharsetFromLoadJob);
       } else {
-        // Neither the server nor the requester named a charset: a META
-        // element of the page may still name it.
         document->ClearFlags(kDocumentCharsetLocked);
         document->SetCharset(charset, kCharsetFromMeta);
       }
@@ -494,5 +493,6 @@ const DocumentJobFactories kFactories = {MakePageLoadJob, MakeNoImageJob};
 
 void InstallPageLoading() {
   InstallSchemeHandlers();
+  InstallWriteStack();
   SetDocumentJobFactories(&kFactories);
 }
