@@ -21,7 +21,7 @@ SKIP = 77
 CHUNKS = [1, 8192]
 
 REAL_FILES = [
-    "/usr/share/doc/nodejs/api/all.html",
+    "/usr/share/doc/nodejs/api/fs.html",
     "/usr/share/doc/nettle-dev/nettle.html",
     "/usr/share/doc/libpocketsphinx-dev/html/ps__lattice_8c_source.html",
     "/usr/share/doc/libxi-dev/inputlib.html",

@@ -1,0 +1,361 @@
+#include "document/tree_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/element_factory.h"
+#include "document/html_names.h"
+#include "document/text_node.h"
+#include "net/url.h"
+#include "tests/document/tree_test_support.h"
+
+namespace {
+
+// A tree builder over a document's BODY, fed with writable copies of text.
+struct BuilderRig {
+  HTMLDocument document;
+  TreeBuilder builder{document.GetBody()};
+  HtmlTokenizer state;
+  std::u16string buffer;
+
+  BuilderRig() { InitTokenizerState(&state); }
+  int32_t Write(const std::u16string& text, HtmlTokenizer* tokenizer = nullptr) {
+    buffer = text;
+    buffer.push_back(0);  // room for the tokens' terminators
+    return builder.Write(&buffer[0], static_cast<int32_t>(text.size()),
+                         tokenizer ? tokenizer : &state);
+  }
+};
+
+HTMLElement* FindFirst(HTMLElement* root, int32_t type, int32_t skip = 0) {
+  for (HTMLElement* e = root->GetFirstChild(); e; e = e->GetNextInPreOrder()) {
+    if (e->GetElementType() == type && skip-- == 0) return e;
+  }
+  return nullptr;
+}
+
+TEST(TreeBuilderTest, WriteAnswersTheCharactersUsedAndWhy) {
+  struct Case {
+    const char16_t* text;
+    int32_t used;
+    int32_t status;
+  };
+  const Case cases[] = {
+      {u"<b>bold", 7, TreeBuilder::kStatusDone},
+      {u"x<a href=", 1, TreeBuilder::kStatusNeedMoreText},
+      {u"a<", 1, TreeBuilder::kStatusNeedMoreText},
+      {u"<!-- open", 9, TreeBuilder::kStatusDone},
+      {u"", 0, TreeBuilder::kStatusDone},
+  };
+  for (const Case& c : cases) {
+    BuilderRig rig;
+    EXPECT_EQ(rig.Write(c.text), c.used) << Utf8(c.text);
+    EXPECT_EQ(rig.builder.GetStatus(), c.status) << Utf8(c.text);
+  }
+  BuilderRig aborted;
+  EXPECT_EQ(aborted.builder.Write(nullptr, 0, nullptr), 0);
+  EXPECT_EQ(aborted.builder.GetStatus(), TreeBuilder::kStatusAborted);
+
+  BuilderRig stopped;
+  stopped.builder.SetFlags(TreeBuilder::kModeStopRequested);
+  EXPECT_EQ(stopped.Write(u"<p>a"), 0);
+  EXPECT_EQ(stopped.builder.GetStatus(), TreeBuilder::kStatusStopped);
+}
+
+TEST(TreeBuilderTest, TextWaitsForTheNextTag) {
+  BuilderRig rig;
+  rig.Write(u"<b>bold");
+  EXPECT_EQ(BodyTree(&rig.document), "B\n");
+  rig.Write(u"er</b>");
+  EXPECT_EQ(BodyTree(&rig.document), "B\n  #text \"bolder\"\n");
+}
+
+TEST(TreeBuilderTest, OpenElementsCarryTheOpenFlagUntilClosed) {
+  HTMLDocument document;
+  HTMLElement* body = document.GetBody();
+  {
+    TreeBuilder builder(body);
+    HtmlTokenizer state;
+    InitTokenizerState(&state);
+    std::u16string text = u"<div><span>x</span><b>y";
+    text.push_back(0);
+    builder.Write(&text[0], static_cast<int32_t>(text.size() - 1), &state);
+    EXPECT_EQ(builder.GetDepth(), 2);
+    HTMLElement* div = body->GetFirstChild();
+    EXPECT_NE(body->GetFlags() & kFlagOpenInBuilder, 0u);
+    EXPECT_NE(div->GetFlags() & kFlagOpenInBuilder, 0u);
+    EXPECT_EQ(div->GetFirstChild()->GetFlags() & kFlagOpenInBuilder, 0u);  // the closed SPAN
+    EXPECT_EQ(builder.GetCurrentElement()->GetElementType(), kElementBold);
+  }
+  // The builder's end closes everything, the root included.
+  EXPECT_EQ(body->GetFlags() & kFlagOpenInBuilder, 0u);
+  EXPECT_EQ(body->GetFirstChild()->GetFlags() & kFlagOpenInBuilder, 0u);
+}
+
+TEST(TreeBuilderTest, AParagraphRootTakesNoSecondParagraph) {
+  HTMLDocument document;
+  HtmlToken tag;
+  InitTagToken(&tag, kTagP);
+  HTMLElement* p = MakeElementForTag(&tag, &document);
+  document.GetBody()->AppendChild(p);
+  {
+    TreeBuilder builder(p);
+    HtmlTokenizer state;
+    InitTokenizerState(&state);
+    std::u16string text = u"a<p>b<hr>c";
+    text.push_back(0);
+    builder.Write(&text[0], static_cast<int32_t>(text.size() - 1), &state);
+    builder.FlushText();
+  }
+  EXPECT_EQ(BodyTree(&document), "P\n  #text \"a\"\n  #text \"b\"\n  #text \"c\"\n");
+}
+
+TEST(TreeBuilderTest, EachTagMakesTheElementOfItsClass) {
+  struct Case {
+    const char* html;
+    int32_t type;
+    int display_kind;
+  };
+  const Case cases[] = {
+      {"<a href=x>", kElementAnchor, kDisplayInlineFlow},
+      {"<address>", kElementAddress, kDisplayBlock},
+      {"<b>", kElementBold, kDisplayInlineFlow},
+      {"<big>", kElementBig, kDisplayInlineFlow},
+      {"<blockquote>", kElementBlockquote, kDisplayBlock},
+      {"<br>", kElementGeneric, kDisplayLineBreak},
+      {"<center>", kElementCenter, kDisplayBlock},
+      {"<tt>", kElementCode, kDisplayInlineFlow},
+      {"<dl>", kElementDl, kDisplayBlock},
+      {"<div>", kElementDiv, kDisplayBlock},
+      {"<font size=+1>", kElementFont, kDisplayInlineFlow},
+      {"<form>", kElementForm, kDisplayInlineFlow},
+      {"<h3>", kElementHeading, kDisplayBlock},
+      {"<hr>", kElementGeneric, kDisplayAtomicInline},
+      {"<var>", kElementItalic, kDisplayInlineFlow},
+      {"<img src=i.png>", kElementImg, kDisplayAtomicInline},
+      {"<input>", kElementTextInput, kDisplayAtomicInline},
+      {"<input type=hidden>", kElementHiddenInput, kDisplayNone},
+      {"<input type=IMAGE>", kElementImg, kDisplayAtomicInline},
+      {"<input type=radio>", kElementRadioInput, kDisplayAtomicInline},
+      {"<label>", kElementLabel, kDisplayInlineFlow},
+      {"<menu>", kElementList, kDisplayBlock},
+      {"<map name=m>", kElementMap, kDisplayNone},
+      {"<nobr>", kElementNobr, kDisplayInlineFlow},
+      {"<p>", kElementParagraph, kDisplayBlock},
+      {"<pre>", kElementPre, kDisplayBlock},
+      {"<strike>", kElementStrike, kDisplayInlineFlow},
+      {"<select>", kElementSelect, kDisplayAtomicInline},
+      {"<spacer>", kElementSpacer, kDisplayAtomicInline},
+      {"<span>", kElementSpan, kDisplayInlineFlow},
+      {"<table>", kElementTable, kDisplayTable},
+      {"<textarea>", kElementTextArea, kDisplayAtomicInline},
+      {"<frameset>", kElementFrameSet, kDisplayFrameset},
+      {"<iframe>", kElementIFrame, kDisplayAtomicInline},
+      {"<script>", kElementScript, kDisplayNone},
+  };
+  for (const Case& c : cases) {
+    BuilderRig rig;
+    rig.Write(U16(c.html));
+    HTMLElement* element = rig.document.GetBody()->GetFirstChild();
+    ASSERT_NE(element, nullptr) << c.html;
+    EXPECT_EQ(element->GetElementType(), c.type) << c.html;
+    EXPECT_EQ(element->GetDisplayKind(), c.display_kind) << c.html;
+    EXPECT_EQ(IsContainerType(c.type) != 0, element->GetElementType() != kElementGeneric &&
+                                                 IsContainerType(element->GetElementType()))
+        << c.html;
+  }
+  for (const char* nothing : {"<input type=file>", "<input type=foo>", "<tbody>", "<blink>"}) {
+    BuilderRig rig;
+    rig.Write(U16(nothing));
+    EXPECT_EQ(rig.document.GetBody()->GetFirstChild(), nullptr) << nothing;
+  }
+}
+
+TEST(TreeBuilderTest, FormControlsJoinTheOpenForm) {
+  HTMLDocument document;
+  WritePage(&document, {"<form name=f><table><tr><td><input name=a><select name=s>"
+                        "<option>o</select><input type=image name=i></table>"
+                        "<input type=hidden name=h></form><input name=after>"});
+  auto* form = static_cast<HTMLFormElement*>(FindFirst(document.GetBody(), kElementForm));
+  ASSERT_NE(form, nullptr);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < form->GetControlCount(); ++i) {
+    names.push_back(Utf8(form->GetControl(i)->GetName()));
+    EXPECT_EQ(form->GetControl(i)->GetForm(), form);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "s", "i", "h"}));
+  HTMLElement* option = FindFirst(document.GetBody(), kElementOption);
+  EXPECT_EQ(option->GetForm(), form);
+  HTMLElement* after = FindFirst(document.GetBody(), kElementTextInput, 1);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(Utf8(after->GetName()), "after");
+  EXPECT_EQ(after->GetForm(), nullptr);
+
+  // A control that goes leaves the list; a form that goes leaves its
+  // controls without a form.
+  HTMLElement* first = form->GetControl(0);
+  first->GetParent()->RemoveChild(first);
+  delete first;
+  EXPECT_EQ(form->GetControlCount(), 3);
+  HTMLElement* hidden = FindFirst(document.GetBody(), kElementHiddenInput);
+  hidden->GetParent()->RemoveChild(hidden);
+  form->GetParent()->RemoveChild(form);
+  delete form;
+  EXPECT_EQ(hidden->GetForm(), nullptr);
+  delete hidden;
+}
+
+TEST(TreeBuilderTest, ListItemsAreNumberedWithinTheirList) {
+  HTMLDocument document;
+  WritePage(&document, {"<ol start=5><li>a<li>b<ul><li>n1<li>n2</ul><li value=20>c<li>d</ol>"
+                        "<ul><li>e<table><tr><td><li>in table</table></ul><li>no list"});
+  std::vector<int32_t> ordinals;
+  for (HTMLElement* e = document.GetBody()->GetFirstChild(); e; e = e->GetNextInPreOrder()) {
+    if (e->GetElementType() == kElementLi) {
+      ordinals.push_back(static_cast<HTMLListItemElement*>(e)->GetOrdinal());
+    }
+  }
+  EXPECT_EQ(ordinals, (std::vector<int32_t>{5, 6, 1, 2, 20, 21, 1, 1, 1}));
+}
+
+TEST(TreeBuilderTest, TextAreaAndOptionTextIsCollectedSeparately) {
+  HTMLDocument document;
+  WritePage(&document, {"<textarea>a &amp;  b\n</textarea><textarea>x<i>y</i></textarea>"
+                        "<select><option> one &amp;\n two&nbsp; <option>last</select>"
+                        "<select><option><div>blocked</option>next</select>"});
+  HTMLElement* first = FindFirst(document.GetBody(), kElementTextArea);
+  EXPECT_EQ(Utf8(first->GetValue()), "a &  b\n");
+  EXPECT_EQ(Utf8(first->GetDefaultValue()), "a &  b\n");
+  EXPECT_EQ(FindFirst(document.GetBody(), kElementTextArea, 1)->GetValue(), nullptr);
+  std::vector<std::string> texts;
+  for (HTMLElement* e = document.GetBody()->GetFirstChild(); e; e = e->GetNextInPreOrder()) {
+    if (e->GetElementType() == kElementOption) {
+      texts.push_back(Utf8(static_cast<HTMLOptionElement*>(e)->GetText()));
+    }
+  }
+  // The DIV keeps the last OPTION from being closed by its end tag; its
+  // text still ends there, so "next" is page text again.
+  EXPECT_EQ(texts, (std::vector<std::string>{" one & two ", "last", "blocked"}));
+  EXPECT_NE(BodyTree(&document).find("#text \"next\""), std::string::npos);
+}
+
+TEST(TreeBuilderTest, TitleIsCollectedAndCleaned) {
+  struct Case {
+    const char* html;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"<title>A&amp;B</title>", "A&B"},
+      {"<title> A\nB </title>", " A B "},
+      {"<title>a<b>c</b></title>", "ac"},
+      {"<title></title>", ""},
+      {"<title>x&nbsp;y\t&#10;z</title>", "x y z"},
+  };
+  for (const Case& c : cases) {
+    HTMLDocument document;
+    WritePage(&document, {c.html});
+    EXPECT_EQ(Utf8(document.GetTitle()), c.title) << c.html;
+  }
+  HTMLDocument untitled;
+  WritePage(&untitled, {"<p>no title"});
+  EXPECT_EQ(untitled.GetTitle(), nullptr);
+}
+
+// The services of later subsystems, recorded.
+struct ServiceLog {
+  std::vector<std::string> calls;
+  static ServiceLog*& Current() {
+    static ServiceLog* current = nullptr;
+    return current;
+  }
+  ServiceLog() {
+    Current() = this;
+    static const TreeBuilderServices services = {
+        [](StyleEngine*, const char16_t* text, const Url*, int) {
+          Current()->calls.push_back("sheet " + Utf8(text));
+        },
+        [](StyleEngine*) { Current()->calls.push_back("begin sheet"); },
+        [](const char16_t* host, const char16_t* path, const char16_t* cookie) {
+          Current()->calls.push_back("cookie " + Utf8(host) + " " + Utf8(path) + " " +
+                                     Utf8(cookie));
+        },
+        [](HTMLDocument*, const char16_t* url, int32_t delay) {
+          Current()->calls.push_back("navigate " + Utf8(url) + " " + std::to_string(delay));
+        },
+        [](StyleEngine*, const Url*, int32_t) -> LoadJob* {
+          Current()->calls.push_back("style load");
+          return nullptr;
+        },
+    };
+    SetTreeBuilderServices(&services);
+  }
+  ~ServiceLog() {
+    SetTreeBuilderServices(nullptr);
+    Current() = nullptr;
+  }
+};
+
+TEST(TreeBuilderTest, MetaElementsReachTheirServices) {
+  struct Case {
+    const char* html;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"<meta http-equiv=refresh content=\"5; url=next.html\">", {"navigate next.html 5000"}},
+      {"<meta http-equiv=REFRESH content=\"2,URL= a.html?x=1&amp;y=2\">",
+       {"navigate a.html?x=1&y=2 2000"}},
+      {"<meta http-equiv=refresh content=5>", {"navigate (null) 5000"}},
+      {"<meta http-equiv=refresh content=0>", {}},
+      {"<meta http-equiv=refresh content=\"0;url=now.html\">", {"navigate now.html 0"}},
+      {"<meta http-equiv=Set-Cookie content=\"a=b; path=/\">",
+       {"cookie example.com /dir/page.html a=b; path=/"}},
+      {"<meta name=refresh content=5>", {}},
+      {"<meta http-equiv=refresh>", {}},
+      // Without a style engine, STYLE and LINK do nothing.
+      {"<style>p{}</style><link rel=stylesheet href=s.css>", {}},
+  };
+  for (const Case& c : cases) {
+    ServiceLog log;
+    HTMLDocument document;
+    Url url(u"http://example.com/dir/page.html");
+    document.SetURL(&url);
+    WritePage(&document, {c.html});
+    EXPECT_EQ(log.calls, c.calls) << c.html;
+  }
+}
+
+TEST(TreeBuilderTest, AScriptIsFinishedAtItsEndTagAndWaitedFor) {
+  FakeScriptLayer layer;
+  layer.run_answer = 2;  // the script keeps waiting
+  layer.run = [&layer](FakeScript*) -> int32_t { return layer.run_answer; };
+  BuilderRig rig;
+  EXPECT_EQ(rig.Write(u"<script>a < b</script>rest"), 22);
+  EXPECT_EQ(rig.builder.GetStatus(), TreeBuilder::kStatusWaitingForScript);
+  auto* script = static_cast<HTMLScriptElement*>(rig.document.GetBody()->GetFirstChild());
+  ASSERT_NE(script->GetScript(), nullptr);
+  EXPECT_EQ(reinterpret_cast<FakeScript*>(script->GetScript())->source, u"a < b");
+  EXPECT_EQ(script->GetFirstChild(), nullptr);  // the source left the tree
+  EXPECT_EQ(layer.compiled, 1);
+  EXPECT_EQ(rig.builder.PollWaitingScript(), -1);
+  layer.run_answer = 0;
+  EXPECT_EQ(rig.builder.PollWaitingScript(), 0);
+  EXPECT_EQ(script->GetScript(), nullptr);
+  EXPECT_EQ(layer.aborted, 1);
+  // Finishing again makes a new script only once more text could run; the
+  // external SCRIPT of a document without a browser loads nothing.
+  EXPECT_EQ(rig.Write(u"<script src=x.js>ignored</script>"), 33);
+  auto* external = static_cast<HTMLScriptElement*>(rig.document.GetBody()->GetLastChild());
+  EXPECT_EQ(external->GetSrc(), nullptr);
+  EXPECT_NE(external->GetFirstChild(), nullptr);
+}
+
+TEST(TreeBuilderTest, WithoutAScriptLayerScriptsKeepTheirText) {
+  HTMLDocument document;
+  WritePage(&document, {"<script>var a = '<b>';</script>after"});
+  EXPECT_EQ(BodyTree(&document),
+            "SCRIPT\n  #text \"var a = '<b>';\"\n#text \"after\"\n");
+}
+
+}  // namespace
