@@ -467,8 +467,9 @@ void RecognizerSetup(VoiceActions& actions) {
   }
   ApplyInstallFolder(config, home);
   ps_decoder_t* ps = ps_init(config);
-  const char* device_name = cmd_ln_str_r(config, "-adcdev");
-  std::string device_copy = device_name != nullptr ? device_name : "";
+  const char* device_option = cmd_ln_str_r(config, "-adcdev");
+  const bool named_device = device_option != nullptr;
+  const std::string device_name = named_device ? device_option : "";
   const int rate = SampleRate(config);
   cmd_ln_free_r(config);
   if (ps == nullptr) {
@@ -477,9 +478,8 @@ void RecognizerSetup(VoiceActions& actions) {
   }
   PocketSphinxDecoder decoder(ps);
 
-  std::string why;
   std::unique_ptr<PortAudioInput> device =
-      port_audio_in_open(device_name != nullptr ? device_copy.c_str() : nullptr, rate, &why);
+      port_audio_in_open(named_device ? device_name.c_str() : nullptr, rate);
   if (device == nullptr) {
     actions.FatalError("ad_open_dev failed\n");
     EndSession(VoiceOutcome::kNoAudioDevice);

@@ -110,9 +110,14 @@ class VoiceDecoder {
 // failure to set the silence detector up; clears VoiceActiveFlag at the end.
 void RecognizerLoop(VoiceDecoder& decoder, PortAudioInput& device, VoiceActions& actions);
 
-// Reads the argument file, makes the decoder, opens the device with the
-// "-adcdev" name at the "-samprate" rate, runs RecognizerLoop and frees
-// everything.  Failures are handled as described in voice_recognizer.cpp.
+// Reads "vocetra.arg" from the install folder, makes the decoder (model
+// files found below the install folder), opens the device with the "-adcdev"
+// name at the "-samprate" rate, runs RecognizerLoop and frees everything.
+// When voice input cannot start, VoiceActiveFlag is cleared and: a missing
+// argument file shows the message box "fopen preStr = PATH file = 0" with
+// the caption "cmdline"; one that does not parse is a FatalError; a decoder
+// that cannot be made says nothing; no audio device is the FatalError
+// "ad_open_dev failed\n".
 void RecognizerSetup(VoiceActions& actions);
 
 // The recognizer thread: RecognizerSetup, then it clears the recognizer
