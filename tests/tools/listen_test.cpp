@@ -164,8 +164,16 @@ TEST_F(Listen, DISABLED_AccuracyOverTheVocabulary) {
   int total_right = 0, total = 0;
   for (const char* voice : {"en-us", "en-us+f3", "en-us+m3", "en-us+klatt", "en-us+klatt2",
                             "en-us+klatt3", "en-us+klatt4", "flite"}) {
-    Result r = Run("'" + Speech(spoken, voice) + "'");
-    std::vector<std::string> heard = Words(r.out);
+    // A word misheard as QUIT ends the session: go on with the words after it.
+    std::vector<std::string> heard;
+    while (heard.size() < spoken.size()) {
+      std::vector<std::string> rest(spoken.begin() + static_cast<std::ptrdiff_t>(heard.size()),
+                                    spoken.end());
+      std::vector<std::string> more = Words(Run("'" + Speech(rest, voice) + "'").out);
+      if (more.empty()) break;
+      heard.insert(heard.end(), more.begin(), more.end());
+      if (more.back() != "QUIT") break;
+    }
     int right = 0;
     std::string misses;
     for (size_t i = 0; i < vocabulary.size(); ++i) {
@@ -176,8 +184,7 @@ TEST_F(Listen, DISABLED_AccuracyOverTheVocabulary) {
         misses += " " + vocabulary[i] + "->" + got;
       }
     }
-    std::printf("%-14s %2d/%zu utterances %zu misses:%s\n", voice, right, vocabulary.size(),
-                heard.size(), misses.c_str());
+    std::printf("%-14s %2d/%zu misses:%s\n", voice, right, vocabulary.size(), misses.c_str());
     total_right += right;
     total += static_cast<int>(vocabulary.size());
   }
