@@ -16,7 +16,8 @@ add_library(lorvasil::fontconfig ALIAS PkgConfig::FONTCONFIG)
 # SpiderMonkey: never define DEBUG against the release library.
 add_library(lorvasil_mozjs INTERFACE)
 target_link_libraries(lorvasil_mozjs INTERFACE PkgConfig::MOZJS)
-target_compile_options(lorvasil_mozjs INTERFACE -Wno-invalid-offsetof -Wno-dangling-pointer)
+target_compile_options(lorvasil_mozjs INTERFACE -Wno-invalid-offsetof
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
 add_library(lorvasil::mozjs ALIAS lorvasil_mozjs)
 
 # Flite ships no pkg-config file.
