@@ -537,6 +537,9 @@ void HTMLElement::ApplyAttributes(const HtmlToken* tag, HTMLDocument* document, 
     // surrounding whitespace trimmed.
     scratch->Assign(attribute.value ? attribute.value : u"", attribute.value ? attribute.valueLength : 0);
     scratch->DecodeEntities();
+    // The block ends each value with a 0 unit, so a NUL of the page cannot
+    // stand in a value; it reads as U+FFFD, as in text.
+    scratch->ReplaceChar(0, 0xFFFD);
     scratch->RemoveChars(u"\r\n");
     scratch->TrimLeft();
     scratch->TrimRight();
