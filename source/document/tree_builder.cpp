@@ -416,16 +416,28 @@ void TreeBuilder::FinishOptionText() {
 }
 
 int32_t TreeBuilder::PollWaitingScript() {
-  HTMLElement* element =
-      waiting_script_ ? static_cast<HTMLElement*>(waiting_script_->Get()) : nullptr;
+  WeakRef* waiting = waiting_script_;
+  waiting_script_ = nullptr;
+  HTMLElement* element = waiting ? static_cast<HTMLElement*>(waiting->Get()) : nullptr;
   if (!element || element->GetElementType() != kElementScript) {
-    AssignWeakRef(&waiting_script_, nullptr);
+    ReleaseWeakRef(waiting);
     return 0;
   }
-  if (static_cast<HTMLScriptElement*>(element)->PollScript() == 2) return -1;
-  AssignWeakRef(&waiting_script_, nullptr);
-  return 0;
+  if (static_cast<HTMLScriptElement*>(element)->PollScript() != 2 || !waiting->Get()) {
+    ReleaseWeakRef(waiting);
+    return 0;
+  }
+  // Still waiting.  A script it wrote that waits as well is the one polled
+  // next.
+  if (waiting_script_) {
+    ReleaseWeakRef(waiting);
+  } else {
+    waiting_script_ = waiting;
+  }
+  return -1;
 }
+
+bool TreeBuilder::HasWaitingScript() const { return waiting_script_ && waiting_script_->Get(); }
 
 // ---------------------------------------------------------------------------
 // BASE, BODY, META, LINK

@@ -92,8 +92,11 @@ class TreeBuilder {
   uint32_t GetMode() const { return mode_; }
   int32_t GetStatus() const { return status_; }
   int32_t GetDepth() const { return depth_; }
-  // Runs the waiting SCRIPT: -1 while it still waits, else 0.
+  // Runs the waiting SCRIPT: -1 while it still waits, else 0.  While it
+  // runs it is not the waiting script, so writes it makes do not run it
+  // again.
   int32_t PollWaitingScript();
+  bool HasWaitingScript() const;
   // Turns the buffered ordinary text into text nodes.
   void FlushText();
 

@@ -32,6 +32,13 @@ int32_t WriteStack::Write(const char16_t* text, int32_t length) {
   int32_t answer = length;
   int32_t used_so_far = 0;
   bool stop = false;
+  if (HasWaitingScript()) {
+    if (PollWaitingScript() != 0) {
+      stop = true;
+    } else if (!TakeNextLevelText() || (flags_ & kFlagDeleteRequested)) {
+      stop = true;
+    }
+  }
   while (buffer.GetLength() > 0 && !stop) {
     int32_t used = TreeBuilder::Write(buffer.GetWritableText(), buffer.GetLength(), &tokenizer_);
     buffer.DropFront(used);
@@ -51,14 +58,8 @@ int32_t WriteStack::Write(const char16_t* text, int32_t length) {
     if (status == kStatusWaitingForScript) {
       if (PollWaitingScript() != 0) {
         stop = true;
-      } else {
-        // What the script wrote and the builder could not use yet goes in
-        // front of this level's text.
-        if (level_ < kMaxLevels && buffers_[level_].GetLength() > 0) {
-          if (buffer.PrependBuffer(buffers_[level_]) != 0) stop = true;
-          buffers_[level_].Clear();
-        }
-        if (flags_ & kFlagDeleteRequested) stop = true;
+      } else if (!TakeNextLevelText() || (flags_ & kFlagDeleteRequested)) {
+        stop = true;
       }
     } else if (status == kStatusNeedMoreText || status == kStatusStopped) {
       stop = true;
@@ -68,6 +69,15 @@ int32_t WriteStack::Write(const char16_t* text, int32_t length) {
   if (DeleteIfRequested()) return -1;
   if (flags_ & kFlagDeleteRequested) return -1;
   return answer;
+}
+
+bool WriteStack::TakeNextLevelText() {
+  // What the script wrote and the builder could not use yet goes in front of
+  // this level's text.
+  if (level_ < 1 || level_ >= kMaxLevels || buffers_[level_].GetLength() == 0) return true;
+  bool taken = buffers_[level_ - 1].PrependBuffer(buffers_[level_]) == 0;
+  buffers_[level_].Clear();
+  return taken;
 }
 
 int32_t WriteStack::WriteLine(const char16_t* text) {

@@ -30,7 +30,10 @@ class WriteStack : public TreeBuilder {
 
   // Appends and parses; answers the length given when the write was taken
   // (the characters used so far when the page named another character
-  // set), -1 otherwise.
+  // set), -1 otherwise.  A script that an earlier write left waiting (an
+  // external script still loading) is run first; while it still waits the
+  // text is only kept, so the page loader may go on writing, or write
+  // nothing (length 0) to try the script again.
   int32_t Write(const char16_t* text, int32_t length);
   int32_t WriteString(const char16_t* text);
   // The text, then a line feed; the sum of the two answers.
@@ -47,6 +50,9 @@ class WriteStack : public TreeBuilder {
 
  private:
   ~WriteStack() override = default;
+  // Puts what the script of this level's waiting SCRIPT wrote and could not
+  // be used yet in front of this level's text; false when that fails.
+  bool TakeNextLevelText();
   // After an outermost write: deletes the stack when that was requested.
   bool DeleteIfRequested();
 

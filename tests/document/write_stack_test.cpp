@@ -236,3 +236,34 @@ TEST(WriteStackTest, BadInputLosesNothingAndStaysShallow) {
 }
 
 }  // namespace
+
+namespace {
+
+// An external script still loading holds the page back: later writes are
+// kept until it has run, and what it writes comes before them.
+TEST(WriteStackTest, APendingScriptHoldsBackLaterWrites) {
+  FakeScriptLayer layer;
+  bool loaded = false;
+  int32_t runs = 0;
+  layer.run = [&](FakeScript* script) -> int32_t {
+    ++runs;
+    if (!loaded) return 2;
+    script->document->Write(u"<b>from script</b>");
+    return 0;
+  };
+  HTMLDocument document;
+  InstallWriteStack();
+  ASSERT_EQ(document.OpenWriteStream(), 0);
+  EXPECT_EQ(document.Write(u"<p>a<script>s</script>b"), 23);
+  EXPECT_EQ(document.Write(u"c<i>d</i>"), 9);
+  EXPECT_EQ(BodyTree(&document), "P\n  #text \"a\"\n  SCRIPT\n");
+  loaded = true;
+  EXPECT_EQ(document.Write(u""), 0);
+  document.CloseWriteStream();
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(BodyTree(&document),
+            "P\n  #text \"a\"\n  SCRIPT\n  B\n    #text \"from script\"\n  #text \"bc\"\n"
+            "  I\n    #text \"d\"\n");
+}
+
+}  // namespace
