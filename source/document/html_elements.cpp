@@ -86,10 +86,29 @@ int HTMLAnchorElement::SetAttribute(int32_t attribute_id, const char16_t* value,
   }
 }
 
-// The link colours and focus outline come from the BODY and the style
-// engine; the display kind is what every caller needs.
+// A link is underlined and shows a dotted outline while it has the focus
+// and the pointer is not over it.  (Its colour, the BODY's link colour,
+// comes with the BODY's colour attributes; the outline width with the
+// border-width values of the style engine.)
 int HTMLAnchorElement::GetDefaultStyle(int32_t property, CssValue* value) {
-  return property == css_id::kDisplay ? Keyword(value, css_id::kDisplayInlineKeyword) : -1;
+  constexpr int32_t kOutlineColor = 56;
+  constexpr int32_t kOutlineStyle = 57;
+  constexpr uint32_t kBorderDotted = 1;
+  constexpr uint32_t kBorderNone = 5;
+  constexpr uint32_t kDecorationUnderline = 4;
+  constexpr uint8_t kStateFocused = 8;
+  if (property == css_id::kDisplay) return Keyword(value, css_id::kDisplayInlineKeyword);
+  if (!href_) return -1;
+  switch (property) {
+    case kOutlineColor:
+      return Keyword(value, 0);
+    case kOutlineStyle:
+      return Keyword(value, state_ == kStateFocused ? kBorderDotted : kBorderNone);
+    case css_id::kTextDecoration:
+      return Keyword(value, kDecorationUnderline);
+    default:
+      return -1;
+  }
 }
 
 HTMLBaseElement::~HTMLBaseElement() {
@@ -132,9 +151,40 @@ uint32_t ParseListType(const char16_t* text) {
   return kListNone;
 }
 
+namespace {
+constexpr int32_t kCssListStylePosition = 48;
+constexpr int32_t kCssListStyleType = 49;
+constexpr uint32_t kListPositionInside = 0;
+constexpr uint32_t kListPositionOutside = 1;
+}  // namespace
+
+// A list is a block without the paragraph's alignment; only a list that is
+// not nested has the paragraph's bottom margin.  (The list indent, an engine
+// option, comes with the list boxes.)
 int HTMLListElement::GetDefaultStyle(int32_t property, CssValue* value) {
-  // A list is a block without the paragraph's margin or alignment.
-  return property == css_id::kDisplay ? Keyword(value, css_id::kDisplayBlockKeyword) : -1;
+  switch (property) {
+    case kCssListStylePosition:
+      return Keyword(value, kListPositionOutside);
+    case kCssListStyleType:
+      return list_type_ == kListNone ? -1 : Keyword(value, list_type_);
+    case css_id::kMarginBottom:
+      return GetNestingLevel() == 0 ? Length(value, kCssUnitEm, 1) : -1;
+    default:
+      return -1;
+  }
+}
+
+int32_t HTMLListElement::GetNestingLevel() {
+  if (nesting_level_ < 0) {
+    int16_t level = 0;
+    for (HTMLElement* element = GetParent(); element; element = element->GetParent()) {
+      int32_t type = element->GetElementType();
+      if (type == kElementTable) break;
+      if (type == kElementList && level < 32767) ++level;
+    }
+    nesting_level_ = level;
+  }
+  return nesting_level_;
 }
 
 int HTMLListElement::SetAttribute(int32_t attribute_id, const char16_t* value,
@@ -151,7 +201,17 @@ int HTMLListElement::SetAttribute(int32_t attribute_id, const char16_t* value,
 }
 
 int HTMLListItemElement::GetDefaultStyle(int32_t property, CssValue* value) {
-  return property == css_id::kDisplay ? Keyword(value, css_id::kDisplayListItemKeyword) : -1;
+  if (property == kCssListStylePosition) {
+    HTMLListElement* list = GetList();
+    return Keyword(value, list ? static_cast<uint32_t>(list->GetListStylePosition())
+                               : kListPositionInside);
+  }
+  if (property == kCssListStyleType) {
+    if (list_type_ != kListNone) return Keyword(value, list_type_);
+    HTMLListElement* list = GetList();
+    return list ? Keyword(value, static_cast<uint32_t>(list->GetListStyleType())) : -1;
+  }
+  return HTMLDivElement::GetDefaultStyle(property, value);
 }
 
 int HTMLListItemElement::SetAttribute(int32_t attribute_id, const char16_t* value,

@@ -86,6 +86,8 @@ class HTMLListElement : public HTMLParagraphElement {
   int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
                    int notify) override;
   int32_t GetStart() const { return start_; }
+  // The list elements among the ancestors, up to the first TABLE.
+  int32_t GetNestingLevel();
   uint32_t GetListType() const { return list_type_; }
   void SetListType(uint32_t type) { list_type_ = type; }
 
