@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "document/tree_dump.h"
 #include "document/write_stack.h"
 #include "platform/charset.h"
+#include "tools/charset_text.h"
 #include "tools/headless.h"
 
 namespace {
@@ -22,17 +21,11 @@ namespace {
 constexpr const char* kCommand = "tree";
 constexpr const char* kUsage = "usage: tree [--chunk N] FILE";
 
-bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 // An incomplete sequence at the very end gives U+FFFD.
-std::vector<char16_t> DecodeUtf8(const std::vector<uint8_t>& bytes, int32_t* length) {
+std::vector<char16_t> DecodeUtf8(const std::string& bytes, int32_t* length) {
   std::vector<char16_t> text(bytes.size() + 2);
-  ConversionRecord record{text.data(), static_cast<int32_t>(bytes.size()), 0, bytes.data(),
+  ConversionRecord record{text.data(), static_cast<int32_t>(bytes.size()), 0,
+                          reinterpret_cast<const uint8_t*>(bytes.data()),
                           static_cast<int32_t>(bytes.size()), 0, kCharsetUtf8};
   DecodeCharset(&record);
   if (record.position < record.sourceLength) text[record.written++] = 0xFFFD;
@@ -59,8 +52,8 @@ int RunTree(int argc, char** argv) {
     }
   }
   if (path == nullptr) return headless::Fail(kCommand, kUsage);
-  std::vector<uint8_t> bytes;
-  if (!ReadFile(path, &bytes)) return headless::Fail(kCommand, std::string("cannot read ") + path);
+  std::string bytes;
+  if (!charset_text::ReadFile(path, &bytes)) return headless::Fail(kCommand, std::string("cannot read ") + path);
   if (bytes.size() > 0x3FFFFFFF) return headless::Fail(kCommand, "file too large");
   int32_t total = 0;
   std::vector<char16_t> text = DecodeUtf8(bytes, &total);

@@ -7,28 +7,11 @@
 #include "document/html_element.h"
 #include "document/html_names.h"
 #include "document/text_node.h"
+#include "platform/charset.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
 
 namespace {
-
-void AppendUtf8(std::string* out, uint32_t c) {
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | (c >> 6));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out += static_cast<char>(0xE0 | (c >> 12));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (c >> 18));
-    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 std::string UpperAscii(const char* name) {
   std::string text = name;
@@ -76,19 +59,12 @@ void AppendNodeLine(std::string* out, HTMLElement* element, int level) {
 }  // namespace
 
 std::string WideToUtf8(const char16_t* text, size_t length) {
-  std::string out;
-  for (size_t i = 0; text && i < length; ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(&out, c);
-  }
-  return out;
+  if (!text || length == 0) return std::string();
+  std::u16string source(text, length);
+  int32_t count = EncodeCharset(nullptr, source.c_str(), 0, kCharsetUtf8);
+  std::u16string bytes(static_cast<size_t>(count > 0 ? count : 0), u'\0');
+  if (count > 0) EncodeCharset(&bytes[0], source.c_str(), 0, kCharsetUtf8);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 std::string QuoteDumpText(const std::string& utf8) {

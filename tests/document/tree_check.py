@@ -51,6 +51,17 @@ def check_fixtures(tool, folder):
                 failures += 1
                 print("FAIL %s at chunk %d\n--- expected\n%s--- got\n%s" %
                       (name, chunk, expected, got))
+    # Bad arguments are errors with a one-line message.
+    for arguments in (["--chunk", "0", names[0]], ["--chunk"], [], [folder],
+                      [os.path.join(folder, "no-such-file.html")]):
+        result = subprocess.run([tool, "tree"] + [os.path.join(folder, a) if a == names[0] else a
+                                                  for a in arguments],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        message = result.stderr.decode("utf-8", "replace")
+        if result.returncode == 0 or result.stdout or message.count("\n") != 1:
+            failures += 1
+            print("FAIL tree %s: exit %d, stderr %r" % (" ".join(arguments), result.returncode,
+                                                        message))
     print("%d fixtures, %d failures" % (len(names), failures))
     return 1 if failures else 0
 
