@@ -12,11 +12,6 @@ namespace {
 
 const ScriptElementOperations* g_script_operations = nullptr;
 
-void ReplaceText(char16_t** field, const char16_t* value) {
-  FreeWideString(*field);
-  *field = value ? DupWideString(value) : nullptr;
-}
-
 int16_t ClampedDecimal(const char16_t* value) {
   int32_t number = value ? sys_wcstol(value, 10) : 0;
   if (number > 32767) number = 32767;
@@ -25,10 +20,6 @@ int16_t ClampedDecimal(const char16_t* value) {
 }
 
 }  // namespace
-
-#define LORVASIL_ELEMENT_TYPE(Name, Base, type)                                         \
-  int32_t Name::GetElementType() { return type; }                                      \
-  int Name::IsKindOf(int32_t code) { return code == (type) || Base::IsKindOf(code); }
 
 LORVASIL_ELEMENT_TYPE(HTMLAnchorElement, HTMLFlowElement, kElementAnchor)
 LORVASIL_ELEMENT_TYPE(HTMLBaseElement, HTMLElement, kElementBase)
@@ -57,10 +48,10 @@ HTMLAnchorElement::~HTMLAnchorElement() {
 }
 
 void HTMLAnchorElement::SetHref(const char16_t* text) {
-  ReplaceText(&href_, text && *text ? text : nullptr);
+  ReplaceOwnedText(&href_, text && *text ? text : nullptr);
 }
-void HTMLAnchorElement::SetName(const char16_t* text) { ReplaceText(&name_, text); }
-void HTMLAnchorElement::SetTarget(const char16_t* text) { ReplaceText(&target_, text); }
+void HTMLAnchorElement::SetName(const char16_t* text) { ReplaceOwnedText(&name_, text); }
+void HTMLAnchorElement::SetTarget(const char16_t* text) { ReplaceOwnedText(&target_, text); }
 void HTMLAnchorElement::SetTabIndex(int32_t index) { tab_index_ = static_cast<int16_t>(index); }
 
 int HTMLAnchorElement::SetAttribute(int32_t attribute_id, const char16_t* value,
@@ -119,11 +110,11 @@ HTMLBaseElement::~HTMLBaseElement() {
 int HTMLBaseElement::SetAttribute(int32_t attribute_id, const char16_t* value,
                                   HTMLDocument* document, int notify) {
   if (attribute_id == kAttrHref) {
-    ReplaceText(&href_, value);
+    ReplaceOwnedText(&href_, value);
     return 1;
   }
   if (attribute_id == kAttrTarget) {
-    ReplaceText(&target_, value);
+    ReplaceOwnedText(&target_, value);
     return 1;
   }
   return notify ? HTMLElement::SetAttribute(attribute_id, value, document, notify) : 0;
@@ -251,8 +242,8 @@ HTMLScriptElement::~HTMLScriptElement() {
   FreeWideString(src_);
 }
 
-void HTMLScriptElement::SetName(const char16_t* text) { ReplaceText(&name_, text); }
-void HTMLScriptElement::SetSrc(const char16_t* text) { ReplaceText(&src_, text); }
+void HTMLScriptElement::SetName(const char16_t* text) { ReplaceOwnedText(&name_, text); }
+void HTMLScriptElement::SetSrc(const char16_t* text) { ReplaceOwnedText(&src_, text); }
 
 int HTMLScriptElement::SetAttribute(int32_t attribute_id, const char16_t* value,
                                     HTMLDocument* document, int notify) {
@@ -334,9 +325,9 @@ HTMLImageElement::~HTMLImageElement() {
   FreeWideString(src_);
 }
 
-void HTMLImageElement::SetAlt(const char16_t* text) { ReplaceText(&alt_, text); }
-void HTMLImageElement::SetName(const char16_t* text) { ReplaceText(&name_, text); }
-void HTMLImageElement::SetSrc(const char16_t* text) { ReplaceText(&src_, text); }
+void HTMLImageElement::SetAlt(const char16_t* text) { ReplaceOwnedText(&alt_, text); }
+void HTMLImageElement::SetName(const char16_t* text) { ReplaceOwnedText(&name_, text); }
+void HTMLImageElement::SetSrc(const char16_t* text) { ReplaceOwnedText(&src_, text); }
 
 int HTMLImageElement::SetAttribute(int32_t attribute_id, const char16_t* value,
                                    HTMLDocument* document, int notify) {
@@ -353,7 +344,7 @@ int HTMLImageElement::SetAttribute(int32_t attribute_id, const char16_t* value,
     case kAttrUsemap: {
       const char16_t* name = value ? SkipWideSpace(value) : nullptr;
       if (name && *name == u'#') ++name;
-      ReplaceText(&use_map_, name);
+      ReplaceOwnedText(&use_map_, name);
       return 1;
     }
     default:
@@ -368,7 +359,7 @@ void HTMLImageElement::SetForm(HTMLElement* form) {
 }
 
 HTMLMapElement::~HTMLMapElement() { FreeWideString(name_); }
-void HTMLMapElement::SetName(const char16_t* text) { ReplaceText(&name_, text); }
+void HTMLMapElement::SetName(const char16_t* text) { ReplaceOwnedText(&name_, text); }
 
 int HTMLMapElement::SetAttribute(int32_t attribute_id, const char16_t* value,
                                  HTMLDocument* document, int notify) {
@@ -384,7 +375,7 @@ HTMLAreaElement::~HTMLAreaElement() { FreeWideString(href_); }
 int HTMLAreaElement::SetAttribute(int32_t attribute_id, const char16_t* value,
                                   HTMLDocument* document, int notify) {
   if (attribute_id == kAttrHref) {
-    ReplaceText(&href_, value);
+    ReplaceOwnedText(&href_, value);
     return 1;
   }
   return notify ? HTMLElement::SetAttribute(attribute_id, value, document, notify) : 0;
@@ -405,7 +396,7 @@ HTMLFormElement::~HTMLFormElement() {
   FreeWideString(name_);
 }
 
-void HTMLFormElement::SetName(const char16_t* text) { ReplaceText(&name_, text); }
+void HTMLFormElement::SetName(const char16_t* text) { ReplaceOwnedText(&name_, text); }
 
 int HTMLFormElement::SetAttribute(int32_t attribute_id, const char16_t* value,
                                   HTMLDocument* document, int notify) {
@@ -449,7 +440,7 @@ void FormControlElement::SetForm(HTMLElement* form) {
   MoveFormControl(this, old_form, form);
 }
 
-void FormControlElement::SetName(const char16_t* text) { ReplaceText(&name_, text); }
+void FormControlElement::SetName(const char16_t* text) { ReplaceOwnedText(&name_, text); }
 
 int FormControlElement::SetAttribute(int32_t attribute_id, const char16_t* value,
                                      HTMLDocument* document, int notify) {
@@ -473,9 +464,9 @@ int ValueControlElement::GetDisplayKind() {
   return type_ == kElementHiddenInput ? kDisplayNone : FormControlElement::GetDisplayKind();
 }
 
-void ValueControlElement::SetValue(const char16_t* text) { ReplaceText(&value_, text); }
+void ValueControlElement::SetValue(const char16_t* text) { ReplaceOwnedText(&value_, text); }
 void ValueControlElement::SetDefaultValue(const char16_t* text) {
-  ReplaceText(&default_value_, text);
+  ReplaceOwnedText(&default_value_, text);
 }
 
 int ValueControlElement::SetAttribute(int32_t attribute_id, const char16_t* value,
@@ -548,8 +539,8 @@ HTMLFrameElement::~HTMLFrameElement() {
   FreeWideString(src_);
 }
 
-void HTMLFrameElement::SetName(const char16_t* text) { ReplaceText(&name_, text); }
-void HTMLFrameElement::SetSrc(const char16_t* text) { ReplaceText(&src_, text); }
+void HTMLFrameElement::SetName(const char16_t* text) { ReplaceOwnedText(&name_, text); }
+void HTMLFrameElement::SetSrc(const char16_t* text) { ReplaceOwnedText(&src_, text); }
 
 int HTMLFrameElement::SetAttribute(int32_t attribute_id, const char16_t* value,
                                    HTMLDocument* document, int notify) {

@@ -23,11 +23,6 @@ constexpr uint32_t kTextAlignRight = 3;
 const char* const kFontSizeNames[7] = {"xx-small", "x-small", "small", "medium",
                                        "large",    "x-large", "xx-large"};
 
-void ReplaceText(char16_t** field, const char16_t* value) {
-  FreeWideString(*field);
-  *field = value ? DupWideString(value) : nullptr;
-}
-
 int FontSize(CssValue* value, uint32_t kind, uint32_t index) {
   value->words[0] = kind;
   value->words[1] = index;
@@ -57,6 +52,11 @@ uint16_t ClampToUint16(int32_t value) {
   return static_cast<uint16_t>(value);
 }
 }  // namespace
+
+void ReplaceOwnedText(char16_t** field, const char16_t* value) {
+  FreeWideString(*field);
+  *field = value ? DupWideString(value) : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // HTMLFlowElement
@@ -118,7 +118,7 @@ int HTMLFlowElement::GetBreakFlags() {
 int HTMLFlowElement::SetAttribute(int32_t attribute_id, const char16_t* value,
                                   HTMLDocument* document, int notify) {
   if (attribute_id == kAttrBackground) {
-    ReplaceText(&background_url_, value);
+    ReplaceOwnedText(&background_url_, value);
     return 1;
   }
   return notify ? HTMLElementContainer::SetAttribute(attribute_id, value, document, notify) : 0;
@@ -135,10 +135,6 @@ void HTMLFlowElement::SetAlign(int32_t) {}
 // ---------------------------------------------------------------------------
 // The simple classes
 // ---------------------------------------------------------------------------
-
-#define LORVASIL_ELEMENT_TYPE(Name, Base, type)                                         \
-  int32_t Name::GetElementType() { return type; }                                      \
-  int Name::IsKindOf(int32_t code) { return code == (type) || Base::IsKindOf(code); }
 
 LORVASIL_ELEMENT_TYPE(HTMLDivElement, HTMLFlowElement, kElementDiv)
 LORVASIL_ELEMENT_TYPE(HTMLAddressElement, HTMLDivElement, kElementAddress)
@@ -257,7 +253,7 @@ HTMLLabelElement::~HTMLLabelElement() {
 int HTMLLabelElement::SetAttribute(int32_t attribute_id, const char16_t* value,
                                    HTMLDocument* document, int notify) {
   if (attribute_id == kAttrFor) {
-    ReplaceText(&for_, value);
+    ReplaceOwnedText(&for_, value);
     ReleaseWeakRef(target_);
     target_ = nullptr;
     return 1;
@@ -358,7 +354,7 @@ int HTMLFontElement::SetAttribute(int32_t attribute_id, const char16_t* value,
       if (value) ParseHtmlColor(value, static_cast<int32_t>(sys_wcslen(value)), &color_);
       return 1;
     case kAttrFace:
-      ReplaceText(&face_, value);
+      ReplaceOwnedText(&face_, value);
       return 1;
     case kAttrSize:
       size_given_ = true;

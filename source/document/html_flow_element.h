@@ -75,6 +75,15 @@ class HTMLFlowElement : public HTMLElementContainer {
   char16_t* background_url_ = nullptr;
 };
 
+// For the element class files: replaces an owned text with a copy of
+// `value` (null frees it).
+void ReplaceOwnedText(char16_t** field, const char16_t* value);
+
+// Defines GetElementType and IsKindOf of a class of the given type.
+#define LORVASIL_ELEMENT_TYPE(Name, Base, type)                                         \
+  int32_t Name::GetElementType() { return type; }                                      \
+  int Name::IsKindOf(int32_t code) { return code == (type) || Base::IsKindOf(code); }
+
 // Declares a flow class that only overrides its type and default style.
 #define LORVASIL_SIMPLE_FLOW_CLASS(Name, Base)                                     \
   class Name : public Base {                                                       \
