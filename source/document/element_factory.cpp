@@ -486,13 +486,18 @@ void TreeBuilder::AppendAndPush(HTMLElement* element) {
       element->GetDisplayKind() != kDisplayInlineFlow) {
     line_start_ = 1;
   }
-  if (IsContainerType(element->GetElementType()) && depth_ < kStackSize - 1) {
-    WeakRef* ref = element->GetWeakRef();
-    if (!ref) return;
-    ++depth_;
-    stack_[depth_] = ref;
-    element->SetFlags(kFlagOpenInBuilder);
+  if (!IsContainerType(element->GetElementType())) return;
+  if (depth_ >= kStackSize - 1) {
+    // Its would-be children go to the innermost open element instead; only
+    // a SCRIPT still takes its source, which must not become page text.
+    if (element->GetElementType() == kElementScript) AssignWeakRef(&unopened_script_, element);
+    return;
   }
+  WeakRef* ref = element->GetWeakRef();
+  if (!ref) return;
+  ++depth_;
+  stack_[depth_] = ref;
+  element->SetFlags(kFlagOpenInBuilder);
 }
 
 // ---------------------------------------------------------------------------

@@ -89,6 +89,7 @@ TreeBuilder::~TreeBuilder() {
   ReleaseWeakRef(document_);
   ReleaseWeakRef(current_form_);
   ReleaseWeakRef(waiting_script_);
+  ReleaseWeakRef(unopened_script_);
 }
 
 HTMLDocument* TreeBuilder::GetDocument() const {
@@ -335,7 +336,13 @@ void TreeBuilder::AddTextNodes(const char16_t* text, int32_t length) {
       delete node;
       return;
     }
-    InsertElement(node);
+    HTMLElement* unopened =
+        unopened_script_ ? static_cast<HTMLElement*>(unopened_script_->Get()) : nullptr;
+    if (script && unopened) {
+      unopened->AppendChild(node);
+    } else {
+      InsertElement(node);
+    }
     if (!node->GetParent()) {
       delete node;
       return;
@@ -390,8 +397,16 @@ void TreeBuilder::EndTextArea() {
 void TreeBuilder::EndScript() {
   mode_ &= ~kModeScript;
   HTMLElement* current = GetCurrentElement();
-  if (!current || current->GetElementType() != kElementScript) return;
-  CloseElementOfType(kElementScript, nullptr);
+  HTMLElement* unopened =
+      unopened_script_ ? static_cast<HTMLElement*>(unopened_script_->Get()) : nullptr;
+  AssignWeakRef(&unopened_script_, nullptr);
+  if (current && current->GetElementType() == kElementScript) {
+    CloseElementOfType(kElementScript, nullptr);
+  } else if (unopened) {
+    current = unopened;
+  } else {
+    return;
+  }
   current->FinishElement();
   if (mode_ & kModeStopRequested) return;
   status_ = kStatusWaitingForScript;

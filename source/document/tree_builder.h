@@ -156,6 +156,9 @@ class TreeBuilder {
   WeakRef* document_ = nullptr;
   WeakRef* current_form_ = nullptr;
   WeakRef* waiting_script_ = nullptr;
+  // A SCRIPT that came with the stack full: not opened, it still takes its
+  // source text and is finished at its end tag.
+  WeakRef* unopened_script_ = nullptr;
   uint8_t line_start_ = 1;
   TextBuffer special_text_;
   TextBuffer text_;

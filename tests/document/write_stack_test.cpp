@@ -267,3 +267,26 @@ TEST(WriteStackTest, APendingScriptHoldsBackLaterWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// With every slot of the open-element stack taken, a SCRIPT is not opened,
+// yet its source goes into it, not into the page, and it still runs.
+TEST(WriteStackTest, AScriptBeyondTheDepthLimitKeepsItsSource) {
+  FakeScriptLayer layer;
+  std::string page;
+  for (int i = 0; i < 40; ++i) page += "<div>";
+  page += "<script><i>w</i></script>after";
+  HTMLDocument document;
+  WritePage(&document, {page});
+  HTMLElement* deepest = document.GetBody();
+  for (int i = 0; i < 29; ++i) deepest = deepest->GetFirstChild();
+  std::string tree = DumpElementTree(deepest, 0);
+  // Its output follows it; the I is not opened either.
+  EXPECT_EQ(tree.substr(tree.find("SCRIPT")),
+            "SCRIPT\n  I\n  #text \"w\"\n  #text \"after\"\n")
+      << tree;
+  EXPECT_EQ(layer.created, 1);
+}
+
+}  // namespace
