@@ -178,8 +178,6 @@ std::string FilePathOf(const Url* url) {
   return decoded;
 }
 
-int RefuseOpenWithData(UrlStream*, const char16_t*, int32_t) { return -1; }
-int RefuseWrite(UrlStream*, const void*, int32_t) { return -1; }
 int NoCharset(UrlStream*) { return -1; }
 
 }  // namespace

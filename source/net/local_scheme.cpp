@@ -170,8 +170,6 @@ int Charset(UrlStream* stream) {
 }  // namespace LocalScheme
 
 namespace {
-int RefuseOpenWithData(UrlStream*, const char16_t*, int32_t) { return -1; }
-int RefuseWrite(UrlStream*, const void*, int32_t) { return -1; }
 int CloseNothing(UrlStream*) { return 0; }
 }  // namespace
 

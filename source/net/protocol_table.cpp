@@ -1,12 +1,13 @@
 #include "net/protocol_table.h"
 
+int RefuseOpenWithData(UrlStream*, const char16_t*, int32_t) { return -1; }
+int RefuseWrite(UrlStream*, const void*, int32_t) { return -1; }
+
 namespace {
 
 // "locals" is known by name but refuses every stream operation.
 int RefuseOpen(UrlStream*, const Url*, const SysDate*, const ProtocolRecord*) { return -1; }
-int RefuseOpenWithData(UrlStream*, const char16_t*, int32_t) { return -1; }
 int RefuseRead(UrlStream*, void*, int32_t) { return -1; }
-int RefuseWrite(UrlStream*, const void*, int32_t) { return -1; }
 int RefuseStream(UrlStream*) { return -1; }
 
 constexpr ProtocolOperations kNoOperations = {nullptr, nullptr, nullptr, nullptr,

@@ -58,5 +58,9 @@ uint16_t GetDefaultPort(int32_t scheme);
 // The index of the scheme whose name equals the first `length` units of
 // `text` ignoring ASCII case (the whole name, not a prefix), or -1.
 int32_t FindScheme(const char16_t* text, int32_t length);
+// The operations of a scheme that reads only: they answer -1.
+int RefuseOpenWithData(UrlStream* stream, const char16_t* content_type, int32_t body_length);
+int RefuseWrite(UrlStream* stream, const void* bytes, int32_t count);
+
 // Installs the stream operations of a scheme handler.  -1 outside 0-9.
 int SetProtocolOperations(int32_t scheme, const ProtocolOperations& operations);
