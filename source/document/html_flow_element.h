@@ -231,7 +231,8 @@ class HTMLHRElement : public HTMLElement {
   int32_t GetMarginBottom() override;
   int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
                    int notify) override;
-  uint16_t GetSize() const { return size_; }
+  // The rule thickness in pixels.
+  int32_t GetSize() override { return size_; }
   HtmlLength GetRuleWidth() const { return width_; }
 
  private:

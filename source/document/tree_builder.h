@@ -135,7 +135,6 @@ class TreeBuilder {
   bool EndElementTag(HtmlToken* token);
   // Applies the attributes, places the element and finishes it.
   HTMLElement* Place(HTMLElement* element, const HtmlToken* tag, bool finish);
-  HTMLElement* MakeInput(HtmlToken* token);
   void StartListItem(HtmlToken* token);
   void StartTableRow(const HtmlToken* token);
   // Closes the P elements at the top of the stack; false when they reach
