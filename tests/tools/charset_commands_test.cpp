@@ -7,21 +7,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "tests/tools/run_command.h"
 
 namespace {
 
 const std::string kFixtures = std::string(LORVASIL_SOURCE_DIR) + "/tests/fixtures/tools/charsets/";
 
 // Runs a shell command; its standard output, and the exit status.
-std::string Shell(const std::string& command, int* status) {
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  *status = pclose(pipe);
-  return out;
-}
+std::string Shell(const std::string& command, int* status) { return RunCommand(command, status); }
 
 std::string ReadAll(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "port/png_file.h"
+#include "tests/tools/run_command.h"
 
 namespace {
 
@@ -15,13 +16,8 @@ struct ToolRun {
 };
 
 ToolRun RunTool(const std::string& arguments) {
-  std::string command = std::string(LORVASIL_HEADLESS_TOOL) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
   ToolRun run{-1, ""};
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  run.status = pclose(pipe);
+  run.out = ::RunTool(arguments, &run.status);
   return run;
 }
 

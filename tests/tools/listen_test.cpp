@@ -10,6 +10,7 @@
 
 #include "shell/voice_recognizer.h"
 #include "tests/shell/voice_test_audio.h"
+#include "tests/tools/run_command.h"
 
 namespace {
 
@@ -34,11 +35,8 @@ class Listen : public testing::Test {
     std::string command = "LORVASIL_HOME='" + home + "' LORVASIL_AUDIO_OUT=none '" +
                           LORVASIL_HEADLESS_TOOL + "' listen " + arguments + " 2>'" + err + "'";
     Result result;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-    int status = pclose(pipe);
+    int status = -1;
+    result.out = RunCommand(command, &status);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(err);
     std::stringstream text;

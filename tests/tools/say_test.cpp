@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/port/wav_reader.h"
+#include "tests/tools/run_command.h"
 
 namespace {
 
@@ -24,11 +25,9 @@ ToolRun RunTool(const std::string& environment, const std::string& arguments) {
   std::string command = "env " + environment + " " + LORVASIL_HEADLESS_TOOL + " " + arguments +
                         " 2>" + err_path;
   ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
+  run.out = RunCommand(command, &run.status);
   char buffer[4096];
   size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  run.status = pclose(pipe);
   if (FILE* err = std::fopen(err_path.c_str(), "r")) {
     while ((n = fread(buffer, 1, sizeof buffer, err)) > 0) run.err.append(buffer, n);
     std::fclose(err);

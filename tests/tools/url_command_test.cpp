@@ -2,20 +2,9 @@
 
 #include <cstdio>
 #include <string>
+#include "tests/tools/run_command.h"
 
 namespace {
-
-// Runs the tool; stdout and stderr together.
-std::string RunTool(const std::string& arguments, int* status) {
-  std::string command = std::string(LORVASIL_HEADLESS_TOOL) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  *status = pclose(pipe);
-  return out;
-}
 
 TEST(UrlCommand, PrintsTheResolvedAddressAndItsParts) {
   const struct {
