@@ -1,8 +1,11 @@
 // lorvasil-headless tree [--chunk N] FILE
+// lorvasil-headless tree ADDRESS
 //
 // Decodes FILE as UTF-8, writes it into a new document N characters at a
 // time (default 8192, as the page loader reads) and prints the document's
 // element tree (see document/tree_dump.h).  The output does not depend on N.
+// An ADDRESS ("local:...", "file:...") is loaded by a page load job instead,
+// as the browser loads it: the error page and the folder listing included.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,8 @@
 #include "document/html_document.h"
 #include "document/tree_dump.h"
 #include "document/write_stack.h"
+#include "net/in_order_browser.h"
+#include "net/url.h"
 #include "platform/charset.h"
 #include "tools/charset_text.h"
 #include "tools/headless.h"
@@ -19,7 +24,7 @@
 namespace {
 
 constexpr const char* kCommand = "tree";
-constexpr const char* kUsage = "usage: tree [--chunk N] FILE";
+constexpr const char* kUsage = "usage: tree [--chunk N] FILE | tree ADDRESS";
 
 // An incomplete sequence at the very end gives U+FFFD.
 std::vector<char16_t> DecodeUtf8(const std::string& bytes, int32_t* length) {
@@ -31,6 +36,28 @@ std::vector<char16_t> DecodeUtf8(const std::string& bytes, int32_t* length) {
   if (record.position < record.sourceLength) text[record.written++] = 0xFFFD;
   *length = record.written;
   return text;
+}
+
+// An argument that names a scheme the engine loads is an address.
+bool IsAddress(const std::string& argument) {
+  for (const char* scheme : {"local:", "file:", "http:"}) {
+    if (argument.compare(0, std::char_traits<char>::length(scheme), scheme) == 0) return true;
+  }
+  return false;
+}
+
+int LoadTree(const std::string& address) {
+  std::u16string wide;
+  for (unsigned char c : address) wide += static_cast<char16_t>(c);
+  Url url;
+  if (url.Parse(wide.c_str(), nullptr) != 0) {
+    return headless::Fail(kCommand, "bad address " + headless_quote(address));
+  }
+  InOrderBrowser browser;
+  browser.LoadAndWait(wide.c_str());
+  std::string out = DumpDocumentTree(browser.GetTopDocument());
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
 }
 
 int RunTree(int argc, char** argv) {
@@ -52,6 +79,7 @@ int RunTree(int argc, char** argv) {
     }
   }
   if (path == nullptr) return headless::Fail(kCommand, kUsage);
+  if (IsAddress(path)) return LoadTree(path);
   std::string bytes;
   if (!charset_text::ReadFile(path, &bytes)) return headless::Fail(kCommand, std::string("cannot read ") + path);
   if (bytes.size() > 0x3FFFFFFF) return headless::Fail(kCommand, "file too large");
@@ -81,5 +109,7 @@ int RunTree(int argc, char** argv) {
 
 }  // namespace
 
-LORVASIL_HEADLESS_COMMAND("tree", "tree [--chunk N] FILE   the element tree of an HTML file",
+LORVASIL_HEADLESS_COMMAND("tree",
+                          "tree [--chunk N] FILE | tree ADDRESS   the element tree of an HTML "
+                          "file or of a loaded address",
                           RunTree)
