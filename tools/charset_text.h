@@ -1,4 +1,4 @@
-// Helpers of the decode and encode commands.
+// Helpers of the commands that read text files (decode, encode, tokens, tree).
 #pragma once
 
 #include <cstdio>
@@ -52,6 +52,20 @@ inline std::vector<char16_t> EncodeAll(const std::u16string& text, int32_t chars
     start = end + 1;
   }
   return units;
+}
+
+// The whole text of UTF-8 bytes as UTF-16, with two spare units after it
+// (room for terminators).  An incomplete sequence at the very end gives
+// U+FFFD.
+inline std::vector<char16_t> DecodeUtf8(const std::string& bytes, int32_t* length) {
+  std::vector<char16_t> text(bytes.size() + 2);
+  ConversionRecord record{text.data(), static_cast<int32_t>(bytes.size()), 0,
+                          reinterpret_cast<const uint8_t*>(bytes.data()),
+                          static_cast<int32_t>(bytes.size()), 0, kCharsetUtf8};
+  DecodeCharset(&record);
+  if (record.position < record.sourceLength) text[record.written++] = 0xFFFD;
+  *length = record.written;
+  return text;
 }
 
 }  // namespace charset_text

@@ -11,45 +11,16 @@
 
 #include "document/html_tokenizer.h"
 #include "platform/charset.h"
+#include "platform/wide_string.h"
+#include "tools/charset_text.h"
 #include "tools/headless.h"
 
 namespace {
 
 constexpr const char* kCommand = "tokens";
 
-void AppendUtf8(std::string* out, uint32_t c) {
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | (c >> 6));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out += static_cast<char>(0xE0 | (c >> 12));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (c >> 18));
-    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// UTF-16 to UTF-8; a surrogate without its partner becomes U+FFFD.
 std::string ToUtf8(const char16_t* text, int32_t length) {
-  std::string out;
-  for (int32_t i = 0; i < length; ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(&out, c);
-  }
-  return out;
+  return WideToUtf8(text, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
 // ASCII case change only, as the engine's name lookups fold.
@@ -104,31 +75,6 @@ struct Pending {
   }
 };
 
-bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  uint8_t block[65536];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, file)) > 0) {
-    bytes->insert(bytes->end(), block, block + n);
-  }
-  bool ok = std::ferror(file) == 0;
-  std::fclose(file);
-  return ok;
-}
-
-// The whole file as UTF-16, with one spare unit after the text for the
-// tokens' terminators.  An incomplete sequence at the very end gives U+FFFD.
-std::vector<char16_t> DecodeUtf8File(const std::vector<uint8_t>& bytes, int32_t* length) {
-  std::vector<char16_t> text(bytes.size() + 2);
-  ConversionRecord record{text.data(), static_cast<int32_t>(bytes.size()), 0, bytes.data(),
-                          static_cast<int32_t>(bytes.size()), 0, kCharsetUtf8};
-  DecodeCharset(&record);
-  if (record.position < record.sourceLength) text[record.written++] = 0xFFFD;
-  *length = record.written;
-  return text;
-}
-
 void PrintToken(HtmlToken& token, const char16_t* start, int32_t used, int32_t mode,
                 Pending* pending, std::string* out) {
   if (token.kind == HtmlToken::kComment || token.kind == HtmlToken::kCData ||
@@ -168,13 +114,13 @@ int RunTokens(int argc, char** argv) {
     }
   }
   if (path == nullptr) return headless::Fail(kCommand, "usage: tokens [--chunk N] FILE");
-  std::vector<uint8_t> bytes;
-  if (!ReadFile(path, &bytes)) {
+  std::string bytes;
+  if (!charset_text::ReadFile(path, &bytes)) {
     return headless::Fail(kCommand, std::string("cannot read ") + path);
   }
   if (bytes.size() > 0x3FFFFFFF) return headless::Fail(kCommand, "file too large");
   int32_t total = 0;
-  std::vector<char16_t> text = DecodeUtf8File(bytes, &total);
+  std::vector<char16_t> text = charset_text::DecodeUtf8(bytes, &total);
 
   HtmlTokenizer state;
   InitTokenizerState(&state);

@@ -26,18 +26,6 @@ namespace {
 constexpr const char* kCommand = "tree";
 constexpr const char* kUsage = "usage: tree [--chunk N] FILE | tree ADDRESS";
 
-// An incomplete sequence at the very end gives U+FFFD.
-std::vector<char16_t> DecodeUtf8(const std::string& bytes, int32_t* length) {
-  std::vector<char16_t> text(bytes.size() + 2);
-  ConversionRecord record{text.data(), static_cast<int32_t>(bytes.size()), 0,
-                          reinterpret_cast<const uint8_t*>(bytes.data()),
-                          static_cast<int32_t>(bytes.size()), 0, kCharsetUtf8};
-  DecodeCharset(&record);
-  if (record.position < record.sourceLength) text[record.written++] = 0xFFFD;
-  *length = record.written;
-  return text;
-}
-
 // An argument that names a scheme the engine loads is an address.
 bool IsAddress(const std::string& argument) {
   for (const char* scheme : {"local:", "file:", "http:"}) {
@@ -84,7 +72,7 @@ int RunTree(int argc, char** argv) {
   if (!charset_text::ReadFile(path, &bytes)) return headless::Fail(kCommand, std::string("cannot read ") + path);
   if (bytes.size() > 0x3FFFFFFF) return headless::Fail(kCommand, "file too large");
   int32_t total = 0;
-  std::vector<char16_t> text = DecodeUtf8(bytes, &total);
+  std::vector<char16_t> text = charset_text::DecodeUtf8(bytes, &total);
 
   InstallWriteStack();
   auto* document = new HTMLDocument();

@@ -11,6 +11,7 @@
 #include "net/protocol_table.h"
 #include "net/transcoding_proxy.h"
 #include "net/url.h"
+#include "platform/wide_string.h"
 #include "tools/headless.h"
 
 namespace {
@@ -42,30 +43,9 @@ std::u16string FromUtf8(const char* text) {
 }
 
 std::string ToUtf8(const char16_t* text) {
-  std::string out;
-  for (; text && *text; ++text) {
-    uint32_t c = *text;
-    if (c >= 0xD800 && c < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00);
-      ++text;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  size_t n = 0;
+  while (text != nullptr && text[n] != 0) ++n;
+  return WideToUtf8(text, n);
 }
 
 int RunUrl(int argc, char** argv) {

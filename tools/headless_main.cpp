@@ -1,5 +1,7 @@
 #include "tools/headless.h"
 
+#include "platform/wide_string.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -40,20 +42,7 @@ int Fail(const char* command, const std::string& message) {
 
 }  // namespace headless
 
-std::string headless_quote(const std::string& utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      default: out += c; break;
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string headless_quote(const std::string& utf8) { return QuoteText(utf8); }
 
 LORVASIL_HEADLESS_COMMAND("help", "help                 list the commands", headless::PrintHelp)
 

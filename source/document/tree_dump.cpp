@@ -38,7 +38,7 @@ void AppendAttributes(std::string* out, const uint8_t* block) {
     *out += ' ';
     *out += name ? name : "?";
     *out += '=';
-    *out += QuoteDumpText(WideToUtf8(value.data(), value.size()));
+    *out += QuoteText(WideToUtf8(value.data(), value.size()));
   }
 }
 
@@ -47,7 +47,7 @@ void AppendNodeLine(std::string* out, HTMLElement* element, int level) {
   if (element->GetElementType() == kElementTextNode) {
     auto* node = static_cast<HTMLTextNode*>(element);
     const char16_t* text = node->GetText();
-    *out += "#text " + QuoteDumpText(WideToUtf8(text, text ? node->GetLength() : 0));
+    *out += "#text " + QuoteText(WideToUtf8(text, text ? node->GetLength() : 0));
   } else {
     const char* name = GetTagName(element->GetTagId());
     *out += name ? UpperAscii(name) : "#element";
@@ -57,30 +57,6 @@ void AppendNodeLine(std::string* out, HTMLElement* element, int level) {
 }
 
 }  // namespace
-
-std::string WideToUtf8(const char16_t* text, size_t length) {
-  if (!text || length == 0) return std::string();
-  std::u16string source(text, length);
-  int32_t count = EncodeCharset(nullptr, source.c_str(), 0, kCharsetUtf8);
-  std::u16string bytes(static_cast<size_t>(count > 0 ? count : 0), u'\0');
-  if (count > 0) EncodeCharset(&bytes[0], source.c_str(), 0, kCharsetUtf8);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-std::string QuoteDumpText(const std::string& utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      default: out += c; break;
-    }
-  }
-  out += '"';
-  return out;
-}
 
 std::string DumpElementTree(HTMLElement* root, int level) {
   std::string out;
@@ -108,7 +84,7 @@ std::string DumpDocumentTree(HTMLDocument* document) {
   std::string out;
   if (!document) return out;
   if (const char16_t* title = document->GetTitle()) {
-    out += "title " + QuoteDumpText(WideToUtf8(title, sys_wcslen(title))) + "\n";
+    out += "title " + QuoteText(WideToUtf8(title, sys_wcslen(title))) + "\n";
   }
   if (HTMLElementContainer* head = document->GetHead()) {
     for (HTMLElement* child = head->GetFirstChild(); child; child = child->GetNextSibling()) {

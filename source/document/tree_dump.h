@@ -12,14 +12,11 @@
 
 #include <string>
 
+#include "platform/wide_string.h"
+
 class HTMLDocument;
 class HTMLElement;
 
 std::string DumpDocumentTree(HTMLDocument* document);
 // The subtree of one element, its own line at indent `level`.
 std::string DumpElementTree(HTMLElement* element, int level = 0);
-// UTF-16 to UTF-8.
-std::string WideToUtf8(const char16_t* text, size_t length);
-// The quoting of the dump: between double quotes, \n, \t, \\ and \"
-// escaped.
-std::string QuoteDumpText(const std::string& utf8);

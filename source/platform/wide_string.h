@@ -7,6 +7,8 @@
 // units space, CR, LF, TAB, FF and VT.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 // A byte of 8-bit text as a UTF-16 unit.
@@ -102,3 +104,10 @@ int CopyWideConverter(char16_t* dst, const void* source, int n);
 // Copies n units, each of the five characters of HtmlEscapeOf replaced by its
 // entity.
 int HtmlEscapeConverter(char16_t* dst, const void* source, int n);
+
+// UTF-16 to UTF-8 for printing; a surrogate without its partner becomes
+// U+FFFD.
+std::string WideToUtf8(const char16_t* text, size_t length);
+// Text between double quotes with \n, \t, \\ and \" escaped and nothing
+// else, as the headless tool and the tree dumps print it.
+std::string QuoteText(const std::string& utf8);
