@@ -70,6 +70,14 @@ char* CopyText(const char* text) {
   return copy;
 }
 
+// Frees a copy handed to the speech output; the current-text word never keeps
+// pointing at freed memory.
+void FreeText(char* text) {
+  const char* expected = text;
+  SpeechCurrentText.compare_exchange_strong(expected, nullptr);
+  std::free(text);
+}
+
 bool IsPlainOutput(const char* output_type) {
   return std::strcmp(output_type, "play") == 0 || std::strcmp(output_type, "none") == 0;
 }
@@ -147,7 +155,7 @@ char* SpeechQueue::Pop() {
 }
 
 void SpeechQueue::Clear() {
-  while (char* text = Pop()) std::free(text);
+  while (char* text = Pop()) FreeText(text);
   read_ = 0;
   write_ = 0;
   count_ = 0;
@@ -218,7 +226,7 @@ void SpeakText(const char* text) {
     if (SpeechBusyFlag.load() != 0) {
       // Another text plays (or its thread is starting): this one waits, in
       // call order.  A stop requested for the playing text stays in force.
-      if (Queue().Push(copy) != 0) std::free(copy);
+      if (Queue().Push(copy) != 0) FreeText(copy);
     } else {
       // Busy from now on, so a caller that waits while speech is busy really
       // waits, even before the thread has started.  A stop left over from
@@ -238,7 +246,7 @@ void SpeakText(const char* text) {
   }
   // No thread: the text is not spoken, and nothing may be left waiting while
   // speech is idle.
-  std::free(copy);
+  FreeText(copy);
   std::lock_guard<std::mutex> hold(g_speech_lock);
   Queue().Clear();
   SpeechBusyFlag.store(0);
@@ -250,7 +258,7 @@ uint32_t SpeechThreadProc(void* argument) {
   InitSpeechOutput();
   while (text != nullptr) {
     speak_text_stoppable(text, SpeechVoice.load(), "play");
-    std::free(text);
+    FreeText(text);
     std::lock_guard<std::mutex> hold(g_speech_lock);
     text = Queue().Pop();
     if (text == nullptr) {

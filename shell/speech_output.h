@@ -30,8 +30,8 @@ extern std::atomic<int32_t> SpeechBusyFlag;
 // 1 asks the playing text to stop before its next token; cleared by the loop
 // that obeys it and by a SpeakText that finds speech idle.
 extern std::atomic<int32_t> SpeakStopFlag;
-// The copy most recently handed to the speech output (identity only: it is
-// owned and freed by the speech thread, never read through this word).
+// The copy most recently handed to the speech output, or null once it has
+// been freed (it is owned and freed by the speech output).
 extern std::atomic<const char*> SpeechCurrentText;
 
 // The recognizer thread (null when none).  The recognizer stores its handle

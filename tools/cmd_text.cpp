@@ -120,6 +120,12 @@ int RunText(int argc, char** argv) {
     port->ops->DeleteFont(port, font);
   }
 
+  // A picture must stay within what a PNG and the port can hold.
+  constexpr int32_t kLargestSide = 32767 - 2 * kMargin;
+  if (width > kLargestSide || line_height > kLargestSide) {
+    return headless::Fail(kCommand, "the text is too large to draw (" + std::to_string(width) +
+                                        " by " + std::to_string(line_height) + " pixels)");
+  }
   headless::Canvas canvas(width + 2 * kMargin, line_height + 2 * kMargin);
   if (!canvas.ok()) return headless::Fail(kCommand, "cannot make a canvas");
   GraphicsPort* port = canvas.port();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "net/in_order_browser.h"
 #include "net/url.h"
 #include "platform/charset.h"
+#include "platform/sys.h"
 #include "tools/charset_text.h"
 #include "tools/headless.h"
 
@@ -29,7 +31,9 @@ constexpr const char* kUsage = "usage: tree [--chunk N] FILE | tree ADDRESS";
 // An argument that names a scheme the engine loads is an address.
 bool IsAddress(const std::string& argument) {
   for (const char* scheme : {"local:", "file:", "http:"}) {
-    if (argument.compare(0, std::char_traits<char>::length(scheme), scheme) == 0) return true;
+    if (sys_strnicmp(argument.c_str(), scheme, static_cast<int>(std::strlen(scheme))) == 0) {
+      return true;
+    }
   }
   return false;
 }

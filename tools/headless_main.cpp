@@ -25,6 +25,7 @@ int PrintHelp(int, char**) {
   for (const auto& entry : Commands()) {
     std::printf("  %s\n", entry.second.usage.c_str());
   }
+  std::printf("\nSee README.md, section \"lorvasil-headless\", for what each prints.\n");
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "net/protocol_table.h"
 #include "net/url.h"
 #include "net/url_stream.h"
+#include "platform/charset.h"
 #include "platform/sys.h"
 #include "platform/sys_format.h"
 #include "port/fs.h"
@@ -266,7 +267,13 @@ int Open(UrlStream* stream, const Url* url, const SysDate*, const ProtocolRecord
   data->mime = -1;
   std::string path = FilePathOf(url);
   if (OpenFileForScheme(path.c_str(), &data->file, 0) == 0) {
-    data->mime = MimeIdOfExtension(path.c_str());
+    // The type comes from the address as written, where a "?" is the start
+    // of a query and an escaped one (%3F) part of the name.
+    std::string written;
+    for (const char16_t* p = url->GetPath(); p != nullptr && *p != 0; ++p) {
+      written += static_cast<char>(*p & 0xFF);
+    }
+    data->mime = MimeIdOfExtension(written.c_str());
     return 0;
   }
   // Only a path that really is a directory is listed; a missing file is an
@@ -379,13 +386,14 @@ std::string HtmlEscaped(const char* text) {
 }
 
 // A name inside an address: the characters that would end the attribute or
-// change what the address means are percent-escaped.
+// change what the address means are percent-escaped, and so are the bytes
+// of non-ASCII names (file names are UTF-8 bytes; the escapes keep them).
 std::string UrlEscaped(const char* text) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const char* p = text; *p != 0; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
-    if (std::strchr("\"'<>&#?% ", c) != nullptr || c < 0x20 || c == 0x7F) {
+    if (std::strchr("\"'<>&#?% ", c) != nullptr || c < 0x20 || c >= 0x7F) {
       out += '%';
       out += kHex[c >> 4];
       out += kHex[c & 15];
@@ -482,10 +490,19 @@ int WriteDirectoryListingTo(const char* path, ListingWriter write, void* context
 
 namespace {
 
+// The listing's pieces are UTF-8: the fixed texts are ASCII, and names and
+// the folder's path are the file system's UTF-8 bytes (a byte that is not
+// UTF-8 shows as U+FFFD).
 void WriteToDocument(void* context, const char* text) {
   auto* document = static_cast<HTMLDocument*>(context);
-  std::u16string wide;
-  for (const char* p = text; *p != 0; ++p) wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
+  size_t length = std::strlen(text);
+  std::u16string wide(length + 1, u'\0');
+  ConversionRecord record{&wide[0], static_cast<int32_t>(length), 0,
+                          reinterpret_cast<const uint8_t*>(text), static_cast<int32_t>(length), 0,
+                          kCharsetUtf8};
+  DecodeCharset(&record);
+  wide.resize(static_cast<size_t>(record.written));
+  if (record.position < record.sourceLength) wide += u'\uFFFD';
   document->Write(wide.c_str());
 }
 

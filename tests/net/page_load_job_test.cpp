@@ -101,6 +101,22 @@ TEST(PageLoadJob, FilesTextPicturesAndFolders) {
   EXPECT_TRUE(IsErrorPage(missing)) << missing;
 }
 
+TEST(PageLoadJob, ListedNamesShowAsTheirCharactersAndTheirLinksOpen) {
+  TempDir dir;
+  dir.Write("caf\xC3\xA9.txt", "accent");
+  dir.Write("why?.txt", "question");
+  InOrderBrowser browser;
+  std::string listing = LoadTree(&browser, "file://" + dir.path() + "/");
+  EXPECT_NE(listing.find("A href=\"file://caf%C3%A9.txt\"\n          #text \"caf\xC3\xA9.txt\""),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("A href=\"file://why%3F.txt\""), std::string::npos) << listing;
+  for (const char* link : {"caf%C3%A9.txt", "why%3F.txt"}) {
+    std::string page = LoadTree(&browser, "file://" + dir.path() + "/" + link);
+    EXPECT_NE(page.find("PRE\n"), std::string::npos) << link << "\n" << page;
+  }
+}
+
 TEST(PageLoadJob, MetaCharsetAppliesWhenNobodyNamedOneAndTextBeforeItIsWrittenOnce) {
   TempDir dir;
   std::string utf8 = dir.Write(
