@@ -29,5 +29,6 @@ int HTMLBodyElement::IsKindOf(int32_t code) {
 void HTMLBodyElement::ResetColors() {
   StyleChanged(19);
   ClearClassNames();
+  DropAttributeBlock();
   had_load_event_ = false;
 }

@@ -14,8 +14,8 @@ class HTMLBodyElement : public HTMLElementContainer {
   // Whether the page's load event has reached the element.
   bool HasHadLoadEvent() const { return had_load_event_; }
   void SetHadLoadEvent() { had_load_event_ = true; }
-  // The reset a reused BODY gets before the next page: its class names and
-  // its record of the load event go.
+  // The reset a reused BODY gets before the next page: its class names, its
+  // stored attributes and its record of the load event go.
   virtual void ResetColors();
 
  private:

@@ -665,6 +665,11 @@ void HTMLElement::SetClassName(const char16_t* text, HTMLDocument* document) {
   }
 }
 
+void HTMLElement::DropAttributeBlock() {
+  sys_free(attribute_block_);
+  attribute_block_ = nullptr;
+}
+
 void HTMLElement::ClearClassNames() {
   RecordListIter iter;
   for (void* atom = classes_.FirstPointer(&iter); atom; atom = classes_.NextPointer(&iter)) {

@@ -299,6 +299,8 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   // The attribute block: entries {id byte, UTF-16 value, 0 unit}, ended by
   // 0xFF; null when the tag had no known attribute.
   const uint8_t* GetAttributeBlock() const { return attribute_block_; }
+  // Forgets the stored attributes (a reused BODY before the next page).
+  void DropAttributeBlock();
   // The value of an attribute id in the block (a new heap copy, freed with
   // FreeWideString), or null.
   char16_t* CopyBlockAttribute(int32_t attribute_id) const;

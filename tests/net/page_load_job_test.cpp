@@ -99,6 +99,8 @@ TEST(PageLoadJob, FilesTextPicturesAndFolders) {
 
   std::string missing = LoadTree(&browser, "file://" + dir.path() + "/missing/");
   EXPECT_TRUE(IsErrorPage(missing)) << missing;
+  // The listing's BODY colour does not stay on the next page.
+  EXPECT_NE(missing.find("\nBODY\n"), std::string::npos) << missing;
 }
 
 TEST(PageLoadJob, ListedNamesShowAsTheirCharactersAndTheirLinksOpen) {
