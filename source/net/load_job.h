@@ -34,8 +34,9 @@ class LoadJob {
   // aborted or has no browser; otherwise lets the host handle a few pending
   // messages and answers 0.
   static int32_t WaitCallback(void* job);
-  // The stream's status callback (context: the document).
-  static void NotifyStatus(void* document, const char16_t* text);
+  // The stream's status callback (context: the job, whose document's
+  // browser shows the text).
+  static void NotifyStatus(void* job, const char16_t* text);
 
  protected:
   int32_t aborted_ = 0;

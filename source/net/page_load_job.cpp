@@ -68,7 +68,10 @@ int32_t LoadJob::WaitCallback(void* context) {
 }
 
 void LoadJob::NotifyStatus(void* context, const char16_t* text) {
-  auto* document = static_cast<HTMLDocument*>(context);
+  // The context is the job, which reaches its document only while it lives:
+  // host messages pumped during a read may have destroyed it.
+  auto* job = static_cast<LoadJob*>(context);
+  HTMLDocument* document = job != nullptr ? job->GetDocument() : nullptr;
   if (document != nullptr && document->GetBrowser() != nullptr) {
     document->GetBrowser()->SetStatusText(text);
   }
@@ -160,7 +163,7 @@ int32_t PageLoadJob::StartStream(UrlStream* stream) {
   stream->wait_callback = LoadJob::WaitCallback;
   stream->wait_context = this;
   stream->status_callback = LoadJob::NotifyStatus;
-  stream->status_context = GetDocument();
+  stream->status_context = this;
   if (aborted_) return -1;
   int32_t result = OpenStream();
   if (result < 0) return -1;

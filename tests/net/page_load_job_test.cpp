@@ -146,6 +146,14 @@ int OpenOk(UrlStream*, const Url*, const SysDate*, const ProtocolRecord*) { retu
 int FailRead(UrlStream*, void*, int32_t) { return -1; }
 int EmptyRead(UrlStream*, void*, int32_t) { return 0; }
 int CloseOk(UrlStream*) { return 0; }
+int ReadWithStatus(UrlStream* stream, void* buffer, int32_t capacity) {
+  if (stream->status_callback != nullptr) stream->status_callback(stream->status_context, u"Reading...");
+  static const char kPage[] = "<p>ok";
+  if (stream->scheme_data[0] != 0 || capacity < 5) return 0;
+  stream->scheme_data[0] = 1;
+  std::memcpy(buffer, kPage, 5);
+  return 5;
+}
 int HtmlType(UrlStream*) { return kMimeTextHtml; }
 
 class FakeHttp : public ::testing::Test {
@@ -170,6 +178,14 @@ TEST_F(FakeHttp, AFailedReadShowsTheErrorPageNeverTheOldPage) {
   std::string tree = LoadTree(&browser, "http://example.test/page.html");
   EXPECT_TRUE(IsErrorPage(tree)) << tree;
   EXPECT_EQ(Address(browser.GetTopDocument()), "http://example.test/page.html");
+}
+
+TEST_F(FakeHttp, ProgressTextsReachTheBrowserOfTheJobsDocument) {
+  InOrderBrowser browser;
+  Install(ReadWithStatus);
+  std::string tree = LoadTree(&browser, "http://example.test/status.html");
+  EXPECT_NE(tree.find("#text \"ok\""), std::string::npos) << tree;
+  EXPECT_EQ(browser.StatusText(), u"Reading...");
 }
 
 TEST_F(FakeHttp, AnEmptyAnswerLeavesThePageAndItsAddress) {
