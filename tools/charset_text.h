@@ -1,7 +1,9 @@
 // Helpers of the commands that read text files (decode, encode, tokens, tree).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,31 @@ inline std::vector<char16_t> DecodeUtf8(const std::string& bytes, int32_t* lengt
   if (record.position < record.sourceLength) text[record.written++] = 0xFFFD;
   *length = record.written;
   return text;
+}
+
+// Reads the arguments "[--chunk N] FILE" of the tokens and tree commands
+// into *chunk (left as it is without --chunk) and *path: 0, or the exit
+// status after the one-line error has been printed.
+inline int ReadChunkArguments(const char* command, const char* usage, int argc, char** argv,
+                              int64_t* chunk, const char** path) {
+  *path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == "--chunk") {
+      if (i + 1 >= argc) return headless::Fail(command, "--chunk needs a number");
+      char* end = nullptr;
+      *chunk = std::strtoll(argv[++i], &end, 10);
+      if (*argv[i] == 0 || *end != 0 || *chunk < 1 || *chunk > 0x7FFFFFFF) {
+        return headless::Fail(command, std::string("bad chunk size \"") + argv[i] + "\"");
+      }
+    } else if (*path == nullptr && (argument.empty() || argument[0] != '-')) {
+      *path = argv[i];
+    } else {
+      return headless::Fail(command, usage);
+    }
+  }
+  if (*path == nullptr) return headless::Fail(command, usage);
+  return 0;
 }
 
 }  // namespace charset_text

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr const char* kCommand = "tokens";
+constexpr const char* kUsage = "usage: tokens [--chunk N] FILE";
 
 std::string ToUtf8(const char16_t* text, int32_t length) {
   return WideToUtf8(text, length > 0 ? static_cast<size_t>(length) : 0);
@@ -98,22 +99,9 @@ void PrintToken(HtmlToken& token, const char16_t* start, int32_t used, int32_t m
 int RunTokens(int argc, char** argv) {
   int64_t chunk = 0;
   const char* path = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
-    if (argument == "--chunk") {
-      if (i + 1 >= argc) return headless::Fail(kCommand, "--chunk needs a number");
-      char* end = nullptr;
-      chunk = std::strtoll(argv[++i], &end, 10);
-      if (*argv[i] == 0 || *end != 0 || chunk < 1 || chunk > 0x7FFFFFFF) {
-        return headless::Fail(kCommand, std::string("bad chunk size \"") + argv[i] + "\"");
-      }
-    } else if (path == nullptr && (argument.empty() || argument[0] != '-')) {
-      path = argv[i];
-    } else {
-      return headless::Fail(kCommand, "usage: tokens [--chunk N] FILE");
-    }
+  if (int failed = charset_text::ReadChunkArguments(kCommand, kUsage, argc, argv, &chunk, &path)) {
+    return failed;
   }
-  if (path == nullptr) return headless::Fail(kCommand, "usage: tokens [--chunk N] FILE");
   std::string bytes;
   if (!charset_text::ReadFile(path, &bytes)) {
     return headless::Fail(kCommand, std::string("cannot read ") + path);

@@ -17,7 +17,6 @@
 #include "document/tree_dump.h"
 #include "document/write_stack.h"
 #include "net/in_order_browser.h"
-#include "net/url.h"
 #include "platform/charset.h"
 #include "platform/sys.h"
 #include "tools/charset_text.h"
@@ -41,12 +40,10 @@ bool IsAddress(const std::string& argument) {
 int LoadTree(const std::string& address) {
   std::u16string wide;
   for (unsigned char c : address) wide += static_cast<char16_t>(c);
-  Url url;
-  if (url.Parse(wide.c_str(), nullptr) != 0) {
+  InOrderBrowser browser;
+  if (browser.LoadAndWait(wide.c_str()) != 0) {
     return headless::Fail(kCommand, "bad address " + headless_quote(address));
   }
-  InOrderBrowser browser;
-  browser.LoadAndWait(wide.c_str());
   std::string out = DumpDocumentTree(browser.GetTopDocument());
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
@@ -55,22 +52,9 @@ int LoadTree(const std::string& address) {
 int RunTree(int argc, char** argv) {
   int64_t chunk = 8192;
   const char* path = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
-    if (argument == "--chunk") {
-      if (i + 1 >= argc) return headless::Fail(kCommand, "--chunk needs a number");
-      char* end = nullptr;
-      chunk = std::strtoll(argv[++i], &end, 10);
-      if (*argv[i] == 0 || *end != 0 || chunk < 1 || chunk > 0x7FFFFFFF) {
-        return headless::Fail(kCommand, std::string("bad chunk size \"") + argv[i] + "\"");
-      }
-    } else if (path == nullptr && (argument.empty() || argument[0] != '-')) {
-      path = argv[i];
-    } else {
-      return headless::Fail(kCommand, kUsage);
-    }
+  if (int failed = charset_text::ReadChunkArguments(kCommand, kUsage, argc, argv, &chunk, &path)) {
+    return failed;
   }
-  if (path == nullptr) return headless::Fail(kCommand, kUsage);
   if (IsAddress(path)) return LoadTree(path);
   std::string bytes;
   if (!charset_text::ReadFile(path, &bytes)) return headless::Fail(kCommand, std::string("cannot read ") + path);
