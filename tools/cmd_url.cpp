@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "net/protocol_table.h"
-#include "net/transcoding_proxy.h"
-#include "net/url.h"
+#include "url/protocol_table.h"
+#include "url/transcoding_proxy.h"
+#include "url/url.h"
 #include "platform/wide_string.h"
 #include "tools/headless.h"
 

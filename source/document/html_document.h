@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "net/url.h"
+#include "url/url.h"
 #include "platform/object_lifetimes.h"
 #include "platform/record_list.h"
 

@@ -6,7 +6,7 @@
 #include "document/html_document.h"
 #include "document/html_names.h"
 #include "document/html_tokenizer.h"
-#include "net/url.h"
+#include "url/url.h"
 #include "platform/atom_table.h"
 #include "platform/sys.h"
 #include "platform/text_buffer.h"

@@ -10,7 +10,7 @@
 #include "document/html_elements.h"
 #include "document/html_names.h"
 #include "document/text_node.h"
-#include "net/url.h"
+#include "url/url.h"
 #include "platform/charset.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"

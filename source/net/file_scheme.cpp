@@ -4,8 +4,8 @@
 #include <string>
 
 #include "document/html_document.h"
-#include "net/protocol_table.h"
-#include "net/url.h"
+#include "url/protocol_table.h"
+#include "url/url.h"
 #include "net/url_stream.h"
 #include "platform/charset.h"
 #include "platform/sys.h"

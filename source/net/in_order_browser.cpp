@@ -4,7 +4,7 @@
 #include "net/load_job.h"
 #include "net/page_load_job.h"
 #include "net/stream_pool.h"
-#include "net/url.h"
+#include "url/url.h"
 
 InOrderBrowser::InOrderBrowser() {
   InstallPageLoading();

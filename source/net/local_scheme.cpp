@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "net/embedded_resources.h"
-#include "net/protocol_table.h"
-#include "net/url.h"
+#include "url/protocol_table.h"
+#include "url/url.h"
 #include "net/url_stream.h"
 #include "platform/charset.h"
 #include "platform/mime_types.h"

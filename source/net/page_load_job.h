@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "net/load_job.h"
-#include "net/url.h"
+#include "url/url.h"
 
 struct WeakRef;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "net/url.h"
+#include "url/url.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "net/protocol_table.h"
+#include "url/protocol_table.h"
 #include "platform/sys_date.h"
 
 class Url;

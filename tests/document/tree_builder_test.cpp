@@ -8,7 +8,7 @@
 #include "document/element_factory.h"
 #include "document/html_names.h"
 #include "document/text_node.h"
-#include "net/url.h"
+#include "url/url.h"
 #include "tests/document/tree_test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Url parsing against a base, printing, copying and comparing.
 #include <string>
 
-#include "net/url.h"
+#include "url/url.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,9 +11,9 @@
 #include "document/tree_dump.h"
 #include "net/in_order_browser.h"
 #include "net/page_load_job.h"
-#include "net/protocol_table.h"
+#include "url/protocol_table.h"
 #include "net/stream_pool.h"
-#include "net/url.h"
+#include "url/url.h"
 #include "net/url_stream.h"
 #include "platform/mime_types.h"
 

@@ -12,7 +12,7 @@
 #include "net/file_scheme.h"
 #include "net/local_scheme.h"
 #include "net/scheme_handlers.h"
-#include "net/url.h"
+#include "url/url.h"
 #include "net/url_stream.h"
 #include "platform/charset.h"
 #include "platform/mime_types.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "net/load_job.h"
-#include "net/protocol_table.h"
+#include "url/protocol_table.h"
 #include "net/stream_pool.h"
 #include "net/stream_readers.h"
-#include "net/url.h"
+#include "url/url.h"
 #include "net/url_stream.h"
 #include "platform/charset.h"
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "net/protocol_table.h"
-#include "net/transcoding_proxy.h"
-#include "net/url.h"
+#include "url/protocol_table.h"
+#include "url/transcoding_proxy.h"
+#include "url/url.h"
 #include "platform/sys.h"
 
 namespace {

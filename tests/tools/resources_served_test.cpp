@@ -9,7 +9,7 @@
 
 #include "net/local_scheme.h"
 #include "net/scheme_handlers.h"
-#include "net/url.h"
+#include "url/url.h"
 #include "net/url_stream.h"
 #include "platform/charset.h"
 #include "platform/mime_types.h"

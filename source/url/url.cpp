@@ -1,6 +1,6 @@
-#include "net/url.h"
+#include "url/url.h"
 
-#include "net/transcoding_proxy.h"
+#include "url/transcoding_proxy.h"
 #include "platform/sys.h"
 #include "platform/text_piece.h"
 #include "platform/wide_string.h"

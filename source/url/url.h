@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "net/protocol_table.h"
+#include "url/protocol_table.h"
 #include "platform/text_piece.h"
 
 class Url {

@@ -1,4 +1,4 @@
-#include "net/protocol_table.h"
+#include "url/protocol_table.h"
 
 int RefuseOpenWithData(UrlStream*, const char16_t*, int32_t) { return -1; }
 int RefuseWrite(UrlStream*, const void*, int32_t) { return -1; }

@@ -1,4 +1,4 @@
-#include "net/transcoding_proxy.h"
+#include "url/transcoding_proxy.h"
 
 namespace TranscodingProxy {
 
