@@ -123,6 +123,8 @@ class TreeBuilder {
   // Tags handled by the builder itself.
   void HandleBase(HtmlToken* token);
   void HandleBody(HtmlToken* token);
+  // The deep restyle that changed BODY attributes left for later.
+  void RestyleBodyIfPending(bool parse_ended);
   void HandleMeta(HtmlToken* token);
   void HandleLink(HtmlToken* token);
   void BeginSpecialText(uint32_t extra_modes);
@@ -162,6 +164,7 @@ class TreeBuilder {
   // source text and is finished at its end tag.
   WeakRef* unopened_script_ = nullptr;
   uint8_t line_start_ = 1;
+  bool body_restyle_pending_ = false;
   TextBuffer special_text_;
   TextBuffer text_;
   TextBuffer scratch_{32};

@@ -392,3 +392,39 @@ TEST(TreeBuilderTest, WithoutAScriptLayerScriptsKeepTheirText) {
 }
 
 }  // namespace
+
+// A BODY tag restyles the page only when it changes the BODY, and a page
+// nothing looks at while it is parsed is restyled once, when its parse ends.
+// A style cache filled between two parses over the same BODY shows which
+// happened.
+TEST(TreeBuilderTest, BodyTagsRestyleOnceAndOnlyWhenTheyChangeSomething) {
+  struct Case {
+    const char* first_body;
+    const char* later_body;
+    bool restyled;
+  };
+  const Case cases[] = {
+      {"<body bgcolor=white>", "<body bgcolor=red>", true},
+      {"<body bgcolor=white>", "<body bgcolor=white>", false},
+      {"<body bgcolor=white text=black>", "<body bgcolor=white text=black>", false},
+      {"<body bgcolor=white>", "<body>", false},
+      {"<body class=a>", "<body class=b>", true},
+      {"<body style='color:red'>", "<body style='color:red'>", true},
+  };
+  InstallWriteStack();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first_body) + " then " + c.later_body);
+    HTMLDocument document;
+    WritePage(&document, {std::string(c.first_body) + "<p>a</p>"});
+    HTMLElement* p = FindFirst(document.GetBody(), kElementParagraph);
+    ASSERT_NE(p, nullptr);
+    p->SetFlags(kFlagFontEntryCached);
+    ASSERT_EQ(document.OpenWriteStream(), 0);
+    std::u16string later = U16(c.later_body) + u"<p>b</p>" + U16(c.later_body);
+    document.WriteText(later.data(), static_cast<int32_t>(later.size()));
+    // Nothing can look at the page between its writes: the restyle waits.
+    EXPECT_TRUE(p->GetFlags() & kFlagFontEntryCached);
+    document.CloseWriteStream();
+    EXPECT_EQ((p->GetFlags() & kFlagFontEntryCached) == 0, c.restyled);
+  }
+}
