@@ -12,6 +12,7 @@
 
 #include "browser/host_browser.h"
 #include "document/html_document.h"
+#include "net/engine_services.h"
 #include "net/page_load_job.h"
 #include "platform/graphics_port.h"
 #include "platform/host_services.h"
@@ -30,7 +31,7 @@ class HeadlessBrowser {
  public:
   explicit HeadlessBrowser(int width = kPortWindowDefaultWidth,
                            int height = kPortWindowDefaultHeight) {
-    InstallPageLoading();
+    InstallEngineServices();
     PortWindowOptions options;
     options.headless = 1;
     options.client_width = width;
