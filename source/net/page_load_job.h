@@ -26,9 +26,9 @@ struct UnsupportedContentPayload {
   int32_t charset;
 };
 
-// Connections to the parts that run around a page load: scripts, the view
-// and the calculator page.  Null entries are not connected; the job then
-// does without them.
+// Connections to the parts that run around a page load: scripts and the
+// view, installed at start-up (see platform/service_hook.h).  Null entries
+// are not connected; the job then does without them.
 struct PageLoadHooks {
   // Runs the text of a javascript: address in the document; 0 or -1.
   int32_t (*RunJavascriptUrl)(HTMLDocument* document, const char16_t* code);
@@ -41,7 +41,9 @@ struct PageLoadHooks {
   // Whether the view still shows its top-left corner.
   bool (*IsAtTopLeft)(HTMLDocument* document);
 };
+// Null takes the hook back to "never installed".
 void SetPageLoadHooks(const PageLoadHooks* hooks);
+constexpr PageLoadHooks kNoPageLoadHooks = {};
 
 // The calculator page's submit latch: while it is set, a load of exactly
 // "newcalc.html?" leaves the page as it is (and clears the latch).
