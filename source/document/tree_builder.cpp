@@ -12,12 +12,13 @@
 #include "document/text_node.h"
 #include "url/url.h"
 #include "platform/charset.h"
+#include "platform/service_hook.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
 
 namespace {
 
-const TreeBuilderServices* g_services = nullptr;
+ServiceHook<TreeBuilderServices> g_services("tree builder services");
 
 // The value of an attribute of a start tag with character references
 // decoded, held in `buffer`; null when the tag does not have it.
@@ -51,8 +52,8 @@ size_t AttributeBlockSize(const uint8_t* block) {
 
 }  // namespace
 
-void SetTreeBuilderServices(const TreeBuilderServices* services) { g_services = services; }
-const TreeBuilderServices* GetTreeBuilderServices() { return g_services; }
+void SetTreeBuilderServices(const TreeBuilderServices* services) { g_services.Install(services); }
+const TreeBuilderServices* GetTreeBuilderServices() { return g_services.Installed(); }
 
 // ---------------------------------------------------------------------------
 // Life
@@ -389,11 +390,12 @@ void TreeBuilder::EndStyle() {
   mode_ &= ~kModeSpecialText;
   HTMLDocument* document = GetDocument();
   StyleEngine* engine = document ? document->GetStyleEngine() : nullptr;
-  if (engine && g_services) {
-    if ((mode_ & kModeStyle) && g_services->ParseStyleSheet) {
-      g_services->ParseStyleSheet(engine, special_text_.GetText(), document->GetURL(), 1);
+  if (engine) {
+    const TreeBuilderServices& services = g_services.Get();
+    if ((mode_ & kModeStyle) && services.ParseStyleSheet) {
+      services.ParseStyleSheet(engine, special_text_.GetText(), document->GetURL(), 1);
     }
-    if (g_services->BeginStyleSheet) g_services->BeginStyleSheet(engine);
+    if (services.BeginStyleSheet) services.BeginStyleSheet(engine);
   }
   mode_ &= ~kModeStyle;
   special_text_.Clear();
@@ -549,12 +551,12 @@ void TreeBuilder::HandleMeta(HtmlToken* token) {
     } else if (delay == 0) {
       return;
     }
-    if (g_services && g_services->NavigateLater) {
-      g_services->NavigateLater(document, url, delay * 1000);
+    if (auto navigate_later = g_services.Get().NavigateLater) {
+      navigate_later(document, url, delay * 1000);
     }
   } else if (CompareWideNarrowNoCase(equiv, "set-cookie") == 0) {
-    if (g_services && g_services->SetCookie) {
-      g_services->SetCookie(document->GetURL()->GetHost(), document->GetURL()->GetPath(), content);
+    if (auto set_cookie = g_services.Get().SetCookie) {
+      set_cookie(document->GetURL()->GetHost(), document->GetURL()->GetPath(), content);
     }
   } else if (CompareWideNarrowNoCase(equiv, "content-type") == 0) {
     const char16_t* charset = FindNarrowInWideNoCase(content, "charset");
@@ -583,14 +585,16 @@ void TreeBuilder::HandleLink(HtmlToken* token) {
   const char16_t* href = DecodedAttribute(token, kAttrHref, &href_buffer);
   StyleEngine* engine = document->GetStyleEngine();
   Browser* browser = document->GetBrowser();
-  if (!href || !engine || !browser || !g_services || !g_services->MakeStyleLoadJob) return;
+  if (!href || !engine || !browser) return;
+  auto make_style_load_job = g_services.Get().MakeStyleLoadJob;
+  if (!make_style_load_job) return;
   const char16_t* charset_name = DecodedAttribute(token, kAttrCharset, &charset_buffer);
   int32_t charset = charset_name ? CharsetIdFromWideName(charset_name) : -1;
   const Url* base = document->GetBaseURL();
   Url url;
   url.Parse(href, base);
   browser->Lock();
-  if (LoadJob* job = g_services->MakeStyleLoadJob(engine, &url, charset)) {
+  if (LoadJob* job = make_style_load_job(engine, &url, charset)) {
     browser->RequestNavigation(job, &url, base, document, 0);
   }
   browser->Unlock();

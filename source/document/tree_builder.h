@@ -27,9 +27,8 @@ class StyleEngine;
 class Url;
 
 // What the builder hands to the style engine, the cookie store, the
-// document's timed navigation and the style-sheet loader.  Each of them is
-// installed by its own subsystem; an operation that is not installed (null)
-// is skipped.
+// document's timed navigation and the style-sheet loader, installed at
+// start-up (see platform/service_hook.h).  A null operation is skipped.
 struct TreeBuilderServices {
   // Parses a complete sheet (STYLE element content) with the base URL.
   void (*ParseStyleSheet)(StyleEngine* engine, const char16_t* text, const Url* base, int final);
@@ -42,8 +41,12 @@ struct TreeBuilderServices {
   // The load job of a style sheet for the engine; null when it cannot be made.
   LoadJob* (*MakeStyleLoadJob)(StyleEngine* engine, const Url* url, int32_t charset);
 };
+// Installs the services; kNoTreeBuilderServices says none exist, null takes
+// the hook back to "never installed".
 void SetTreeBuilderServices(const TreeBuilderServices* services);
+// The installed services, or null.
 const TreeBuilderServices* GetTreeBuilderServices();
+constexpr TreeBuilderServices kNoTreeBuilderServices = {};
 
 class TreeBuilder {
  public:

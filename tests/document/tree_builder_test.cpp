@@ -8,6 +8,7 @@
 #include "document/element_factory.h"
 #include "document/html_names.h"
 #include "document/text_node.h"
+#include "platform/service_hook.h"
 #include "url/url.h"
 #include "tests/document/tree_test_support.h"
 
@@ -292,7 +293,7 @@ struct ServiceLog {
     SetTreeBuilderServices(&services);
   }
   ~ServiceLog() {
-    SetTreeBuilderServices(nullptr);
+    SetTreeBuilderServices(&kNoTreeBuilderServices);
     Current() = nullptr;
   }
 };
@@ -324,6 +325,38 @@ TEST(TreeBuilderTest, MetaElementsReachTheirServices) {
     WritePage(&document, {c.html});
     EXPECT_EQ(log.calls, c.calls) << c.html;
   }
+}
+
+// A page that needs a service nobody installed names the missing hook: one
+// line in release builds (the page is still built), a stop in debug builds.
+TEST(TreeBuilderTest, APageNeedingAServiceNobodyInstalledNamesTheHook) {
+  const bool fatal = GetMissingHookIsFatal();
+  SetMissingHookIsFatal(false);
+  SetTreeBuilderServices(nullptr);
+  SetScriptElementOperations(nullptr);
+  testing::internal::CaptureStderr();
+  HTMLDocument document;
+  Url url(u"http://example.com/");
+  document.SetURL(&url);
+  WritePage(&document, {"<meta http-equiv=refresh content=5><script>x</script><p>kept"});
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("the tree builder services hook was needed but never installed"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("the script element operations hook"), std::string::npos) << err;
+  EXPECT_NE(BodyTree(&document).find("#text \"kept\""), std::string::npos);
+
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        SetMissingHookIsFatal(true);
+        HTMLDocument fresh;
+        WritePage(&fresh, {"<script>x</script>"});
+      },
+      "script element operations hook was needed but never installed");
+  SetTreeBuilderServices(&kNoTreeBuilderServices);
+  SetScriptElementOperations(&kNoScriptElementOperations);
+  SetMissingHookIsFatal(fatal);
 }
 
 TEST(TreeBuilderTest, AScriptIsFinishedAtItsEndTagAndWaitedFor) {
