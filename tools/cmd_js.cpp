@@ -18,6 +18,7 @@
 
 #include "document/html_document.h"
 #include "document/tree_dump.h"
+#include "net/engine_services.h"
 #include "net/in_order_browser.h"
 #include "platform/wide_string.h"
 #include "script/document_script_context.h"
@@ -82,6 +83,7 @@ int RunJs(int argc, char** argv) {
   if (argc < 2) return headless::Fail(kCommand, "usage: js PAGE [SCRIPT]...");
   std::string address = AddressOf(argv[1]);
   if (address.empty()) return headless::Fail(kCommand, std::string("cannot read ") + argv[1]);
+  InstallEngineServices();
   InstallScriptLayer();
   SetScriptErrorReporter(PrintError);
   std::u16string wide;

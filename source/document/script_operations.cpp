@@ -1,24 +1,18 @@
 #include "document/script_operations.h"
 
-#include <cassert>
-#include <cstdio>
+#include "platform/service_hook.h"
 
 namespace {
 
 const ScriptOperations kNone = {};
-const ScriptOperations* g_operations = nullptr;
+ServiceHook<ScriptOperations> g_operations("script operations");
 
 }  // namespace
 
-void SetScriptOperations(const ScriptOperations* operations) { g_operations = operations; }
+void SetScriptOperations(const ScriptOperations* operations) { g_operations.Install(operations); }
 
 const ScriptOperations* NoScriptOperations() { return &kNone; }
 
-const ScriptOperations* GetScriptOperations() {
-  if (!g_operations) {
-    assert(!"script operations: no script layer installed (install NoScriptOperations() to run without scripts)");
-    std::fprintf(stderr, "lorvasil: script operations: no script layer installed; pages run without scripts\n");
-    g_operations = &kNone;
-  }
-  return g_operations;
-}
+bool ScriptOperationsInstalled() { return g_operations.Installed() != nullptr; }
+
+const ScriptOperations* GetScriptOperations() { return &g_operations.Get(); }

@@ -1,8 +1,7 @@
 // What documents and elements ask of the script layer, which sits above the
-// engine and installs these operations at start-up.  An engine that runs
-// without scripts (a test, a tool that only parses) installs
-// NoScriptOperations() explicitly; one that installed nothing is a mistake,
-// reported once (and stopped in a debug build), and then runs without scripts.
+// engine and installs these operations at start-up (see
+// platform/service_hook.h).  An engine that runs without scripts installs
+// NoScriptOperations(); documents then have no script context.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +46,8 @@ struct ScriptOperations {
 };
 
 void SetScriptOperations(const ScriptOperations* operations);
-// The installed operations; NoScriptOperations() after the one diagnostic
-// when nothing was installed.
+// The installed operations; the empty table, reported, when none were.
 const ScriptOperations* GetScriptOperations();
+bool ScriptOperationsInstalled();
 // Operations that make nothing: documents have no script context.
 const ScriptOperations* NoScriptOperations();
