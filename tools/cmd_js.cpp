@@ -19,13 +19,13 @@
 #include "document/html_document.h"
 #include "document/tree_dump.h"
 #include "net/engine_services.h"
-#include "net/in_order_browser.h"
 #include "platform/wide_string.h"
 #include "script/document_script_context.h"
 #include "script/script.h"
 #include "script/script_layer.h"
 #include "tools/charset_text.h"
 #include "tools/headless.h"
+#include "tools/headless_browser.h"
 
 namespace {
 
@@ -90,11 +90,11 @@ int RunJs(int argc, char** argv) {
   for (unsigned char c : address) wide += static_cast<char16_t>(c);
   int status = 0;
   {
-    InOrderBrowser browser;
+    headless::HeadlessBrowser browser;
     if (browser.LoadAndWait(wide.c_str()) != 0) {
       return headless::Fail(kCommand, "bad address " + headless_quote(address));
     }
-    HTMLDocument* document = browser.GetTopDocument();
+    HTMLDocument* document = browser.document();
     for (int i = 2; i < argc; ++i) {
       DocumentScriptContext* context = document->GetScriptContext();
       JSObject* window = context ? context->GetWindow() : nullptr;
@@ -118,9 +118,9 @@ int RunJs(int argc, char** argv) {
       }
       if (run != kScriptAborted) delete script;
       context->Release();
-      browser.RunLoadQueue();
+      browser.browser()->RunLoadQueue();
     }
-    std::string out = DumpDocumentTree(browser.GetTopDocument());
+    std::string out = DumpDocumentTree(browser.document());
     std::fwrite(out.data(), 1, out.size(), stdout);
   }
   StopScriptRuntime();
