@@ -55,7 +55,8 @@ void SetKeepAliveOperations(const KeepAliveOperations* operations) {
 // Life
 // ---------------------------------------------------------------------------
 
-HostBrowser::HostBrowser(const BrowserHostRecord* host, const char16_t* home_url) {
+HostBrowser::HostBrowser(const BrowserHostRecord* host, const char16_t* home_url)
+    : fonts_(host != nullptr ? host->port : nullptr) {
   job_queue_.InitPointerList();
   if (host != nullptr) {
     user_data_ = host->user_data;

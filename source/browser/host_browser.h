@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "document/browser.h"
+#include "layout/font_cache.h"
 #include "platform/host_services.h"
 #include "platform/record_list.h"
 #include "platform/timer_manager.h"
@@ -41,7 +42,7 @@ class HostBrowser : public Browser {
   static constexpr char16_t kLoadingText[] = u"Loading...";
 
   // Reads the port, services, callback and user data from the host record
-  // (copied; null means none) and makes the top document.  The status text
+  // (copied; null means none), makes the default font and the top document.  The status text
   // "" is reported already, so the host's callback runs during construction.
   HostBrowser(const BrowserHostRecord* host, const char16_t* home_url);
   ~HostBrowser() override;
@@ -115,6 +116,8 @@ class HostBrowser : public Browser {
   void SetTransientStatus(const char16_t* text, int32_t owner) override;
   void ClearTransientStatus(int32_t owner) override;
   TimerManager* GetTimerManager() override { return &timers_; }
+  ObjectReference* GetFont(uint16_t font_word) override { return fonts_.GetFont(font_word); }
+  ObjectReference* GetDefaultFont() override { return fonts_.GetDefaultFont(); }
 
  private:
   // Lets idle keep-alive connections expire and, while any stay parked and
@@ -138,7 +141,7 @@ class HostBrowser : public Browser {
   void* user_data_ = nullptr;
   char16_t* status_text_ = nullptr;
   int32_t transient_owner_ = 0;
-  NamedHandler** tag_handlers_ = nullptr;  // the shell installs none
+  FontCache fonts_;  // with the default font; freed after the documents
   HostServices* services_ = nullptr;
   HostEventCallback event_callback_ = nullptr;
   GraphicsPort* port_ = nullptr;
