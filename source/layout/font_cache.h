@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "layout/render_context.h"
 #include "platform/object_lifetimes.h"
 
-struct DeviceFont;
 struct GraphicsPort;
 
 // FontWord, 16 bits: bit 0 bold, bit 1 italic, bits 2 to 10 the size in
@@ -30,15 +30,6 @@ inline int32_t FontWordFamily(FontWord word) { return word >> kFontWordFamilyShi
 // clamped to it rather than wrapped (520 points must not become 8).
 FontWord SetFontWordSize(FontWord word, int32_t points);
 
-// What the cache keeps of each font: its line height in pixels, its ascent
-// (the port's measure when it has one, else line height x 4 / 5 + 1) and the
-// port font.
-struct FontRecord {
-  int32_t line_height;
-  int32_t ascent;
-  DeviceFont* font;
-};
-
 class FontCache {
  public:
   static constexpr int32_t kFamilies = 7;
@@ -54,7 +45,10 @@ class FontCache {
   FontCache(const FontCache&) = delete;
   FontCache& operator=(const FontCache&) = delete;
 
-  // The reference (its target a FontRecord) for the word, made on first use
+  // The reference (its target a FontRecord of the render context's header:
+  // the line height in pixels, the ascent, which is the port's measure when
+  // it has one and else line height x 4 / 5 + 1, and the port font) for the
+  // word, made on first use
   // with the size clamped to 6 to 36 points and the family to the last row;
   // null when the port cannot make the font.
   ObjectReference* GetFont(FontWord word);
