@@ -1,5 +1,8 @@
 #include "document/html_document.h"
 
+#include <cassert>
+#include <cstdio>
+
 #include "document/browser.h"
 #include "document/element_visitor.h"
 #include "document/engine_event.h"
@@ -14,6 +17,7 @@ namespace {
 
 const WriteStackOperations* g_write_operations = nullptr;
 const DocumentJobFactories* g_job_factories = nullptr;
+const DocumentImageOperations* g_image_operations = nullptr;
 
 char16_t* Copy(const char16_t* text) { return text ? DupWideString(text) : nullptr; }
 
@@ -49,6 +53,38 @@ void SetWriteStackOperations(const WriteStackOperations* operations) { g_write_o
 
 void SetDocumentJobFactories(const DocumentJobFactories* factories) { g_job_factories = factories; }
 
+void SetDocumentImageOperations(const DocumentImageOperations* operations) {
+  g_image_operations = operations;
+}
+
+namespace {
+
+ImageCache* NoCache(uint32_t, uint32_t) { return nullptr; }
+void NoDelete(ImageCache*) {}
+uint32_t NoPurge(ImageCache*, uint32_t) { return 0; }
+CachedImage* NoFind(ImageCache*, const char16_t*) { return nullptr; }
+int32_t NoInsert(ImageCache*, CachedImage*) { return -1; }
+void NoRelease(CachedImage*) {}
+const char16_t* NoKey(CachedImage*) { return nullptr; }
+
+// The image operations for a new document; without any installed, the
+// document goes without images and the fault is reported once.
+const DocumentImageOperations* ImageOperationsForNewDocument() {
+  if (g_image_operations) return g_image_operations;
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    std::fprintf(stderr, "lorvasil: no image cache installed; documents show no images\n");
+  }
+  assert(!"SetDocumentImageOperations was never called");
+  return &kNoDocumentImages;
+}
+
+}  // namespace
+
+const DocumentImageOperations kNoDocumentImages = {NoCache, NoDelete, NoPurge, NoFind,
+                                                   NoInsert, NoRelease, NoKey};
+
 void HostEvent::Init(int32_t event_code, const char16_t* text, HTMLDocument* document) {
   code = event_code;
   sys_memset(payload, 0, sizeof payload);
@@ -69,6 +105,8 @@ const char16_t* HostEvent::GetText() const { return reinterpret_cast<const char1
 HTMLDocument::HTMLDocument(Browser* browser) : browser_(browser) {
   resource_waiters_.Init(sizeof(ResourceWaiters));
   natives_.Init(sizeof(NativeRecord));
+  image_operations_ = ImageOperationsForNewDocument();
+  image_cache_ = image_operations_->CreateCache(0xFFFFFFFFu, 0x100000u);
   head_ = new HTMLElementContainer(nullptr, this);
   body_ = new HTMLBodyElement(this);
 }
@@ -78,12 +116,15 @@ HTMLDocument::~HTMLDocument() {
   write_stack_ = nullptr;
   Unload();
   ReleaseScriptContext();
+  PurgeImages();
   if (browser_) browser_->CancelJobsForDocument(this, 0);
   delete head_;
   head_ = nullptr;
   delete body_;
   body_ = nullptr;
   natives_.Clear();
+  if (image_cache_) image_operations_->DeleteCache(image_cache_);
+  image_cache_ = nullptr;
   FreeWideString(pending_url_);
   pending_url_ = nullptr;
   if (browser_) browser_->ForgetDocumentHistory(this);
@@ -371,6 +412,11 @@ void HTMLDocument::Unload() {
 void HTMLDocument::Clear() {
   Unload();
   ReleaseScriptContext();
+  PurgeImages();
+}
+
+void HTMLDocument::PurgeImages() {
+  if (image_cache_) image_operations_->Purge(image_cache_, 0x7FFFFFFF);
 }
 
 void HTMLDocument::RestyleAll() {
@@ -438,8 +484,14 @@ void HTMLDocument::RequestResource(const char16_t* url_text, HTMLElement* elemen
   if (!key) return;
   FormatResourceKey(key, &url);
   CancelResourceWait(element);
-  // A picture already in the document's image cache is handed over at once
-  // by the cache; otherwise the element waits for the job of its key.
+  // A picture already in the document's image cache is handed over at once;
+  // otherwise the element waits for the job of its key.
+  if (CachedImage* image = image_cache_ ? image_operations_->Find(image_cache_, key) : nullptr) {
+    sys_free(key);
+    element->Notify(image, &kImageReadyNotice);
+    image_operations_->ReleaseImage(image);
+    return;
+  }
   if (ResourceWaiters* waiters = FindWaiters(key)) {
     waiters->elements->PushBackPointer(element);
     sys_free(key);
@@ -463,10 +515,20 @@ void HTMLDocument::RequestResource(const char16_t* url_text, HTMLElement* elemen
   if (!job) DropResourceWaiters(key);
 }
 
-// Only the notice {3, 7} (an image is ready) from a cached image counts; the
-// image reports the key it was requested under and goes into the cache,
-// which then calls NotifyResourceWaiters.
-void HTMLDocument::OnResourceLoaded(void*, const ControlNotice*) {}
+// Only the notice {3, 7} (an image is ready) counts; its source is the
+// image, which reports the key it was requested under.  The image goes into
+// the cache (also when nobody waits for it any more) and every element
+// waiting for its key is served; the job drops the waiting record.
+void HTMLDocument::OnResourceLoaded(void* source, const ControlNotice* notice) {
+  if (!source || !notice || notice->kind != kImageReadyNotice.kind ||
+      notice->code != kImageReadyNotice.code || !image_cache_)
+    return;
+  CachedImage* image = static_cast<CachedImage*>(source);
+  const char16_t* key = image_operations_->GetKey(image);
+  if (!key) return;
+  image_operations_->Insert(image_cache_, image);
+  NotifyResourceWaiters(key, source, notice);
+}
 
 void HTMLDocument::NotifyResourceWaiters(const char16_t* key, void* source, const ControlNotice* notice) {
   ResourceWaiters* waiters = key ? FindWaiters(key) : nullptr;

@@ -10,3 +10,6 @@ struct ControlNotice {
   int32_t kind;
   int32_t code;
 };
+
+// An image is ready: sent with the CachedImage as the source.
+constexpr ControlNotice kImageReadyNotice = {3, 7};

@@ -8,6 +8,7 @@
 #include "document/html_document.h"
 #include "document/html_element.h"
 #include "document/write_stack.h"
+#include "net/cached_image.h"
 #include "net/file_scheme.h"
 #include "net/scheme_handlers.h"
 #include "net/stream_pool.h"
@@ -498,4 +499,5 @@ void InstallPageLoading() {
   InstallSchemeHandlers();
   InstallWriteStack();
   SetDocumentJobFactories(&kFactories);
+  InstallDocumentImages();
 }
