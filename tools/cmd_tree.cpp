@@ -15,8 +15,7 @@
 
 #include "document/html_document.h"
 #include "document/tree_dump.h"
-#include "document/write_stack.h"
-#include "net/cached_image.h"
+#include "net/engine_services.h"
 #include "net/in_order_browser.h"
 #include "platform/charset.h"
 #include "platform/sys.h"
@@ -63,8 +62,7 @@ int RunTree(int argc, char** argv) {
   int32_t total = 0;
   std::vector<char16_t> text = charset_text::DecodeUtf8(bytes, &total);
 
-  InstallWriteStack();
-  InstallDocumentImages();
+  InstallEngineServices();
   auto* document = new HTMLDocument();
   // The text is known to be UTF-8, as a page load that has its charset:
   // a META naming another one changes nothing.

@@ -1,8 +1,5 @@
 #include "document/html_document.h"
 
-#include <cassert>
-#include <cstdio>
-
 #include "document/browser.h"
 #include "document/element_visitor.h"
 #include "document/engine_event.h"
@@ -10,14 +7,18 @@
 #include "document/html_element.h"
 #include "document/html_names.h"
 #include "layout/control_notice.h"
+#include "platform/service_hook.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
 
 namespace {
 
-const WriteStackOperations* g_write_operations = nullptr;
-const DocumentJobFactories* g_job_factories = nullptr;
-const DocumentImageOperations* g_image_operations = nullptr;
+ServiceHook<WriteStackOperations> g_write_operations("document write input");
+ServiceHook<DocumentJobFactories> g_job_factories("document job factories");
+ServiceHook<DocumentImageOperations> g_image_operations("document image cache");
+
+// The write input of a document that already has a write stack.
+const WriteStackOperations* WriteInput() { return g_write_operations.Installed(); }
 
 char16_t* Copy(const char16_t* text) { return text ? DupWideString(text) : nullptr; }
 
@@ -49,47 +50,24 @@ struct NativeRecord {
 
 }  // namespace
 
-void SetWriteStackOperations(const WriteStackOperations* operations) { g_write_operations = operations; }
+void SetWriteStackOperations(const WriteStackOperations* operations) {
+  g_write_operations.Install(operations);
+}
 
-void SetDocumentJobFactories(const DocumentJobFactories* factories) { g_job_factories = factories; }
+void SetDocumentJobFactories(const DocumentJobFactories* factories) {
+  g_job_factories.Install(factories);
+}
 
 void SetDocumentImageOperations(const DocumentImageOperations* operations) {
-  g_image_operations = operations;
+  g_image_operations.Install(operations);
 }
 
-namespace {
-
-ImageCache* NoCache(uint32_t, uint32_t) { return nullptr; }
-void NoDelete(ImageCache*) {}
-uint32_t NoPurge(ImageCache*, uint32_t) { return 0; }
-CachedImage* NoFind(ImageCache*, const char16_t*) { return nullptr; }
-int32_t NoInsert(ImageCache*, CachedImage*) { return -1; }
-void NoRelease(CachedImage*) {}
-const char16_t* NoKey(CachedImage*) { return nullptr; }
-
-// The image operations for a new document; without any installed, the
-// document goes without images and the fault is reported once.
-const DocumentImageOperations* ImageOperationsForNewDocument() {
-  if (g_image_operations) return g_image_operations;
-  static bool reported = false;
-  if (!reported) {
-    reported = true;
-    std::fprintf(stderr, "lorvasil: no image cache installed; documents show no images\n");
-  }
-  assert(!"SetDocumentImageOperations was never called");
-  return &kNoDocumentImages;
-}
-
-}  // namespace
-
-const DocumentImageOperations kNoDocumentImages = {NoCache, NoDelete, NoPurge, NoFind,
-                                                   NoInsert, NoRelease, NoKey};
+const DocumentImageOperations kNoDocumentImages = {};
 
 void HostEvent::Init(int32_t event_code, const char16_t* text, HTMLDocument* document) {
   code = event_code;
   sys_memset(payload, 0, sizeof payload);
   object = nullptr;
-  reserved = 0;
   source = document;
   char16_t* units = reinterpret_cast<char16_t*>(payload);
   const int capacity = kPayloadBytes / 2 - 1;
@@ -105,14 +83,14 @@ const char16_t* HostEvent::GetText() const { return reinterpret_cast<const char1
 HTMLDocument::HTMLDocument(Browser* browser) : browser_(browser) {
   resource_waiters_.Init(sizeof(ResourceWaiters));
   natives_.Init(sizeof(NativeRecord));
-  image_operations_ = ImageOperationsForNewDocument();
-  image_cache_ = image_operations_->CreateCache(0xFFFFFFFFu, 0x100000u);
+  image_operations_ = &g_image_operations.Get();
+  if (image_operations_->CreateCache) image_cache_ = image_operations_->CreateCache(0xFFFFFFFFu, 0x100000u);
   head_ = new HTMLElementContainer(nullptr, this);
   body_ = new HTMLBodyElement(this);
 }
 
 HTMLDocument::~HTMLDocument() {
-  if (write_stack_ && g_write_operations) g_write_operations->Delete(write_stack_);
+  if (write_stack_ && WriteInput()) WriteInput()->Delete(write_stack_);
   write_stack_ = nullptr;
   Unload();
   ReleaseScriptContext();
@@ -173,18 +151,21 @@ void HTMLDocument::SetInlineStyle(HTMLElement*, const char16_t*) {}
 // ---------------------------------------------------------------------------
 
 int HTMLDocument::OpenWriteStream() {
-  if (!write_stack_ && body_ && g_write_operations) write_stack_ = g_write_operations->Create(body_);
+  if (!write_stack_ && body_) {
+    const WriteStackOperations& input = g_write_operations.Get();
+    if (input.Create) write_stack_ = input.Create(body_);
+  }
   return write_stack_ ? 0 : -1;
 }
 
 void HTMLDocument::CloseWriteStream() {
-  if (write_stack_ && g_write_operations) g_write_operations->Delete(write_stack_);
+  if (write_stack_ && WriteInput()) WriteInput()->Delete(write_stack_);
   write_stack_ = nullptr;
 }
 
 int32_t HTMLDocument::WriteText(const char16_t* text, int32_t length) {
-  if (!write_stack_) return -1;
-  return g_write_operations->Write(write_stack_, text, length);
+  if (!write_stack_ || !WriteInput()) return -1;
+  return WriteInput()->Write(write_stack_, text, length);
 }
 
 int32_t HTMLDocument::Write(const char16_t* text) {
@@ -193,8 +174,8 @@ int32_t HTMLDocument::Write(const char16_t* text) {
 }
 
 int32_t HTMLDocument::WriteLine(const char16_t* text) {
-  if (!write_stack_) return -1;
-  return g_write_operations->WriteLine(write_stack_, text);
+  if (!write_stack_ || !WriteInput()) return -1;
+  return WriteInput()->WriteLine(write_stack_, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -335,12 +316,14 @@ int HTMLDocument::Load(const Url* url, int stop_first) {
     Replace(&pending_anchor_, url->GetFragment()[0] ? url->GetFragment() : nullptr);
     return 0;
   }
-  if (!browser_ || !g_job_factories || !g_job_factories->MakePageLoadJob) return -1;
+  if (!browser_) return -1;
+  auto make_page_load_job = g_job_factories.Get().MakePageLoadJob;
+  if (!make_page_load_job) return -1;
   if (stop_first) browser_->StopDocumentLoads(this);
   DocumentWatch watch(this);
   browser_->Lock();
-  LoadJob* job = g_job_factories->MakePageLoadJob(this, url, charset_, pending_scroll_x_, pending_scroll_y_,
-                                                  (flags_ & kDocumentScrollPending) ? 1 : 0);
+  LoadJob* job = make_page_load_job(this, url, charset_, pending_scroll_x_, pending_scroll_y_,
+                                    (flags_ & kDocumentScrollPending) ? 1 : 0);
   pending_scroll_x_ = 0;
   pending_scroll_y_ = 0;
   if (job) browser_->RequestNavigation(job, url, GetBaseURL(), this, 0);
@@ -488,7 +471,8 @@ void HTMLDocument::RequestResource(const char16_t* url_text, HTMLElement* elemen
   // otherwise the element waits for the job of its key.
   if (CachedImage* image = image_cache_ ? image_operations_->Find(image_cache_, key) : nullptr) {
     sys_free(key);
-    element->Notify(image, &kImageReadyNotice);
+    const ControlNotice ready = {kNoticeResource, kResourceImageReady};
+    element->Notify(image, &ready);
     image_operations_->ReleaseImage(image);
     return;
   }
@@ -506,9 +490,9 @@ void HTMLDocument::RequestResource(const char16_t* url_text, HTMLElement* elemen
     return;
   }
   LoadJob* job = nullptr;
-  if (g_job_factories && g_job_factories->MakeImageLoadJob) {
+  if (auto make_image_load_job = g_job_factories.Get().MakeImageLoadJob) {
     browser_->Lock();
-    job = g_job_factories->MakeImageLoadJob(&url, key, this, browser_);
+    job = make_image_load_job(&url, key, this, browser_);
     if (job) browser_->RequestNavigation(job, &url, GetBaseURL(), this, 0);
     browser_->Unlock();
   }
@@ -520,9 +504,7 @@ void HTMLDocument::RequestResource(const char16_t* url_text, HTMLElement* elemen
 // the cache (also when nobody waits for it any more) and every element
 // waiting for its key is served; the job drops the waiting record.
 void HTMLDocument::OnResourceLoaded(void* source, const ControlNotice* notice) {
-  if (!source || !notice || notice->kind != kImageReadyNotice.kind ||
-      notice->code != kImageReadyNotice.code || !image_cache_)
-    return;
+  if (!source || !IsImageReadyNotice(notice) || !image_cache_) return;
   CachedImage* image = static_cast<CachedImage*>(source);
   const char16_t* key = image_operations_->GetKey(image);
   if (!key) return;

@@ -50,7 +50,8 @@ enum CharsetSource : int32_t {
   kCharsetFromLoadJob = 3,
 };
 
-// The document write input, provided by the tree builder.  Without these
+// The document write input, provided by the tree builder and installed at
+// start-up (InstallWriteStack; see platform/service_hook.h).  Without these
 // operations a document cannot be written (OpenWriteStream answers -1).
 struct WriteStackOperations {
   WriteStack* (*Create)(HTMLElement* root);
@@ -59,9 +60,11 @@ struct WriteStackOperations {
   void (*Delete)(WriteStack* stack);
 };
 void SetWriteStackOperations(const WriteStackOperations* operations);
+constexpr WriteStackOperations kNoWriteStackOperations = {};
 
-// The load jobs a document makes, provided by the loaders.  A job that
-// cannot be made (null) is not requested.
+// The load jobs a document makes, provided by the loaders and installed at
+// start-up (see platform/service_hook.h).  A job that cannot be made (null)
+// is not requested; kNoDocumentJobFactories makes none.
 struct DocumentJobFactories {
   // The page load of `url` into the document, with its charset, the scroll
   // position to restore and whether it is a history navigation.
@@ -73,6 +76,7 @@ struct DocumentJobFactories {
                                Browser* browser);
 };
 void SetDocumentJobFactories(const DocumentJobFactories* factories);
+constexpr DocumentJobFactories kNoDocumentJobFactories = {};
 
 // The document's image cache, provided by the image code (which sits above
 // the engine).  Installed at start-up; a program that means to run without
@@ -198,7 +202,7 @@ class HTMLDocument : public Referable {
   // Resources.  The element waits in at most one list, for the resource it
   // asked for last.  Nothing happens without a browser.
   void RequestResource(const char16_t* url_text, HTMLElement* element);
-  // The listener operation: an image is ready (notice {3, 7}).
+  // The listener operation: an image is ready (IsImageReadyNotice).
   void OnResourceLoaded(void* source, const ControlNotice* notice);
   // Notifies every element waiting for the key with the source and notice.
   void NotifyResourceWaiters(const char16_t* key, void* source, const ControlNotice* notice);

@@ -1,13 +1,14 @@
 #include "net/in_order_browser.h"
 
 #include "document/html_document.h"
+#include "net/engine_services.h"
 #include "net/load_job.h"
 #include "net/page_load_job.h"
 #include "net/stream_pool.h"
 #include "url/url.h"
 
 InOrderBrowser::InOrderBrowser() {
-  InstallPageLoading();
+  InstallEngineServices();
   document_ = new HTMLDocument(this);
 }
 

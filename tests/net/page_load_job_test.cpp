@@ -9,6 +9,7 @@
 
 #include "document/html_document.h"
 #include "document/tree_dump.h"
+#include "net/engine_services.h"
 #include "net/in_order_browser.h"
 #include "net/page_load_job.h"
 #include "url/protocol_table.h"
@@ -16,6 +17,10 @@
 #include "url/url.h"
 #include "net/url_stream.h"
 #include "platform/mime_types.h"
+
+// Documents made directly by the tests get their services as the program's
+// start-up gives them.
+const bool kServicesInstalled = (InstallEngineServices(), true);
 
 namespace {
 

@@ -1,0 +1,13 @@
+// The start-up that the application and the headless tool share: it
+// installs every hook the engine's libraries need from the loaders and the
+// layers above them (see platform/service_hook.h).
+#pragma once
+
+// Installs the scheme handlers, the document write input, the document
+// job factories and image caches, and an explicit "none" for the services
+// this build does not have yet: the tree builder's style, cookie and timed-navigation services,
+// the script layer's SCRIPT operations and the view's page load hooks.  A
+// layer built later installs its own table here in place of the none; one
+// above the loaders (script) installs its table after this has run.
+// Calling it again is harmless.
+void InstallEngineServices();
