@@ -68,6 +68,8 @@ int32_t BmpParser::Feed(const uint8_t* bytes, int32_t count, int32_t* status) {
         continue;
       }
       case kBmpInfoHeader: {
+        // Older (core) headers are refused as soon as their size is known.
+        if (left >= 4 && U32(p) < kInfoHeaderSize) return reject(kBmpUnsupported);
         if (left < static_cast<int32_t>(kInfoHeaderSize)) break;
         header_size = U32(p);
         width = static_cast<int32_t>(U32(p + 4));
@@ -82,10 +84,9 @@ int32_t BmpParser::Feed(const uint8_t* bytes, int32_t count, int32_t* status) {
         colours_important = U32(p + 36);
         used += kInfoHeaderSize;
         offset += kInfoHeaderSize;
-        // Older (core) headers, compressed or bit-field rows, rows stored top
-        // first (negative height) and depths other than 1, 4, 8 and 24 are
-        // not read.
-        if (header_size < kInfoHeaderSize || compression != 0 || width <= 0 || height <= 0)
+        // Compressed or bit-field rows, rows stored top first (negative
+        // height) and depths other than 1, 4, 8 and 24 are not read.
+        if (compression != 0 || width <= 0 || height <= 0)
           return reject(kBmpUnsupported);
         if (bits_per_pixel != 1 && bits_per_pixel != 4 && bits_per_pixel != 8 &&
             bits_per_pixel != 24)
