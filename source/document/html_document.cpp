@@ -136,6 +136,16 @@ int32_t HTMLDocument::GetFrameDepth() const {
   return depth;
 }
 
+bool HTMLDocument::IsAncestorOf(const HTMLDocument* other) const {
+  if (!other) return false;
+  int32_t steps = 0;
+  for (const HTMLDocument* document = other->GetParentDocument(); document && steps <= kMaxFrameDepth;
+       document = document->GetParentDocument(), ++steps) {
+    if (document == this) return true;
+  }
+  return false;
+}
+
 HTMLElement* HTMLDocument::Walk(ElementVisitor* visitor, void* argument) {
   return body_ ? body_->FindInSubtree(visitor, argument) : nullptr;
 }

@@ -142,6 +142,8 @@ class HTMLDocument : public Referable {
   HTMLDocument* GetParentDocument() const;
   // How many frame documents lie above this one.
   int32_t GetFrameDepth() const;
+  // Whether `other` is shown in a frame below this document, at any depth.
+  bool IsAncestorOf(const HTMLDocument* other) const;
 
   // FindInSubtree from BODY; null without BODY.
   HTMLElement* Walk(ElementVisitor* visitor, void* argument);

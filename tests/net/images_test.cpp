@@ -17,9 +17,9 @@
 #include "net/engine_services.h"
 #include "net/gif_decoder.h"
 #include "net/image_decoder.h"
-#include "net/in_order_browser.h"
 #include "platform/image_descriptor.h"
 #include "port/clock.h"
+#include "tools/headless_browser.h"
 #include "tools/image_render.h"
 
 namespace {
@@ -143,8 +143,9 @@ class WatchingElement : public HTMLElementContainer {
 };
 
 TEST(DocumentImages, ACachedImageIsServedAtOnceAndPurgedAtANewPage) {
-  InOrderBrowser browser;
-  HTMLDocument* document = browser.GetTopDocument();
+  headless::HeadlessBrowser browser;
+  HTMLDocument* document = browser.document();
+  ASSERT_NE(document, nullptr);
   ASSERT_NE(document->GetImageCache(), nullptr);
   Url url(u"local://pictures/a.png");
   std::vector<char16_t> key(FormatResourceKey(nullptr, &url));
