@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks of `lorvasil-headless tokens`.
 
-  tokens_check.py fixtures TOOL FOLDER
+  tokens_check.py fixtures TOOL FOLDER [--rebaseline]
+      (--rebaseline first writes each FOLDER/*.expected from the tool's
+      output with the whole file at once; read the diff before committing)
       runs every FOLDER/*.html at several chunk sizes and compares the output,
       with neighbouring TEXT lines joined, with FOLDER/*.expected; the tags
       and attributes of each expected file are also compared with those of
@@ -124,13 +126,16 @@ def check_with_parser(path, expected):
     return None
 
 
-def check_fixtures(tool, folder):
+def check_fixtures(tool, folder, rebaseline=False):
     failures = 0
     fixtures = sorted(glob.glob(os.path.join(folder, "*.html")))
     if not fixtures:
         print("no fixtures in", folder)
         return 1
     for path in fixtures:
+        if rebaseline:
+            with open(path[:-5] + ".expected", "wb") as f:
+                f.write(run(tool, path, None))
         with open(path[:-5] + ".expected", "rb") as f:
             expected = join_text(f.read())
         for chunk in CHUNKS:
@@ -231,7 +236,7 @@ def check_real_files(tool, files):
 
 def main():
     if len(sys.argv) >= 4 and sys.argv[1] == "fixtures":
-        return check_fixtures(sys.argv[2], sys.argv[3])
+        return check_fixtures(sys.argv[2], sys.argv[3], "--rebaseline" in sys.argv[4:])
     if len(sys.argv) >= 3 and sys.argv[1] == "realfiles":
         return check_real_files(sys.argv[2], sys.argv[3:])
     print(__doc__)

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Checks of `lorvasil-headless tree`.
 
-  tree_check.py fixtures TOOL FOLDER
+  tree_check.py fixtures TOOL FOLDER [--rebaseline]
       builds the tree of every FOLDER/*.html at chunk sizes 1 and 8192 and
-      compares the output with FOLDER/*.expected.
+      compares the output with FOLDER/*.expected; --rebaseline first writes
+      each expected file from the tool's output (read the diff before
+      committing it).
   tree_check.py hrefs TOOL [FILE...]
       builds the trees of large real pages (by default a page committed
       under tests/fixtures/real and HTML documentation that the packages of
@@ -47,11 +49,14 @@ def run_tree(tool, path, chunk):
     return result.stdout.decode("utf-8")
 
 
-def check_fixtures(tool, folder):
+def check_fixtures(tool, folder, rebaseline=False):
     failures = 0
     names = sorted(n for n in os.listdir(folder) if n.endswith(".html"))
     for name in names:
         path = os.path.join(folder, name)
+        if rebaseline:
+            with open(path[:-5] + ".expected", "w", encoding="utf-8") as f:
+                f.write(run_tree(tool, path, 8192))
         with open(path[:-5] + ".expected", encoding="utf-8") as f:
             expected = f.read()
         for chunk in CHUNKS:
@@ -335,7 +340,7 @@ def check_with_parser(folder):
 
 def main():
     if len(sys.argv) >= 4 and sys.argv[1] == "fixtures":
-        return check_fixtures(sys.argv[2], sys.argv[3])
+        return check_fixtures(sys.argv[2], sys.argv[3], "--rebaseline" in sys.argv[4:])
     if len(sys.argv) >= 3 and sys.argv[1] == "parser":
         return check_with_parser(sys.argv[2])
     if len(sys.argv) >= 3 and sys.argv[1] == "hrefs":
