@@ -9,12 +9,14 @@
 
 #include "document/html_document.h"
 #include "document/tree_dump.h"
+#include "layout/display_manager.h"
 #include "net/page_load_job.h"
 #include "url/protocol_table.h"
 #include "net/stream_pool.h"
 #include "url/url.h"
 #include "net/url_stream.h"
 #include "platform/mime_types.h"
+#include "tests/port/temp_dir.h"
 #include "tools/headless_browser.h"
 
 namespace {
@@ -24,23 +26,6 @@ std::u16string Wide(const std::string& text) {
   for (unsigned char c : text) out += static_cast<char16_t>(c);
   return out;
 }
-
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/lorvasil-pages-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
-    return "file://" + path_ + "/" + name;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Loads an address into a fresh browser and answers the document's tree.
 std::string LoadTree(headless::HeadlessBrowser* browser, const std::string& address) {
@@ -76,10 +61,12 @@ TEST(PageLoadJob, LocalPagesLoadInAnyCaseAndUnknownNamesShowTheErrorPage) {
 
 TEST(PageLoadJob, FilesTextPicturesAndFolders) {
   TempDir dir;
-  std::string text = dir.Write("notes.txt", "a<b & c\r\nnext line");
-  std::string picture = dir.Write("photo.gif", "GIF89a");
+  std::string text = dir.FileUrl("notes.txt");
+  dir.Write("notes.txt", "a<b & c\r\nnext line");
+  std::string picture = dir.FileUrl("photo.gif");
+  dir.Write("photo.gif", "GIF89a");
   dir.Write("page.html", "<p>x");
-  mkdir((dir.path() + "/folder").c_str(), 0755);
+  dir.MakeFolder("folder");
   headless::HeadlessBrowser browser;
 
   std::string plain = LoadTree(&browser, text);
@@ -121,12 +108,12 @@ TEST(PageLoadJob, ListedNamesShowAsTheirCharactersAndTheirLinksOpen) {
 
 TEST(PageLoadJob, MetaCharsetAppliesWhenNobodyNamedOneAndTextBeforeItIsWrittenOnce) {
   TempDir dir;
-  std::string utf8 = dir.Write(
+  std::string utf8 = "file://" + dir.Write(
       "utf8.html",
       "<html><head><title>caf\xC3\xA9</title>"
       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head>"
       "<body><p>na\xC3\xAFve \xE2\x82\xAC</p></body></html>");
-  std::string cp1252 = dir.Write(
+  std::string cp1252 = "file://" + dir.Write(
       "cp1252.html",
       "<p>before</p><meta http-equiv=\"Content-Type\" content=\"text/html; "
       "charset=windows-1252\"><p>caf\xE9 \x80</p>");
@@ -193,6 +180,25 @@ TEST_F(FakeHttp, ProgressTextsReachTheBrowserOfTheJobsDocument) {
   // (one text per read: the page's bytes, then the end)
   EXPECT_EQ(statuses, (std::vector<std::u16string>{u"", u"Loading...", u"Reading...",
                                                    u"Reading...", u""}));
+}
+
+// The document's view, as the read sees it.
+DisplayManager* g_watched_view = nullptr;
+std::vector<int32_t> g_locks_seen;
+int ReadWatchingTheView(UrlStream* stream, void* buffer, int32_t capacity) {
+  g_locks_seen.push_back(g_watched_view->GetDrawLock());
+  return ReadWithStatus(stream, buffer, capacity);
+}
+
+TEST_F(FakeHttp, TheViewDrawsNothingWhileThePageIsWritten) {
+  headless::HeadlessBrowser browser;
+  g_watched_view = browser.document()->GetView();
+  ASSERT_NE(g_watched_view, nullptr);
+  g_locks_seen.clear();
+  Install(ReadWatchingTheView);
+  LoadTree(&browser, "http://example.test/status.html");
+  EXPECT_EQ(g_locks_seen, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(g_watched_view->GetDrawLock(), 0);
 }
 
 TEST_F(FakeHttp, AnEmptyAnswerLeavesThePageAndItsAddress) {
