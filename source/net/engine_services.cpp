@@ -7,9 +7,11 @@
 
 void InstallEngineServices() {
   InstallPageLoading();
-  SetTreeBuilderServices(&kNoTreeBuilderServices);
-  SetScriptElementOperations(&kNoScriptElementOperations);
-  // The script layer, above the loaders, installs its own after this.
+  // A service a layer has installed already stays: only the absent ones get
+  // their explicit none, so calling this again after the script layer (or
+  // any later layer) installed its tables changes nothing.
+  if (!GetTreeBuilderServices()) SetTreeBuilderServices(&kNoTreeBuilderServices);
+  if (!GetScriptElementOperations()) SetScriptElementOperations(&kNoScriptElementOperations);
   if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());
-  SetPageLoadHooks(&kNoPageLoadHooks);
+  if (!GetPageLoadHooks()) SetPageLoadHooks(&kNoPageLoadHooks);
 }
