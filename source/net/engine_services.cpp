@@ -1,11 +1,14 @@
 #include "net/engine_services.h"
 
+#include "document/engine_event.h"
 #include "document/html_elements.h"
 #include "document/script_operations.h"
 #include "document/tree_builder.h"
 #include "net/page_load_job.h"
 
 void InstallEngineServices() {
+  // Posted events (the load event among them) need their queue.
+  CreatePostedEventQueue();
   InstallPageLoading();
   // A service a layer has installed already stays: only the absent ones get
   // their explicit none, so calling this again after the script layer (or
