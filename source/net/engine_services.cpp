@@ -4,12 +4,15 @@
 #include "document/html_elements.h"
 #include "document/script_operations.h"
 #include "document/tree_builder.h"
+#include "layout/display_manager.h"
+#include "net/cached_image.h"
 #include "net/page_load_job.h"
 
 void InstallEngineServices() {
   // Posted events (the load event among them) need their queue.
   CreatePostedEventQueue();
   InstallPageLoading();
+  InstallDocumentImages();
   // A service a layer has installed already stays: only the absent ones get
   // their explicit none, so calling this again after the script layer (or
   // any later layer) installed its tables changes nothing.
@@ -17,4 +20,6 @@ void InstallEngineServices() {
   if (!GetScriptElementOperations()) SetScriptElementOperations(&kNoScriptElementOperations);
   if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());
   if (!GetPageLoadHooks()) SetPageLoadHooks(&kNoPageLoadHooks);
+  // Views scroll without bars until the widgets install their frames.
+  if (GetScrollFrameFactory() == nullptr) SetScrollFrameFactory(NoScrollBarFrames);
 }
