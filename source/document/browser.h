@@ -30,7 +30,6 @@ struct HostEvent {
   int32_t code;
   uint8_t payload[kPayloadBytes];
   void* object;  // what the host may hand back
-  intptr_t reserved;
   HTMLDocument* source;
 
   // A record of the code whose payload holds the text as UTF-16 (cut to

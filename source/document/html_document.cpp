@@ -53,7 +53,6 @@ void HostEvent::Init(int32_t event_code, const char16_t* text, HTMLDocument* doc
   code = event_code;
   sys_memset(payload, 0, sizeof payload);
   object = nullptr;
-  reserved = 0;
   source = document;
   char16_t* units = reinterpret_cast<char16_t*>(payload);
   const int capacity = kPayloadBytes / 2 - 1;
@@ -463,7 +462,7 @@ void HTMLDocument::RequestResource(const char16_t* url_text, HTMLElement* elemen
   if (!job) DropResourceWaiters(key);
 }
 
-// Only the notice {3, 7} (an image is ready) from a cached image counts; the
+// Only the image-ready notice (IsImageReadyNotice) from a cached image counts; the
 // image reports the key it was requested under and goes into the cache,
 // which then calls NotifyResourceWaiters.
 void HTMLDocument::OnResourceLoaded(void*, const ControlNotice*) {}

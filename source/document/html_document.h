@@ -172,7 +172,7 @@ class HTMLDocument : public Referable {
   // Resources.  The element waits in at most one list, for the resource it
   // asked for last.  Nothing happens without a browser.
   void RequestResource(const char16_t* url_text, HTMLElement* element);
-  // The listener operation: an image is ready (notice {3, 7}).
+  // The listener operation: an image is ready (IsImageReadyNotice).
   void OnResourceLoaded(void* source, const ControlNotice* notice);
   // Notifies every element waiting for the key with the source and notice.
   void NotifyResourceWaiters(const char16_t* key, void* source, const ControlNotice* notice);

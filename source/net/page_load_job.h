@@ -9,8 +9,8 @@
 
 struct WeakRef;
 
-// What the host may hand back with host event 8 (content the browser does
-// not display): the bytes of the resource are streamed to it.
+// What the host may hand back with kHostEventUnsupportedContent (content the
+// browser does not display): the bytes of the resource are streamed to it.
 class HostContentSink {
  public:
   virtual ~HostContentSink() = default;
@@ -19,7 +19,7 @@ class HostContentSink {
   virtual void Finish(int32_t last_result) = 0;
 };
 
-// The payload of host event 8.
+// The payload of kHostEventUnsupportedContent.
 struct UnsupportedContentPayload {
   const char16_t* url;  // the address's text form, valid during the event
   int32_t mime;

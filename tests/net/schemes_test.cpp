@@ -99,18 +99,18 @@ TEST(MimeIdOfExtension, ExtensionRules) {
       {"/a/b/page.Html", kMimeTextHtml},
       {"/img.gif?size=2", kMimeImageGif},
       {"/x.jpeg", kMimeImageJpeg},
-      {"/x.tiff", 24},
-      {"/x.323", 37},
-      {"/x.z", 4},
-      {"/dir.d/readme", -1},       // the dot is before the last separator
-      {"/a.htmlxxxxx", -1},        // cut to 7 characters, no such extension
-      {"/a?b.gif", -1},            // the scan stops at the query
-      {"noextension", -1},
-      {"/trailing.", -1},
+      {"/x.tiff", kMimeImageTiff},
+      {"/x.323", kMimeTextH323},
+      {"/x.z", kMimeApplicationXCompress},
+      {"/dir.d/readme", kMimeNone},       // the dot is before the last separator
+      {"/a.htmlxxxxx", kMimeNone},        // cut to 7 characters, no such extension
+      {"/a?b.gif", kMimeNone},            // the scan stops at the query
+      {"noextension", kMimeNone},
+      {"/trailing.", kMimeNone},
       {"C:\\docs\\x.css", kMimeTextCss},
   };
   for (const Case& c : cases) EXPECT_EQ(MimeIdOfExtension(c.path), c.mime) << c.path;
-  EXPECT_EQ(MimeIdOfExtension(nullptr), -1);
+  EXPECT_EQ(MimeIdOfExtension(nullptr), kMimeNone);
 }
 
 TEST(ListingTypeOfExtension, Codes) {
