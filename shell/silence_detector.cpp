@@ -20,10 +20,11 @@ std::unique_ptr<SilenceDetector> SilenceDetector::Create(PortAudioInput* device)
 SilenceDetector::SilenceDetector(PortAudioInput* device) : device_(device) {
   int rate = device->sample_rate();
   frame_ = std::max(1, rate / 100);
-  // A fifth of a second on either side, as PocketSphinx's own voice activity
-  // detector keeps before speech; the tail stays well below the recognizer's
-  // end-of-utterance silence.
-  lead_ = std::min(rate / 5, 8000);
+  // About a quarter of a second before a sound (the decoder measures the
+  // background from it, and a soft onset is not clipped) and a fifth after
+  // it; the tail stays well below the recognizer's end-of-utterance silence,
+  // and the lead below a block of samples.
+  lead_ = std::min(rate / 4, 4000);
   tail_ = std::min(rate / 5, 8000);
 }
 

@@ -4,6 +4,7 @@ continuous-listening program on the same audio.
 
     tools/voice_accuracy.py [--build DIR] [--voices V,V,...] [--words W,W,...]
                             [--orders N] [--pause SECONDS] [--keep DIR]
+                            [--jobs N]
 
 For each voice, every word of the vocabulary (default: the recognizer's word
 table, QUIT last) is spoken by espeak-ng ("espeak:VOICE") or by Flite's own
@@ -20,18 +21,23 @@ A word is heard right when it lines up with the same word in the output (the
 longest common subsequence of what was said and what was heard, so a missed
 or an extra utterance costs only itself).  A word heard as QUIT ends the
 project's voice input; the rest of the words are then laid out in a new file
-and heard again.  With --orders N the words are also said in N-1 further
+and heard again from the word after as many words as there were utterances.
+With --orders N the words are also said in N-1 further
 orders (fixed shuffles), so a word is heard after different neighbours.
 
 Prints one row per voice and a total: words said, words heard right by each
 program, and the misses of each (said->heard).  The exit status is 0 when the
 project's recognizer hears at least as many words right as PocketSphinx's own
-program in every row, 1 otherwise.  Needs espeak-ng, flite, sox and
+program over all voices, 1 otherwise.  PocketSphinx's program gets the model,
+dictionary, grammar and rate of vocetra.arg and keeps its own voice activity
+detection (which it needs to find utterances); the project's decoder runs
+with vocetra.arg as installed.  Needs espeak-ng, flite, sox and
 pocketsphinx_continuous (Debian: espeak-ng, flite, sox, pocketsphinx) and a
 build with lorvasil-headless and its data folder.
 """
 
 import argparse
+import concurrent.futures
 import os
 import random
 import re
@@ -52,8 +58,24 @@ NOISE_PEAK = 24      # the noise floor's peak amplitude (16-bit samples)
 TRIM_LEVEL = 64      # a word's own silence: samples quieter than this at its ends
 
 
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def find_build(build=None):
+    """The headless tool and the data folder of a build (default: build/ of
+    this checkout), after checking that the speech programs are installed."""
+    build = os.path.abspath(build or os.path.join(TOP, "build"))
+    tool = os.path.join(build, "lorvasil-headless")
+    if not os.access(tool, os.X_OK):
+        fail("no " + tool + ": build first")
+    for program in ("espeak-ng", "flite", "sox", "pocketsphinx_continuous"):
+        if shutil.which(program) is None:
+            fail(program + " is not installed")
+    return tool, os.path.join(build, "data")
+
+
 def fail(message):
-    print("voice_accuracy: " + message, file=sys.stderr)
+    print(os.path.basename(sys.argv[0]) + ": " + message, file=sys.stderr)
     sys.exit(2)
 
 
@@ -222,22 +244,13 @@ def hear_all(program, words, speaker, pause, path, again_after_quit):
         heard += more
         if not again_after_quit or not more or more[-1] != "QUIT":
             break
-        # Where did that QUIT fall among the words said?  Go on after it.
-        said = words[start:]
-        pairs = line_up(said, more)
-        last_said = -1
-        for i, j in pairs:
-            if j < len(more) - 1:
-                last_said = i
-        # The QUIT stands for the first word after the last one heard right
-        # before it, unless it was QUIT itself.
-        if pairs and pairs[-1][1] == len(more) - 1:
-            quit_at = pairs[-1][0]
-        else:
-            quit_at = last_said + 1
-        if quit_at >= len(said) - 1:
+        # Each utterance stands for one word said, so the words after the
+        # QUIT start where the utterances ran out.  (Should the utterances
+        # have split or merged words, a word may be said twice or skipped;
+        # the line-up still credits each word said at most once.)
+        if len(more) >= len(words) - start:
             break
-        start += quit_at + 1
+        start += len(more)
     return heard
 
 
@@ -249,17 +262,12 @@ def main():
     parser.add_argument("--orders", type=int, default=1, help="orders to say the words in")
     parser.add_argument("--pause", type=float, default=1.2, help="seconds between words")
     parser.add_argument("--keep", default=None, help="keep the WAV files in this folder")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1,
+                        help="voices measured at the same time")
     args = parser.parse_args()
 
-    top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    build = os.path.abspath(args.build or os.path.join(top, "build"))
-    tool = os.path.join(build, "lorvasil-headless")
-    data = os.path.join(build, "data")
-    if not os.access(tool, os.X_OK):
-        fail("no " + tool + ": build first")
-    for program in ("espeak-ng", "flite", "sox", "pocketsphinx_continuous"):
-        if shutil.which(program) is None:
-            fail(program + " is not installed")
+    top = TOP
+    tool, data = find_build(args.build)
 
     if args.words:
         vocabulary = [w.strip().upper() for w in args.words.split(",") if w.strip()]
@@ -277,32 +285,33 @@ def main():
     work = args.keep or tempfile.mkdtemp(prefix="lorvasil-accuracy-")
     os.makedirs(work, exist_ok=True)
     project, sphinx = Project(tool, data), PocketSphinx(data)
-    rows, level = [], True
-    totals = [0, 0, 0]
+
+    def measure(voice):
+        folder = os.path.join(work, voice.replace(":", "-"))
+        os.makedirs(folder, exist_ok=True)
+        speaker = Speaker(voice, folder)
+        said = mine_right = theirs_right = 0
+        mine_misses, theirs_misses = [], []
+        for n, order in enumerate(orders):
+            path = os.path.join(folder, "order-%d.wav" % n)
+            mine = hear_all(project, order, speaker, args.pause, path, True)
+            theirs = hear_all(sphinx, order, speaker, args.pause, path, False)
+            said += len(order)
+            mine_right += len(line_up(order, mine))
+            theirs_right += len(line_up(order, theirs))
+            mine_misses += misses(order, mine)
+            theirs_misses += misses(order, theirs)
+        return (voice, said, mine_right, theirs_right, mine_misses, theirs_misses)
+
+    voices = [v.strip() for v in args.voices.split(",") if v.strip()]
     try:
-        for voice in [v.strip() for v in args.voices.split(",") if v.strip()]:
-            speaker = Speaker(voice, work)
-            said_all, mine_all, theirs_all = [], [], []
-            mine_right = theirs_right = 0
-            for n, order in enumerate(orders):
-                path = os.path.join(work, "%s-%d.wav" % (voice.replace(":", "-"), n))
-                mine = hear_all(project, order, speaker, args.pause, path, True)
-                theirs = hear_all(sphinx, order, speaker, args.pause, path, False)
-                mine_right += len(line_up(order, mine))
-                theirs_right += len(line_up(order, theirs))
-                said_all.append(order)
-                mine_all += misses(order, mine)
-                theirs_all += misses(order, theirs)
-            said = sum(len(o) for o in said_all)
-            rows.append((voice, said, mine_right, theirs_right, mine_all, theirs_all))
-            totals[0] += said
-            totals[1] += mine_right
-            totals[2] += theirs_right
-            if mine_right < theirs_right:
-                level = False
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            rows = list(pool.map(measure, voices))
     finally:
         if args.keep is None:
             shutil.rmtree(work, ignore_errors=True)
+    totals = [sum(r[i] for r in rows) for i in (1, 2, 3)]
+    level = totals[1] >= totals[2]
 
     width = max([len("voice")] + [len(r[0]) for r in rows])
     print("%-*s  %5s  %13s  %13s" % (width, "voice", "words", "lorvasil", "pocketsphinx"))

@@ -84,7 +84,7 @@ TEST(SilenceDetector, SoundIsHandedOutWithTheSilenceJustBeforeAndAfterIt) {
     int max;        // samples asked per read
   } cases[] = {
       {8000, 3000, 4096}, {8000, 3001, 4096}, {1000, 2500, 4096},  // starts during calibration
-      {12345, 777, 4096}, {12345, 5000, 160},  {9000, 20000, 4096}, {3200, 100, 4096},
+      {12345, 777, 4096}, {12345, 5000, 160},  {9000, 20000, 4096}, {3200, 100, 4096}, {4500, 100, 4096},
       {3199, 4000, 4096},
   };
   for (const Case& c : cases) {
@@ -97,9 +97,9 @@ TEST(SilenceDetector, SoundIsHandedOutWithTheSilenceJustBeforeAndAfterIt) {
     std::vector<int16_t> heard;
     std::vector<Answer> answers = ReadAll(*s.detector, c.max, &heard);
 
-    // The lead is the detector's fifth of a second, or what there was of it,
+    // The lead is the detector's quarter of a second, or what there was of it,
     // and never a whole answer.
-    ASSERT_EQ(s.detector->lead_samples(), kRate / 5);
+    ASSERT_EQ(s.detector->lead_samples(), kRate / 4);
     const int64_t lead = std::min<int64_t>({s.detector->lead_samples(), start, c.max - 1});
     const int64_t first = start - lead;
     const int64_t last = end + s.detector->tail_samples();
@@ -134,7 +134,7 @@ TEST(SilenceDetector, TheLeadAfterAShortPauseIsOnlyTheSilenceNotYetHandedOut) {
     // The first burst with its lead and as much of its tail as the pause
     // holds; then the second with the silence just before it that was not
     // handed out as the first one's tail.
-    const int lead = kRate / 5;
+    const int lead = kRate / 4;
     const auto at = [&](int position) { return signal.samples.begin() + position; };
     const int second = 8000 + 2000 + pause;
     const int lead2 = std::min(std::max(0, pause - tail), lead);
@@ -219,22 +219,24 @@ TEST(SilenceDetector, AStoppedDeviceAnswersNegativeAndLosesNothing) {
 }
 
 TEST(SilenceDetector, ResetEndsTheTailOfTheSoundHeardSoFar) {
+  constexpr int kMax = 8192;
   for (bool reset : {false, true}) {
     SCOPED_TRACE(reset);
     Signal signal;
-    signal.Noise(8000).Burst(600).Noise(20000);
+    signal.Noise(8000).Burst(1000).Noise(20000);
     Rig s = Open(signal);
-    std::vector<int16_t> buffer(4096);
+    std::vector<int16_t> buffer(kMax);
     int first;
-    while ((first = s.detector->Read(buffer.data(), 4096)) == 0) {
+    while ((first = s.detector->Read(buffer.data(), kMax)) == 0) {
     }
     // The lead, the burst and the start of its tail came in one answer.
-    ASSERT_EQ(first, 4096);
+    const int rest = s.detector->lead_samples() + 1000 + s.detector->tail_samples() - kMax;
+    ASSERT_GT(rest, 0);
+    ASSERT_EQ(first, kMax);
     if (reset) s.detector->Reset();
     int64_t more = 0;
     for (const Answer& a : ReadAll(*s.detector)) more += a.count > 0 ? a.count : 0;
-    EXPECT_EQ(more, reset ? 0
-                          : s.detector->lead_samples() + 600 + s.detector->tail_samples() - 4096);
+    EXPECT_EQ(more, reset ? 0 : rest);
   }
 }
 

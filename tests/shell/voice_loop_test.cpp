@@ -186,7 +186,7 @@ TEST(RecognizerLoop, AFailedReadIsReportedAndNeverFedToTheDecoder) {
                     "speak voice input ended\n"}));
   ASSERT_EQ(run.utterances.size(), 3u);
   // The burst with its lead and tail: nothing was lost around the failure.
-  EXPECT_EQ(run.utterances[0] + run.utterances[1], kRate / 5 + 9000 + kRate / 5);
+  EXPECT_EQ(run.utterances[0] + run.utterances[1], kRate / 4 + 9000 + kRate / 5);
   VoiceKeyFlag = 0;
 }
 
