@@ -8,6 +8,7 @@
 #include "document/html_document.h"
 #include "document/html_element.h"
 #include "document/write_stack.h"
+#include "layout/display_manager.h"
 #include "net/file_scheme.h"
 #include "net/scheme_handlers.h"
 #include "net/stream_pool.h"
@@ -16,6 +17,7 @@
 #include "platform/charset.h"
 #include "platform/mime_types.h"
 #include "platform/object_lifetimes.h"
+#include "platform/service_hook.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
 #include "port/clock.h"
@@ -29,10 +31,24 @@ constexpr int32_t kReaderBuffer = 512;
 // input then grows up to this size before the page is given up as written.
 constexpr int32_t kLargestPendingInput = 1 << 20;
 
-const PageLoadHooks* g_hooks = nullptr;
+ServiceHook<PageLoadHooks> g_hooks("page load hooks");
 bool g_calculator_latch = false;
 
 const char16_t kCalculatorSubmitPath[] = u"newcalc.html?";
+
+// The document's view draws nothing while a page is written into it.
+void SuspendDrawing(HTMLDocument* document) {
+  if (DisplayManager* view = document->GetView()) view->LockDraw();
+}
+void ResumeDrawing(HTMLDocument* document) {
+  if (DisplayManager* view = document->GetView()) view->UnlockDraw();
+}
+// Whether the view still shows its top-left corner (the user has not
+// scrolled while the page came); a document without a view is at its top.
+bool IsAtTopLeft(HTMLDocument* document) {
+  DisplayManager* view = document->GetView();
+  return view == nullptr || (view->GetViewRect().left == 0 && view->GetViewRect().top == 0);
+}
 
 bool IsImage(int32_t mime) {
   return mime == kMimeImageGif || mime == kMimeImageJpeg || mime == kMimeImagePng;
@@ -44,7 +60,7 @@ const char16_t PageLoadJob::kErrorPage[] =
     u"<html><title>Error</title><h1><b>Server not Found!</b></h1><p>Please enter a new "
     u"URL<p></html>";
 
-void SetPageLoadHooks(const PageLoadHooks* hooks) { g_hooks = hooks; }
+void SetPageLoadHooks(const PageLoadHooks* hooks) { g_hooks.Install(hooks); }
 void SetCalculatorSubmitLatch(bool set) { g_calculator_latch = set; }
 bool GetCalculatorSubmitLatch() { return g_calculator_latch; }
 
@@ -146,7 +162,7 @@ void PageLoadJob::Abort() {
   EndDocumentLoad();
   HTMLDocument* document = GetDocument();
   if (document != nullptr && draw_locked_) {
-    if (g_hooks != nullptr && g_hooks->ResumeDrawing != nullptr) g_hooks->ResumeDrawing(document);
+    ResumeDrawing(document);
     draw_locked_ = 0;
   }
   ReleaseWeakRef(document_);
@@ -172,7 +188,7 @@ int32_t PageLoadJob::StartStream(UrlStream* stream) {
 }
 
 bool PageLoadJob::PrepareDocument(HTMLDocument* document) {
-  if (g_hooks != nullptr && g_hooks->ScrollTo != nullptr) g_hooks->ScrollTo(document, 0, 0);
+  if (auto scroll_to = g_hooks.Get().ScrollTo) scroll_to(document, 0, 0);
   document->Clear();
   if (document->OpenWriteStream() != 0) return false;
   document->SetURL(&url_);
@@ -326,18 +342,16 @@ int32_t PageLoadJob::PassToHost(HTMLDocument* document, const uint8_t* first,
 void PageLoadJob::Finish(HTMLDocument* document, bool set_url) {
   if (document != nullptr) {
     if (draw_locked_) {
-      if (g_hooks != nullptr && g_hooks->ResumeDrawing != nullptr) g_hooks->ResumeDrawing(document);
+      ResumeDrawing(document);
       draw_locked_ = 0;
     }
     document->RefreshView();
+    const PageLoadHooks& hooks = g_hooks.Get();
     const char16_t* fragment = url_.GetFragment();
     if (fragment != nullptr && fragment[0] != 0) {
-      if (g_hooks != nullptr && g_hooks->ScrollToAnchor != nullptr) {
-        g_hooks->ScrollToAnchor(document, fragment);
-      }
-    } else if (restore_scroll_ && g_hooks != nullptr && g_hooks->ScrollTo != nullptr &&
-               (g_hooks->IsAtTopLeft == nullptr || g_hooks->IsAtTopLeft(document))) {
-      g_hooks->ScrollTo(document, scroll_x_, scroll_y_);
+      if (hooks.ScrollToAnchor != nullptr) hooks.ScrollToAnchor(document, fragment);
+    } else if (restore_scroll_ && hooks.ScrollTo != nullptr && IsAtTopLeft(document)) {
+      hooks.ScrollTo(document, scroll_x_, scroll_y_);
     }
     document->CloseWriteStream();
     if (set_url) document->SetURL(&url_);
@@ -359,15 +373,14 @@ int32_t PageLoadJob::Run() {
   }
 
   if (url_.GetScheme() == kSchemeJavascript) {
-    if (g_hooks == nullptr || g_hooks->RunJavascriptUrl == nullptr) return -1;
-    g_hooks->RunJavascriptUrl(document, url_.GetPath());
+    auto run_javascript_url = g_hooks.Get().RunJavascriptUrl;
+    if (run_javascript_url == nullptr) return -1;
+    run_javascript_url(document, url_.GetPath());
     return 0;
   }
 
-  if (g_hooks != nullptr && g_hooks->SuspendDrawing != nullptr) {
-    g_hooks->SuspendDrawing(document);
-    draw_locked_ = 1;
-  }
+  SuspendDrawing(document);
+  draw_locked_ = 1;
   document->CloseWriteStream();
 
   std::vector<uint8_t> buffer(static_cast<size_t>(kReadBlock) + 1);
