@@ -38,9 +38,17 @@ constexpr size_t kMaxTokenBytes = 64;
 // The speech lock: guards SpeechBusyFlag's test-and-set together with the
 // queue, and the recognizer's priority changes that go with them.
 std::mutex g_speech_lock;
-// Signalled (under the speech lock) whenever speech becomes idle, so the
-// threads that wait for the end of speech go on the moment it ends.
-std::condition_variable g_speech_idle;
+// Signalled (under the speech lock) whenever speech becomes idle or the last
+// wave of everything handed to speech has been output, so the threads that
+// wait for either go on at once.  Never destroyed: a speech thread may still
+// be tidying up at process exit.
+std::condition_variable& SpeechSignal() {
+  static std::condition_variable* signal = new std::condition_variable;
+  return *signal;
+}
+// True from the moment the playing text has output its last wave while no
+// other text waits, until the next SpeakText; guarded by the speech lock.
+bool g_all_played = false;
 
 // Never destroyed: a speech thread may still be finishing at process exit.
 SpeechQueue& Queue() {
@@ -71,7 +79,7 @@ void SetRecognizerPriority(int priority) {
 void BecomeIdle() {
   SpeechBusyFlag.store(0);
   SetRecognizerPriority(PORT_THREAD_PRIORITY_HIGHEST);
-  g_speech_idle.notify_all();
+  SpeechSignal().notify_all();
 }
 
 char* CopyText(const char* text) {
@@ -204,14 +212,35 @@ void InstallSpeechHooks() {
 
 int IsSpeechBusy() { return SpeechBusyFlag.load(); }
 
-bool WaitWhileSpeechBusy(int timeout_ms) {
+namespace {
+
+template <typename Condition>
+bool WaitForSpeech(int timeout_ms, Condition condition) {
   std::unique_lock<std::mutex> hold(g_speech_lock);
-  auto idle = [] { return SpeechBusyFlag.load() == 0; };
   if (timeout_ms < 0) {
-    g_speech_idle.wait(hold, idle);
+    SpeechSignal().wait(hold, condition);
     return true;
   }
-  return g_speech_idle.wait_for(hold, std::chrono::milliseconds(timeout_ms), idle);
+  return SpeechSignal().wait_for(hold, std::chrono::milliseconds(timeout_ms), condition);
+}
+
+// The text that plays has output its last wave: when nothing else waits,
+// everything handed to speech has now been played.
+void LastWaveOutput() {
+  std::lock_guard<std::mutex> hold(g_speech_lock);
+  if (Queue().Count() != 0) return;
+  g_all_played = true;
+  SpeechSignal().notify_all();
+}
+
+}  // namespace
+
+bool WaitWhileSpeechBusy(int timeout_ms) {
+  return WaitForSpeech(timeout_ms, [] { return SpeechBusyFlag.load() == 0; });
+}
+
+bool WaitUntilSpeechPlayed(int timeout_ms) {
+  return WaitForSpeech(timeout_ms, [] { return SpeechBusyFlag.load() == 0 || g_all_played; });
 }
 
 void SetSpeechObserver(std::function<void(const char*)> observer) {
@@ -240,6 +269,7 @@ void SpeakText(const char* text) {
   bool start_thread = false;
   {
     std::lock_guard<std::mutex> hold(g_speech_lock);
+    g_all_played = false;
     SpeechCurrentText.store(copy);
     if (SpeechBusyFlag.load() != 0) {
       // Another text plays (or its thread is starting): this one waits, in
@@ -372,6 +402,11 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
           if (auto observer = Copy(g_utterance_observer); observer && wave != nullptr) {
             observer(SpeechUtterance{count, wave->num_samples, wave->sample_rate,
                                      wave->num_channels, began, ended});
+          }
+          // The text's last wave is out: a waiter for the end of playing
+          // need not wait for the tidying up below.
+          if (reader.AtEnd() && token[0] == '\0' && std::strcmp(output_type, "play") == 0) {
+            LastWaveOutput();
           }
           delete_utterance(done);
         }

@@ -96,6 +96,12 @@ int IsSpeechBusy();  // SpeechBusyFlag
 // speech idle, so the caller goes on at once.  At most `timeout_ms`
 // milliseconds (negative: no limit).  True when speech is idle.
 bool WaitWhileSpeechBusy(int timeout_ms = -1);
+// Waits until everything handed to speech so far has been played (the last
+// wave of the last text is out) or speech is idle, whichever comes first:
+// the speech thread may still be tidying up (freeing what it synthesized).
+// For a caller that ends the process once speech has been heard.  At most
+// `timeout_ms` milliseconds (negative: no limit).  True when played.
+bool WaitUntilSpeechPlayed(int timeout_ms = -1);
 
 // The voice command STOP: empties the queue and sets the stop flag.
 void StopSpeech();

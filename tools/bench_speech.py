@@ -7,7 +7,7 @@
 Whole processes, N runs each (default 5), medians.  Rows:
 
   listen  a WAV of about a minute holding 28 words (espeak-ng's Klatt voice,
-          pauses of 1.2 s over a faint noise floor): wall time of
+          pauses of 1.5 s over a faint noise floor): wall time of
           `lorvasil-headless listen` and of `pocketsphinx_continuous -infile`
           with the same model, dictionary and grammar; the slowest time from
           the end-of-utterance rule firing to the word's result
@@ -75,7 +75,7 @@ def main():
         said = [w.upper() for w in LISTEN_WORDS]
         speaker = voice_accuracy.Speaker("espeak:en-us+klatt", work)
         wav = os.path.join(work, "listen.wav")
-        voice_accuracy.lay_out(said, speaker, 1.2, wav)
+        voice_accuracy.lay_out(said, speaker, 1.5, wav)
         seconds = os.path.getsize(wav) / 2.0 / voice_accuracy.RATE
         sphinx = voice_accuracy.PocketSphinx(data)
         mine_times, peer_times, slowest = [], [], 0.0

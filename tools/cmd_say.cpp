@@ -33,7 +33,9 @@ int RunSay(int argc, char** argv) {
   // Later texts arrive while the first plays, so they wait in the queue.
   const Clock::time_point call = Clock::now();
   for (int i = first; i < argc; ++i) SpeakText(argv[i]);
-  WaitWhileSpeechBusy();
+  // The process ends once the last wave has played; the speech thread's
+  // tidying up after it does not hold the exit back.
+  WaitUntilSpeechPlayed();
   SetUtteranceObserver(nullptr);
   port_audio_out_reset();  // closes the sound device before the process ends
   if (times && first_output != Clock::time_point{}) {

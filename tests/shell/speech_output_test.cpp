@@ -160,6 +160,22 @@ TEST_F(SpeechOutputTest, QuickTextsAreSpokenOneAfterAnotherInCallOrder) {
   }
 }
 
+// A caller that only needs speech to have been heard goes on once the last
+// wave of the last text is out, never after an earlier text.
+TEST_F(SpeechOutputTest, WaitUntilSpeechPlayedReturnsOnceEveryTextHasPlayed) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    Forget();
+    SpeakText("garden window. Yellow morning");
+    SpeakText("river");
+    ASSERT_TRUE(WaitUntilSpeechPlayed(10000));
+    EXPECT_EQ(Tokens(), (std::vector<int>{2, 2, 1}));
+    ASSERT_TRUE(WaitWhileSpeechBusy(10000));
+  }
+  // Idle speech has played everything.
+  EXPECT_TRUE(WaitUntilSpeechPlayed(0));
+}
+
 TEST_F(SpeechOutputTest, StopReadyCutsALongTextAfterTheCurrentUtterance) {
   int hook_calls = 0;
   SetStopReadyHook([&] { ++hook_calls; });
