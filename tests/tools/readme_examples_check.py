@@ -3,9 +3,11 @@
 
   readme_examples_check.py README TOOL
 
-An example is a line `$ COMMAND` indented inside a list item; the lines
-after it at the same indentation (and deeper), up to the next `$` line or
-the end of the indented block, are what it prints on stdout.  The commands
+An example is a line `$ COMMAND` indented inside a list item; a command
+ending in a here-document (`<<'END'`) takes the lines up to END with it.
+The lines after it at the same indentation (and deeper), up to the next `$`
+line or the end of the indented block, are what it prints on stdout; a line
+`...` there stands for any number of lines.  The commands
 run one after the other with bash, from the folder of the README (the top of
 the checkout), as a reader types them; each must exit 0 and print exactly
 what is shown.  So that runs of the check never meet each other, the check
@@ -22,6 +24,7 @@ import sys
 import tempfile
 
 EXAMPLE = re.compile(r"^( +)\$ (.*)$")
+HERE_DOCUMENT = re.compile(r"<<-?'?(\w+)'?\s*$")
 
 
 def examples(lines):
@@ -36,12 +39,28 @@ def examples(lines):
         indent, command = m.group(1), m.group(2)
         start = i + 1
         i += 1
+        here = HERE_DOCUMENT.search(command)
+        if here:
+            while i < len(lines) and lines[i].startswith(indent):
+                body = lines[i][len(indent):]
+                command += "\n" + body
+                i += 1
+                if body == here.group(1):
+                    break
         output = []
         while i < len(lines) and lines[i].startswith(indent) and not EXAMPLE.match(lines[i]):
             output.append(lines[i][len(indent):])
             i += 1
         found.append((start, command, output))
     return found
+
+
+def matches(printed, shown):
+    """Whether the printed text is the shown one, a `...` line standing for
+    any number of lines."""
+    pattern = "\n".join(".*?" if line == "..." else re.escape(line)
+                         for line in shown.split("\n"))
+    return re.fullmatch(pattern.replace("\n.*?\n", "(?:\n.*?)?\n"), printed, re.S) is not None
 
 
 def free_port():
@@ -80,7 +99,7 @@ def main():
                 err.seek(0)
                 got = out.read().decode("utf-8", "replace").rstrip("\n")
                 message = err.read().decode("utf-8", "replace")[-400:]
-            if code != 0 or got != expected:
+            if code != 0 or not matches(got, expected):
                 failures += 1
                 print("FAIL README.md line %d: %s\n  exit %d, stderr %r\n--- shown\n%s\n--- printed\n%s"
                       % (number, command, code, message, expected, got))
