@@ -26,6 +26,7 @@ class HTMLBodyElement;
 class HTMLDocument;
 class HTMLElement;
 class HTMLElementContainer;
+class CachedImage;
 class ImageCache;
 class LoadJob;
 class ScriptObject;
@@ -57,6 +58,9 @@ struct WriteStackOperations {
   int32_t (*Write)(WriteStack* stack, const char16_t* text, int32_t length);
   int32_t (*WriteLine)(WriteStack* stack, const char16_t* text);
   void (*Delete)(WriteStack* stack);
+  // Whether a script the input reached still waits (its external source has
+  // not arrived): the text behind it is held until it has run.
+  bool (*HasWaitingScript)(WriteStack* stack);
 };
 void SetWriteStackOperations(const WriteStackOperations* operations);
 constexpr WriteStackOperations kNoWriteStackOperations = {};
@@ -76,6 +80,31 @@ struct DocumentJobFactories {
 };
 void SetDocumentJobFactories(const DocumentJobFactories* factories);
 constexpr DocumentJobFactories kNoDocumentJobFactories = {};
+
+// The document's image cache, provided by the image code (which sits above
+// the engine).  Installed at start-up; a program that means to run without
+// images installs kNoDocumentImages.  A document made while nothing is
+// installed has no cache (and says so once on stderr; debug builds stop).
+struct DocumentImageOperations {
+  // A cache with a byte budget and the threshold below which finished
+  // images are kept without references; null for none.
+  ImageCache* (*CreateCache)(uint32_t budget, uint32_t keep_threshold);
+  // Unlinks every image; unreferenced ones are deleted.
+  void (*DeleteCache)(ImageCache* cache);
+  // Deletes unreferenced images until `bytes` are freed; answers the bytes freed.
+  uint32_t (*Purge)(ImageCache* cache, uint32_t bytes);
+  // The image cached under `key` (letter case ignored) with one more
+  // reference, or null.
+  CachedImage* (*Find)(ImageCache* cache, const char16_t* key);
+  // 0 when the image went into the cache, -1 when it does not fit.
+  int32_t (*Insert)(ImageCache* cache, CachedImage* image);
+  void (*ReleaseImage)(CachedImage* image);
+  // The key an image was requested under (its address), or null.
+  const char16_t* (*GetKey)(CachedImage* image);
+};
+// Documents made without any image code: no cache, nothing found.
+extern const DocumentImageOperations kNoDocumentImages;
+void SetDocumentImageOperations(const DocumentImageOperations* operations);
 
 // The key of a resource: "HTTP://", "FILE://" or "LOCAL://" by scheme
 // (nothing for the others), the host as the Url reports it, ":" + the port
@@ -129,6 +158,15 @@ class HTMLDocument : public Referable {
   // Write input: 0 when one exists or was made over BODY, else -1.
   int OpenWriteStream();
   void CloseWriteStream();
+  // Whether the write input holds text behind a script that still waits.
+  bool HasWaitingScript() const;
+  // The page's end came while a script waits: the input stays open, and the
+  // page's load with it, until ResumeInput finds no script waiting.
+  void CloseWriteStreamWhenScriptsRan();
+  // A waiting script's source arrived: a write of nothing runs it and parses
+  // the text held behind it; a close put off by the page's end happens now
+  // when no script waits any more.
+  void ResumeInput();
   bool HasWriteStream() const { return write_stack_ != nullptr; }
   // Each -1 when no write input is open.
   int32_t Write(const char16_t* text);
@@ -203,12 +241,15 @@ class HTMLDocument : public Referable {
   void RestoreFocus();
   void ApplyPendingScroll();
   void FreeResourceWaiters();
+  // Drops every image of the cache that nothing holds.
+  void PurgeImages();
 
   // Fields in the order of the document record.
   HTMLElementContainer* head_ = nullptr;
   HTMLBodyElement* body_ = nullptr;
   WriteStack* write_stack_ = nullptr;
   ImageCache* image_cache_ = nullptr;
+  const DocumentImageOperations* image_operations_ = nullptr;  // those that made the cache
   char16_t* window_name_ = nullptr;
   char16_t* pending_url_ = nullptr;
   int32_t pending_loads_ = 0;
@@ -222,6 +263,7 @@ class HTMLDocument : public Referable {
   WeakRef* focused_element_ = nullptr;
   char16_t* pending_anchor_ = nullptr;
   DocumentScriptContext* script_context_ = nullptr;
+  bool close_when_scripts_ran_ = false;
   ScriptObject* script_object_ = nullptr;
   RecordList natives_;
   StyleEngine* style_engine_ = nullptr;
