@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "document/html_document.h"
+#include "document/tree_builder.h"
 #include "document/tree_dump.h"
 #include "document/write_stack.h"
 #include "net/in_order_browser.h"
+#include "platform/atom_table.h"
 #include "platform/charset.h"
 #include "platform/sys.h"
 #include "tools/charset_text.h"
@@ -63,6 +65,8 @@ int RunTree(int argc, char** argv) {
   std::vector<char16_t> text = charset_text::DecodeUtf8(bytes, &total);
 
   InstallWriteStack();
+  InstallTreeBuilderServices();
+  CreateAtomTable(AtomTable::kGlobalBuckets);
   auto* document = new HTMLDocument();
   // The text is known to be UTF-8, as a page load that has its charset:
   // a META naming another one changes nothing.

@@ -44,6 +44,9 @@ struct TreeBuilderServices {
 };
 void SetTreeBuilderServices(const TreeBuilderServices* services);
 const TreeBuilderServices* GetTreeBuilderServices();
+// Installs the engine's one table of these services (see
+// tree_builder_services.cpp).
+void InstallTreeBuilderServices();
 
 class TreeBuilder {
  public:

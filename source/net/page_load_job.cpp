@@ -1,5 +1,7 @@
 #include "net/page_load_job.h"
 
+#include "document/tree_builder.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "document/browser.h"
 #include "document/html_document.h"
 #include "document/html_element.h"
+#include "document/tree_builder.h"
 #include "document/write_stack.h"
 #include "net/file_scheme.h"
 #include "net/scheme_handlers.h"
@@ -497,5 +500,6 @@ const DocumentJobFactories kFactories = {MakePageLoadJob, MakeNoImageJob};
 void InstallPageLoading() {
   InstallSchemeHandlers();
   InstallWriteStack();
+  InstallTreeBuilderServices();
   SetDocumentJobFactories(&kFactories);
 }
