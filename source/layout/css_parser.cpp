@@ -629,17 +629,22 @@ bool PutWide(char16_t* buffer, int32_t size, int32_t* n, const char16_t* text) {
 
 int32_t Finish(bool ok, int32_t n) { return ok ? n : -1; }
 
-int32_t FormatColor(char16_t* buffer, uint32_t color, int32_t size) {
+// The whole buffer is the text: its length, or -1 when it does not fit.
+int32_t PutAll(char16_t* buffer, int32_t size, const char* text) {
   int32_t n = 0;
+  bool ok = Put(buffer, size, &n, text);
+  return ok ? n : -1;
+}
+
+int32_t FormatColor(char16_t* buffer, uint32_t color, int32_t size) {
   if (size < 8) return -1;
-  if (color & 0xFF000000u) return Finish(Put(buffer, size, &n, "transparent"), n);
+  if (color & 0xFF000000u) return PutAll(buffer, size, "transparent");
   return FormatHtmlColor(color, buffer);
 }
 
 int32_t FormatKeyword(char16_t* buffer, CssKeywordGroup group, uint32_t index, int32_t size) {
   const char* name = GetCssKeywordName(group, index);
-  int32_t n = 0;
-  return name ? Finish(Put(buffer, size, &n, name), n) : -1;
+  return name ? PutAll(buffer, size, name) : -1;
 }
 
 }  // namespace
@@ -813,7 +818,11 @@ void ParseCompound(const char16_t* text, int32_t length, CssSelector* compound) 
     } else if (IsLetter(c) || IsDigit(c)) {
       int32_t start = i;
       while (i < length && (IsLetter(text[i]) || IsDigit(text[i]))) ++i;
-      compound->tag = LookupTagId(text + start, i - start);
+      // A name is a tag only where a tag stands, first in the compound: one
+      // after another part ("a[title]", "#x[lang]") would widen what matches,
+      // so it makes the compound match nothing.
+      bool in_place = start == 0 || (start == 1 && text[0] == '*');
+      compound->tag = in_place ? LookupTagId(text + start, i - start) : kCssUnknownTag;
       if (compound->tag < 0) compound->tag = kCssUnknownTag;
     } else {
       ++i;  // "*", ">", "+", "[" and the like
@@ -925,7 +934,7 @@ int32_t FormatCssLength(char16_t* buffer, const CssLength& length, int32_t size)
   int32_t n = 0;
   if (size < 1) return -1;
   buffer[0] = 0;
-  if (length.unit == kCssUnitAuto) return Finish(Put(buffer, size, &n, "auto"), n);
+  if (length.unit == kCssUnitAuto) return PutAll(buffer, size, "auto");
   char digits[32];
   sys_snprintf(digits, sizeof digits, "%d", static_cast<int>(length.integer));
   bool ok = Put(buffer, size, &n, digits);
@@ -955,7 +964,8 @@ int32_t FormatCssValueByKind(char16_t* buffer, int32_t property, const CssValue&
       return FormatKeyword(buffer, GetCssKeywordGroup(property), value.words[0], size);
     case kCssKindText:
     case kCssKindUrl:
-      return Finish(value.text ? PutWide(buffer, size, &n, value.text) : Put(buffer, size, &n, "none"), n);
+      if (!value.text) return PutAll(buffer, size, "none");
+      return PutWide(buffer, size, &n, value.text) ? n : -1;
     case kCssKindLength:
       return FormatCssLength(buffer, CssValueLength(value), size);
     case kCssKindBorderWidth:
@@ -970,18 +980,18 @@ int32_t FormatCssValueByKind(char16_t* buffer, int32_t property, const CssValue&
       if (value.words[0] == kCssFontSizeRelative) {
         static const char* const kRelative[] = {"smaller", "larger", "same"};
         uint32_t k = value.words[1] - kCssFontSizeSmaller;
-        return k < 3 ? Finish(Put(buffer, size, &n, kRelative[k]), n) : -1;
+        return k < 3 ? PutAll(buffer, size, kRelative[k]) : -1;
       }
       return FormatCssLength(buffer, CssValueLength(value, 1), size);
     case kCssKindLineHeight:
-      if (value.words[0] == kCssLineHeightNormal) return Finish(Put(buffer, size, &n, "normal"), n);
+      if (value.words[0] == kCssLineHeightNormal) return PutAll(buffer, size, "normal");
       return FormatCssLength(buffer, CssValueLength(value, 1), size);
     case kCssKindListPosition:
-      return Finish(Put(buffer, size, &n, value.words[0] ? "outside" : "inside"), n);
+      return PutAll(buffer, size, value.words[0] ? "outside" : "inside");
     case kCssKindInteger: {
       char digits[16];
       sys_snprintf(digits, sizeof digits, "%d", static_cast<int>(static_cast<int32_t>(value.words[0])));
-      return Finish(Put(buffer, size, &n, digits), n);
+      return PutAll(buffer, size, digits);
     }
     default:
       return -1;
