@@ -19,7 +19,6 @@ extern "C" cst_voice* register_cmu_us_kal(const char* voxdir);
 extern "C" int cst_errmsg(const char* /*format*/, ...) { return 0; }
 
 std::atomic<cst_voice*> SpeechVoice{nullptr};
-std::atomic<int32_t> SpeechBusyFlag{0};
 std::atomic<int32_t> SpeakStopFlag{0};
 std::atomic<const char*> SpeechCurrentText{nullptr};
 
@@ -186,6 +185,11 @@ bool InitSpeechOutput() {
 void set_speak_stop(int value) { SpeakStopFlag.store(value); }
 int get_speak_stop() { return SpeakStopFlag.load(); }
 void HaltSpeech() { set_speak_stop(1); }
+void InstallSpeechHooks() {
+  SetSpeakTextHook(SpeakText);
+  SetStopReadyHook(FreePageTextBuffer);
+}
+
 int IsSpeechBusy() { return SpeechBusyFlag.load(); }
 
 bool WaitWhileSpeechBusy(int max_polls) {

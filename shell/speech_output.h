@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/speech_words.h"
 #include "port/thread.h"
 
 typedef struct cst_voice_struct cst_voice;
@@ -23,10 +24,9 @@ typedef struct cst_utterance_struct cst_utterance;
 // The Flite voice registered by InitSpeechOutput (null before, or when the
 // voice could not be registered).
 extern std::atomic<cst_voice*> SpeechVoice;
-// 1 from the moment SpeakText hands a text to an idle speech output until the
-// playing thread has drained the queue; polled by the recognizer, the chrome
-// natives and the page reader.
-extern std::atomic<int32_t> SpeechBusyFlag;
+// SpeechBusyFlag (platform/speech_words.h) is 1 from the moment SpeakText
+// hands a text to an idle speech output until the playing thread has drained
+// the queue.
 // 1 asks the playing text to stop before its next token; cleared by the loop
 // that obeys it and by a SpeakText that finds speech idle.
 extern std::atomic<int32_t> SpeakStopFlag;
@@ -104,6 +104,10 @@ void StopSpeech();
 // on a speech thread (an utterance observer): it would wait for itself.
 void StopReady();
 void SetStopReadyHook(std::function<void()> hook);
+
+// Connects the engine to speech output at start-up: the view's speak hook
+// becomes SpeakText, and StopReady frees the collected page text.
+void InstallSpeechHooks();
 
 // The speech loop over Flite.  `output_type` is "play" (port/audio), "none",
 // or the name of a RIFF wave file to write.  Returns the seconds of speech

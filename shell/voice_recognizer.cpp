@@ -19,15 +19,8 @@ std::atomic<int32_t> VoiceActiveFlag{0};
 std::atomic<int32_t> VoiceCommandCode{0};
 std::atomic<int32_t> VoiceKeyFlag{0};
 
-std::atomic<int32_t> SpeakPageRequestFlag{0};
 std::atomic<int32_t> ReadySuppressionLatch{0};
 std::atomic<int32_t> BackTwoFlag{0};
-char* PageTextBuffer = nullptr;
-
-void FreePageTextBuffer() {
-  std::free(PageTextBuffer);
-  PageTextBuffer = nullptr;
-}
 
 void ReadPageAloud() {
   SpeakPageRequestFlag = 1;

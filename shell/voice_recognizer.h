@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/speech_words.h"
 #include "port/audio_in.h"
 #include "shell/voice_actions.h"
 
@@ -31,21 +32,17 @@ extern std::atomic<int32_t> VoiceCommandCode;
 extern std::atomic<int32_t> VoiceKeyFlag;
 
 // Reading a page aloud (the voice command SPEAK and the chrome's speak
-// button).  The request flag asks the next draw to collect the page text
-// into PageTextBuffer and speak it; the Ready-suppression latch, once set,
-// silences the "Ready" after page loads; the back-two flag makes the next
-// window.back() without an argument go back two entries.
-extern std::atomic<int32_t> SpeakPageRequestFlag;
+// button).  SpeakPageRequestFlag (platform/speech_words.h) asks the next draw
+// to collect the page text into PageTextBuffer and speak it; the
+// Ready-suppression latch, once set, silences the "Ready" after page loads;
+// the back-two flag makes the next window.back() without an argument go back
+// two entries.
 extern std::atomic<int32_t> ReadySuppressionLatch;
 extern std::atomic<int32_t> BackTwoFlag;
-// The collected page text (malloc'd, 8-bit) or null; touched only on the UI
-// thread.
-extern char* PageTextBuffer;
 
 // Sets the request flag and both latches and frees the collected page text.
 // Runs on the UI thread; the caller then invalidates and draws the chrome.
 void ReadPageAloud();
-void FreePageTextBuffer();
 
 // ---------------------------------------------------------------------------
 // The word table.

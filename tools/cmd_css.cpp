@@ -17,10 +17,10 @@
 #include "document/html_document.h"
 #include "document/html_names.h"
 #include "document/html_tokenizer.h"
-#include "document/tree_builder.h"
 #include "layout/css_parser.h"
 #include "layout/css_rule_text.h"
 #include "layout/style_engine.h"
+#include "net/engine_services.h"
 #include "platform/atom_table.h"
 #include "platform/record_list.h"
 #include "platform/sys.h"
@@ -166,8 +166,7 @@ int RunCss(int argc, char** argv) {
   }
   if (sheets.empty()) return headless::Fail(kCommand, kUsage);
 
-  CreateAtomTable(AtomTable::kGlobalBuckets);
-  InstallTreeBuilderServices();
+  InstallEngineServices();
   Url given_base;
   if (!base_text.empty() && given_base.Parse(Widen(base_text).c_str(), nullptr) != 0) {
     return headless::Fail(kCommand, "bad base address " + headless_quote(base_text));

@@ -89,5 +89,5 @@ int RunListen(int argc, char** argv) {
 }  // namespace
 
 LORVASIL_HEADLESS_COMMAND("listen",
-                          "listen FILE.wav      voice input from a WAV file, as a transcript",
+                          "listen FILE.wav   voice input from a WAV file, as a transcript",
                           RunListen)

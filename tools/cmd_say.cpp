@@ -22,4 +22,4 @@ static int RunSay(int argc, char** argv) {
   return 0;
 }
 
-LORVASIL_HEADLESS_COMMAND("say", "say TEXT...   speak each text in turn; prints \"utterance TOKENS SAMPLES RATE\" per utterance played", RunSay)
+LORVASIL_HEADLESS_COMMAND("say", "say TEXT...   speak each text in turn, one line per utterance played", RunSay)

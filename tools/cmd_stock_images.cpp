@@ -44,5 +44,5 @@ int RunStockImages(int argc, char** argv) {
 }  // namespace
 
 LORVASIL_HEADLESS_COMMAND("stock-images",
-                          "stock-images OUT.png draw the 15 built-in UI images side by side",
+                          "stock-images OUT.png   draw the 15 built-in UI images side by side",
                           RunStockImages)

@@ -148,6 +148,6 @@ int RunText(int argc, char** argv) {
 }  // namespace
 
 LORVASIL_HEADLESS_COMMAND("text",
-                          "text \"TEXT\" --font FACE --size PT OUT.png draw a line of text, print "
-                          "its extents",
+                          "text \"TEXT\" --font FACE --size PT [--bold] [--italic] OUT.png   "
+                          "draw a line of text, print its extents",
                           RunText)

@@ -3,7 +3,10 @@
 // Each subcommand lives in its own tools/cmd_<name>.cpp and registers itself:
 //
 //   static int RunFoo(int argc, char** argv);   // argv[0] is "foo"
-//   LORVASIL_HEADLESS_COMMAND("foo", "foo FILE   what it prints", RunFoo)
+//   LORVASIL_HEADLESS_COMMAND("foo", "foo [--bar] FILE   what it prints", RunFoo)
+//
+// The usage string is the synopsis with every option, then at least two
+// spaces, then what the command does; `help` lines the two up in columns.
 //
 // A subcommand prints stable UTF-8 text on stdout and returns 0, or prints a
 // one-line message on stderr and returns non-zero for bad input.

@@ -2,6 +2,7 @@
 
 #include "platform/wide_string.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -20,10 +21,41 @@ std::map<std::string, Command>& Commands() {
   return commands;
 }
 
+// A usage string is the command's synopsis, then two or more spaces, then
+// what it does.  The help lists the two in columns: the description column
+// starts after the longest synopsis that fits within kSynopsisLimit; a
+// longer synopsis has its description on the next line, in that column.
+void SplitUsage(const std::string& usage, std::string* synopsis, std::string* description) {
+  size_t gap = usage.find("  ");
+  if (gap == std::string::npos) {
+    *synopsis = usage;
+    description->clear();
+    return;
+  }
+  *synopsis = usage.substr(0, gap);
+  size_t start = usage.find_first_not_of(' ', gap);
+  *description = start == std::string::npos ? std::string() : usage.substr(start);
+}
+
 int PrintHelp(int, char**) {
   std::printf("usage: lorvasil-headless COMMAND [ARGUMENTS]\n\ncommands:\n");
+  constexpr size_t kSynopsisLimit = 40;
+  size_t width = 0;
+  std::string synopsis, description;
   for (const auto& entry : Commands()) {
-    std::printf("  %s\n", entry.second.usage.c_str());
+    SplitUsage(entry.second.usage, &synopsis, &description);
+    if (synopsis.size() <= kSynopsisLimit) width = std::max(width, synopsis.size());
+  }
+  const int column = static_cast<int>(width);
+  for (const auto& entry : Commands()) {
+    SplitUsage(entry.second.usage, &synopsis, &description);
+    if (description.empty()) {
+      std::printf("  %s\n", synopsis.c_str());
+    } else if (synopsis.size() > width) {
+      std::printf("  %s\n  %-*s   %s\n", synopsis.c_str(), column, "", description.c_str());
+    } else {
+      std::printf("  %-*s   %s\n", column, synopsis.c_str(), description.c_str());
+    }
   }
   std::printf("\nSee README.md, section \"lorvasil-headless\", for what each prints.\n");
   return 0;
@@ -45,7 +77,7 @@ int Fail(const char* command, const std::string& message) {
 
 std::string headless_quote(const std::string& utf8) { return QuoteText(utf8); }
 
-LORVASIL_HEADLESS_COMMAND("help", "help                 list the commands", headless::PrintHelp)
+LORVASIL_HEADLESS_COMMAND("help", "help   list the commands", headless::PrintHelp)
 
 int main(int argc, char** argv) {
   if (argc < 2) {

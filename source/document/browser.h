@@ -9,6 +9,7 @@
 class HTMLDocument;
 class LoadJob;
 class NamedHandler;
+class TimerManager;
 class Url;
 
 // Host event codes.
@@ -30,13 +31,20 @@ struct HostEvent {
   int32_t code;
   uint8_t payload[kPayloadBytes];
   void* object;  // what the host may hand back
-  intptr_t reserved;
   HTMLDocument* source;
 
   // A record of the code whose payload holds the text as UTF-16 (cut to
   // fit, always terminated).
   void Init(int32_t event_code, const char16_t* text, HTMLDocument* document);
   const char16_t* GetText() const;
+};
+
+// The payload of a navigation request (host event 9): the texts are valid
+// during the event.
+struct NavigationRequestPayload {
+  const char16_t* url;   // the address asked for, as text
+  const char16_t* base;  // the requesting document's base address, as text
+  LoadJob* job;
 };
 
 class Browser {
@@ -72,4 +80,13 @@ class Browser {
   // Progress texts of the loads ("Connecting..."); a browser without a host
   // shows none.
   virtual void SetStatusText(const char16_t* text) { (void)text; }
+  // A hover text that overrides the status line until its owner clears it.
+  virtual void SetTransientStatus(const char16_t* text, int32_t owner) {
+    (void)text;
+    (void)owner;
+  }
+  virtual void ClearTransientStatus(int32_t owner) { (void)owner; }
+  // The timers of window scripts, deferred navigations and widgets; null for
+  // a browser without timers.
+  virtual TimerManager* GetTimerManager() { return nullptr; }
 };

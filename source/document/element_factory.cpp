@@ -9,23 +9,32 @@
 #include "document/html_names.h"
 #include "document/tree_builder.h"
 
-const uint8_t ElementPushTable[kElementTypeCount] = {
-    // 0-9: ADDRESS, A, AREA, BASE, BIG, BLOCKQUOTE, BODY, B, 8, submit
-    1, 1, 0, 0, 1, 1, 1, 1, 0, 0,
-    // 10-19: CENTER, checkbox, CITE, CODE, DD, DL, DT, DEL, DIV, text input
-    1, 0, 1, 1, 1, 1, 1, 1, 1, 0,
-    // 20-29: TEXTAREA, generic, EM, flow, FONT, FORM, FRAME, FRAMESET, Hn, hidden
-    0, 0, 1, 1, 1, 1, 0, 1, 1, 0,
-    // 30-39: 30, IFRAME, IMG, button, password, reset, INS, I, KBD, LABEL
-    0, 0, 0, 0, 0, 0, 1, 1, 1, 1,
-    // 40-49: list, LI, MAP, NOBR, OPTION, P, PRE, radio, SCRIPT, SELECT
-    1, 1, 1, 1, 1, 1, 1, 0, 1, 1,
-    // 50-60: SMALL, SPACER, SPAN, S, text node, STRONG, style, TABLE, TD, TR, U
-    1, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1,
+namespace {
+
+// The element types that never stay open for children: the empty tags, the
+// form inputs and TEXTAREA (which take their text themselves), frames,
+// pictures, text nodes and the classless elements.
+constexpr int32_t kLeafTypes[] = {
+    kElementArea,         kElementBase,          kElementBr,          kElementSubmitInput,
+    kElementCheckboxInput, kElementTextInput,    kElementTextArea,    kElementGeneric,
+    kElementFrame,        kElementHiddenInput,   kElementHr,          kElementIFrame,
+    kElementImg,          kElementButtonInput,   kElementPasswordInput, kElementResetInput,
+    kElementRadioInput,   kElementSpacer,        kElementTextNode,
 };
 
+struct PushTable {
+  uint8_t open[kElementTypeCount] = {};
+  constexpr PushTable() {
+    for (uint8_t& entry : open) entry = 1;
+    for (int32_t type : kLeafTypes) open[type] = 0;
+  }
+};
+constexpr PushTable kPushTable;
+
+}  // namespace
+
 int IsContainerType(int32_t type) {
-  return type >= 0 && type < kElementTypeCount ? ElementPushTable[type] : 0;
+  return type >= 0 && type < kElementTypeCount ? kPushTable.open[type] : 0;
 }
 
 int IsImplicitlyClosable(HTMLElement* element) {

@@ -1,5 +1,5 @@
-// What each tag makes and where it goes: the push table of element types
-// that stay open for children, the close predicates of the end-tag search,
+// What each tag makes and where it goes: which element types stay open
+// for children, the close predicates of the end-tag search,
 // and the element class of every tag.  The placement rules themselves
 // (implied ends, table repair, form membership, list numbering) are
 // TreeBuilder operations, defined in element_factory.cpp.
@@ -13,9 +13,8 @@ struct HtmlToken;
 
 constexpr int32_t kElementTypeCount = 61;
 
-// 1 for an element type that stays open to receive children, 0 for a leaf.
-extern const uint8_t ElementPushTable[kElementTypeCount];
-// ElementPushTable for any type code (0 outside the table).
+// 1 for an element type that stays open to receive children, 0 for a leaf
+// (and for any code outside the types).
 int IsContainerType(int32_t type);
 
 // Close predicates: whether a close search may pass an open element that

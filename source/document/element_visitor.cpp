@@ -202,7 +202,7 @@ int SelectedOptionFinder::Match(HTMLElement* element, void*) {
 }
 
 int RestyleVisitor::Match(HTMLElement* element, void*) {
-  element->StyleChanged(19);
+  element->StyleChanged(kChangeStyle);
   return 0;
 }
 

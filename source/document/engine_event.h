@@ -47,9 +47,10 @@ constexpr int kEventElementGone = 2;
 
 struct EngineEvent {
   int32_t type = 0;
-  intptr_t x = 0;  // or the key code; for event 21 the attribute name (const char16_t*)
-  intptr_t y = 0;  // for event 21 the attribute value (const char16_t*)
-  intptr_t reserved = 0;
+  // The pointer position (x also the key code); for kEventUnknownAttribute
+  // the attribute's name and value (const char16_t*).
+  intptr_t x = 0;
+  intptr_t y = 0;
   HTMLElement* current = nullptr;  // whose handlers run now (set by dispatch)
   HTMLElement* source = nullptr;   // the dispatch target (set by dispatch)
   uint8_t flags = 0;

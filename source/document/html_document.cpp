@@ -8,13 +8,17 @@
 #include "document/html_names.h"
 #include "layout/control_notice.h"
 #include "layout/style_engine.h"
+#include "platform/service_hook.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
 
 namespace {
 
-const WriteStackOperations* g_write_operations = nullptr;
-const DocumentJobFactories* g_job_factories = nullptr;
+ServiceHook<WriteStackOperations> g_write_operations("document write input");
+ServiceHook<DocumentJobFactories> g_job_factories("document job factories");
+
+// The write input of a document that already has a write stack.
+const WriteStackOperations* WriteInput() { return g_write_operations.Installed(); }
 
 char16_t* Copy(const char16_t* text) { return text ? DupWideString(text) : nullptr; }
 
@@ -46,15 +50,18 @@ struct NativeRecord {
 
 }  // namespace
 
-void SetWriteStackOperations(const WriteStackOperations* operations) { g_write_operations = operations; }
+void SetWriteStackOperations(const WriteStackOperations* operations) {
+  g_write_operations.Install(operations);
+}
 
-void SetDocumentJobFactories(const DocumentJobFactories* factories) { g_job_factories = factories; }
+void SetDocumentJobFactories(const DocumentJobFactories* factories) {
+  g_job_factories.Install(factories);
+}
 
 void HostEvent::Init(int32_t event_code, const char16_t* text, HTMLDocument* document) {
   code = event_code;
   sys_memset(payload, 0, sizeof payload);
   object = nullptr;
-  reserved = 0;
   source = document;
   char16_t* units = reinterpret_cast<char16_t*>(payload);
   const int capacity = kPayloadBytes / 2 - 1;
@@ -76,7 +83,7 @@ HTMLDocument::HTMLDocument(Browser* browser) : browser_(browser) {
 }
 
 HTMLDocument::~HTMLDocument() {
-  if (write_stack_ && g_write_operations) g_write_operations->Delete(write_stack_);
+  if (write_stack_ && WriteInput()) WriteInput()->Delete(write_stack_);
   write_stack_ = nullptr;
   Unload();
   ReleaseScriptContext();
@@ -122,6 +129,16 @@ int32_t HTMLDocument::GetFrameDepth() const {
   return depth;
 }
 
+bool HTMLDocument::IsAncestorOf(const HTMLDocument* other) const {
+  if (!other) return false;
+  int32_t steps = 0;
+  for (const HTMLDocument* document = other->GetParentDocument(); document && steps <= kMaxFrameDepth;
+       document = document->GetParentDocument(), ++steps) {
+    if (document == this) return true;
+  }
+  return false;
+}
+
 HTMLElement* HTMLDocument::Walk(ElementVisitor* visitor, void* argument) {
   return body_ ? body_->FindInSubtree(visitor, argument) : nullptr;
 }
@@ -141,18 +158,21 @@ void HTMLDocument::SetInlineStyle(HTMLElement* element, const char16_t* declarat
 // ---------------------------------------------------------------------------
 
 int HTMLDocument::OpenWriteStream() {
-  if (!write_stack_ && body_ && g_write_operations) write_stack_ = g_write_operations->Create(body_);
+  if (!write_stack_ && body_) {
+    const WriteStackOperations& input = g_write_operations.Get();
+    if (input.Create) write_stack_ = input.Create(body_);
+  }
   return write_stack_ ? 0 : -1;
 }
 
 void HTMLDocument::CloseWriteStream() {
-  if (write_stack_ && g_write_operations) g_write_operations->Delete(write_stack_);
+  if (write_stack_ && WriteInput()) WriteInput()->Delete(write_stack_);
   write_stack_ = nullptr;
 }
 
 int32_t HTMLDocument::WriteText(const char16_t* text, int32_t length) {
-  if (!write_stack_) return -1;
-  return g_write_operations->Write(write_stack_, text, length);
+  if (!write_stack_ || !WriteInput()) return -1;
+  return WriteInput()->Write(write_stack_, text, length);
 }
 
 int32_t HTMLDocument::Write(const char16_t* text) {
@@ -161,8 +181,8 @@ int32_t HTMLDocument::Write(const char16_t* text) {
 }
 
 int32_t HTMLDocument::WriteLine(const char16_t* text) {
-  if (!write_stack_) return -1;
-  return g_write_operations->WriteLine(write_stack_, text);
+  if (!write_stack_ || !WriteInput()) return -1;
+  return WriteInput()->WriteLine(write_stack_, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -303,12 +323,14 @@ int HTMLDocument::Load(const Url* url, int stop_first) {
     Replace(&pending_anchor_, url->GetFragment()[0] ? url->GetFragment() : nullptr);
     return 0;
   }
-  if (!browser_ || !g_job_factories || !g_job_factories->MakePageLoadJob) return -1;
+  if (!browser_) return -1;
+  auto make_page_load_job = g_job_factories.Get().MakePageLoadJob;
+  if (!make_page_load_job) return -1;
   if (stop_first) browser_->StopDocumentLoads(this);
   DocumentWatch watch(this);
   browser_->Lock();
-  LoadJob* job = g_job_factories->MakePageLoadJob(this, url, charset_, pending_scroll_x_, pending_scroll_y_,
-                                                  (flags_ & kDocumentScrollPending) ? 1 : 0);
+  LoadJob* job = make_page_load_job(this, url, charset_, pending_scroll_x_, pending_scroll_y_,
+                                    (flags_ & kDocumentScrollPending) ? 1 : 0);
   pending_scroll_x_ = 0;
   pending_scroll_y_ = 0;
   if (job) browser_->RequestNavigation(job, url, GetBaseURL(), this, 0);
@@ -462,16 +484,16 @@ void HTMLDocument::RequestResource(const char16_t* url_text, HTMLElement* elemen
     return;
   }
   LoadJob* job = nullptr;
-  if (g_job_factories && g_job_factories->MakeImageLoadJob) {
+  if (auto make_image_load_job = g_job_factories.Get().MakeImageLoadJob) {
     browser_->Lock();
-    job = g_job_factories->MakeImageLoadJob(&url, key, this, browser_);
+    job = make_image_load_job(&url, key, this, browser_);
     if (job) browser_->RequestNavigation(job, &url, GetBaseURL(), this, 0);
     browser_->Unlock();
   }
   if (!job) DropResourceWaiters(key);
 }
 
-// Only the notice {3, 7} (an image is ready) from a cached image counts; the
+// Only the image-ready notice (IsImageReadyNotice) from a cached image counts; the
 // image reports the key it was requested under and goes into the cache,
 // which then calls NotifyResourceWaiters.
 void HTMLDocument::OnResourceLoaded(void*, const ControlNotice*) {}

@@ -49,7 +49,8 @@ enum CharsetSource : int32_t {
   kCharsetFromLoadJob = 3,
 };
 
-// The document write input, provided by the tree builder.  Without these
+// The document write input, provided by the tree builder and installed at
+// start-up (InstallWriteStack; see platform/service_hook.h).  Without these
 // operations a document cannot be written (OpenWriteStream answers -1).
 struct WriteStackOperations {
   WriteStack* (*Create)(HTMLElement* root);
@@ -58,9 +59,11 @@ struct WriteStackOperations {
   void (*Delete)(WriteStack* stack);
 };
 void SetWriteStackOperations(const WriteStackOperations* operations);
+constexpr WriteStackOperations kNoWriteStackOperations = {};
 
-// The load jobs a document makes, provided by the loaders.  A job that
-// cannot be made (null) is not requested.
+// The load jobs a document makes, provided by the loaders and installed at
+// start-up (see platform/service_hook.h).  A job that cannot be made (null)
+// is not requested; kNoDocumentJobFactories makes none.
 struct DocumentJobFactories {
   // The page load of `url` into the document, with its charset, the scroll
   // position to restore and whether it is a history navigation.
@@ -72,6 +75,7 @@ struct DocumentJobFactories {
                                Browser* browser);
 };
 void SetDocumentJobFactories(const DocumentJobFactories* factories);
+constexpr DocumentJobFactories kNoDocumentJobFactories = {};
 
 // The key of a resource: "HTTP://", "FILE://" or "LOCAL://" by scheme
 // (nothing for the others), the host as the Url reports it, ":" + the port
@@ -112,6 +116,8 @@ class HTMLDocument : public Referable {
   HTMLDocument* GetParentDocument() const;
   // How many frame documents lie above this one.
   int32_t GetFrameDepth() const;
+  // Whether `other` is shown in a frame below this document, at any depth.
+  bool IsAncestorOf(const HTMLDocument* other) const;
 
   // FindInSubtree from BODY; null without BODY.
   HTMLElement* Walk(ElementVisitor* visitor, void* argument);
@@ -172,7 +178,7 @@ class HTMLDocument : public Referable {
   // Resources.  The element waits in at most one list, for the resource it
   // asked for last.  Nothing happens without a browser.
   void RequestResource(const char16_t* url_text, HTMLElement* element);
-  // The listener operation: an image is ready (notice {3, 7}).
+  // The listener operation: an image is ready (IsImageReadyNotice).
   void OnResourceLoaded(void* source, const ControlNotice* notice);
   // Notifies every element waiting for the key with the source and notice.
   void NotifyResourceWaiters(const char16_t* key, void* source, const ControlNotice* notice);

@@ -181,7 +181,6 @@ int HTMLElement::GetDisplayKind() {
 }
 int HTMLElement::GetBreakFlags() { return 0; }
 int HTMLElement::GetClear() { return kClearNone; }
-int HTMLElement::GetReservedFlag() { return 0; }
 int HTMLElement::IsParentWrapping() { return parent_ ? parent_->IsWrapping() : 1; }
 int HTMLElement::IsWrapping() { return parent_ ? parent_->IsWrapping() : 1; }
 int HTMLElement::GetVisibility() {
@@ -301,9 +300,11 @@ void HTMLElementContainer::DeleteAllChildren() {
   }
 }
 
-void HTMLElementContainer::OnChildAdded(HTMLElement*) { NotifyDisplay(4); }
+void HTMLElementContainer::OnChildAdded(HTMLElement*) { NotifyDisplay(kChangeChildAdded); }
 
-void HTMLElementContainer::OnChildRemoved(HTMLElement*, HTMLElement*) { NotifyDisplay(5); }
+void HTMLElementContainer::OnChildRemoved(HTMLElement*, HTMLElement*) {
+  NotifyDisplay(kChangeChildRemoved);
+}
 
 // ---------------------------------------------------------------------------
 // Markup: the writers print the tag back from the attribute block.
@@ -366,7 +367,7 @@ char16_t* HTMLElement::CopyBlockAttribute(int32_t attribute_id) const {
 }
 
 // ---------------------------------------------------------------------------
-// 60-67
+// Browser, finding and events
 // ---------------------------------------------------------------------------
 
 Browser* HTMLElement::GetBrowser() {
@@ -501,7 +502,7 @@ int HTMLElement::SetAttribute(int32_t attribute_id, const char16_t* value, HTMLD
       if (!document || !document->GetStyleEngine()) return 0;
       flags_ |= kFlagInlineStyle;
       document->SetInlineStyle(this, value);
-      StyleChanged(19);
+      StyleChanged(kChangeStyle);
       return 1;
     default: {
       const char* name = nullptr;
@@ -608,7 +609,7 @@ void HTMLElement::ParseEventHandlerAttribute(const char16_t* text) {
 }
 
 // ---------------------------------------------------------------------------
-// 96-101
+// Form membership and element kind
 // ---------------------------------------------------------------------------
 
 HTMLElement* HTMLElement::GetForm() { return form_ ? static_cast<HTMLElement*>(form_->Get()) : nullptr; }

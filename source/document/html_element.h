@@ -4,10 +4,11 @@
 // atoms for selector matching), the attributes as parsed, the native and
 // script event handlers, the script object and a flag word.
 //
-// Its interface is one fixed sequence of 153 virtual operations that every
-// element class keeps in this order: the 45 LayoutUnit operations, then the
-// element operations 45-152 below.  Element classes append their own after
-// them.  HTMLElementContainer adds the child list.
+// Its virtual operations come first as a LayoutUnit (what the line builder
+// and the boxes ask), then the element's own: the child list, markup,
+// events, form properties, form membership, and style, display and
+// geometry.  Element classes add their own after these.
+// HTMLElementContainer adds the child list.
 #pragma once
 
 #include <cstdint>
@@ -101,12 +102,11 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   HTMLElement(const HtmlToken* tag, HTMLDocument* document, ScriptObject* script_object = nullptr);
   ~HTMLElement() override;
 
-  // --- 0-44: LayoutUnit -----------------------------------------------------
+  // --- LayoutUnit -------------------------------------------------------------
   // (Notify and the destructor are the shared ones.)
   int GetDisplayKind() override;
   int GetBreakFlags() override;
   int GetClear() override;
-  int GetReservedFlag() override;
   int IsParentWrapping() override;
   int IsWrapping() override;
   int GetVisibility() override;
@@ -133,7 +133,7 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   void AttachDisplay(DisplayElement* parent, DisplayElement* before) override;
   void AdoptManager(DisplayElement* display) override;
 
-  // --- 45-55: children --------------------------------------------------------
+  // --- children: the base has none; HTMLElementContainer keeps the list -------
   virtual void DeleteAllChildren();
   virtual void PrependChild(HTMLElement* child);
   virtual void InsertChildAfter(HTMLElement* child, HTMLElement* reference);
@@ -148,13 +148,13 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   // nearest ancestor that has one, else null.
   virtual HTMLElement* GetNextInPreOrder();
 
-  // --- 56-59: markup ------------------------------------------------------------
+  // --- markup -------------------------------------------------------------------
   virtual void SetInnerHTML(const char16_t* text);
   virtual void SetOuterHTML(const char16_t* text);
   virtual void WriteInnerHTML(TextBuffer* buffer);
   virtual void WriteOuterHTML(TextBuffer* buffer);
 
-  // --- 60-67 --------------------------------------------------------------------
+  // --- browser, finding and events -------------------------------------------
   virtual Browser* GetBrowser();
   // Pre-order: this element when the visitor accepts it, else each child's
   // FindInSubtree in order; the first non-null answer.
@@ -166,7 +166,7 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   virtual void Reset();
   virtual void Select();
 
-  // --- 68-81: form property getters ----------------------------------------
+  // --- form property getters ------------------------------------------------
   virtual const char16_t* GetAccessKey();
   virtual const char16_t* GetAlt();
   virtual int GetChecked();
@@ -181,7 +181,7 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   virtual int32_t GetTabIndex();  // -1 (not a tab stop) in the base
   virtual const char16_t* GetValue();
   virtual const char16_t* GetAttribute(int32_t attribute_id);
-  // --- 82-95: the matching setters -------------------------------------------
+  // --- the matching setters -------------------------------------------------
   virtual void SetAccessKey(const char16_t* text);
   virtual void SetAlt(const char16_t* text);
   virtual void SetChecked(int checked);
@@ -200,7 +200,7 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   virtual int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
                            int notify);
 
-  // --- 96-101 ---------------------------------------------------------------------
+  // --- form membership and element kind ----------------------------------------
   virtual HTMLElement* GetForm();
   virtual void SetForm(HTMLElement* form);
   // 1 when GetName or the id equals the text, ASCII case ignored.
@@ -209,7 +209,7 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   virtual int32_t GetElementType();  // 21 in the base
   virtual int IsKindOf(int32_t code);
 
-  // --- 102-152: style, display and geometry -----------------------------------
+  // --- style, display and geometry ------------------------------------------
   virtual int GetTextAlign();
   virtual int32_t GetZIndex();
   // Called once the tree builder has placed the element.
@@ -334,7 +334,6 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   ObjectRefSlot font_entry_;
   int32_t display_kind_ = 0;
   const char16_t* id_atom_ = nullptr;
-  intptr_t reserved_[2] = {0, 0};
   HTMLElement* focus_sub_target_ = nullptr;
   int32_t focus_index_ = 0;
   NamedHandler* native_handler_ = nullptr;
@@ -379,7 +378,7 @@ class HTMLElementContainer : public HTMLElement {
 HTMLElement* FindAncestorMatching(HTMLElement* element, ElementVisitor* visitor);
 
 // The event code and handler name of an event attribute ("onblur" binds
-// event 12 under the name "onunfocus"); 0 for any other attribute.
+// kEventUnfocus under the name "onunfocus"); 0 for any other attribute.
 int32_t EventCodeOfAttribute(int32_t attribute_id, const char** handler_name);
 
 // Takes a weak reference to the object (or null) into the field, releasing

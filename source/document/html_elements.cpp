@@ -5,12 +5,13 @@
 #include "document/html_names.h"
 #include "document/text_node.h"
 #include "platform/charset.h"
+#include "platform/service_hook.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
 
 namespace {
 
-const ScriptElementOperations* g_script_operations = nullptr;
+ServiceHook<ScriptElementOperations> g_script_operations("script element operations");
 
 int16_t ClampedDecimal(const char16_t* value) {
   int32_t number = value ? sys_wcstol(value, 10) : 0;
@@ -232,11 +233,12 @@ HTMLListElement* HTMLListItemElement::GetList() {
 // ---------------------------------------------------------------------------
 
 void SetScriptElementOperations(const ScriptElementOperations* operations) {
-  g_script_operations = operations;
+  g_script_operations.Install(operations);
 }
 
 HTMLScriptElement::~HTMLScriptElement() {
-  if (script_ && g_script_operations) g_script_operations->Abort(script_);
+  const ScriptElementOperations* ops = g_script_operations.Installed();
+  if (script_ && ops && ops->Abort) ops->Abort(script_);
   script_ = nullptr;
   FreeWideString(name_);
   FreeWideString(src_);
@@ -264,9 +266,10 @@ int HTMLScriptElement::SetAttribute(int32_t attribute_id, const char16_t* value,
 }
 
 void HTMLScriptElement::FinishElement() {
-  const ScriptElementOperations* ops = g_script_operations;
   HTMLDocument* document = GetDocument();
-  if (script_ || !ops || !document) return;
+  if (script_ || !document) return;
+  const ScriptElementOperations* ops = &g_script_operations.Get();
+  if (!ops->Create) return;
   script_ = ops->Create(document);
   if (!script_) return;
   if (!src_) {
@@ -300,15 +303,16 @@ void HTMLScriptElement::FinishElement() {
 }
 
 int32_t HTMLScriptElement::PollScript() {
-  if (!script_ || !g_script_operations) return -1;
-  int32_t answer = g_script_operations->Run(script_);
+  const ScriptElementOperations* ops = g_script_operations.Installed();
+  if (!script_ || !ops || !ops->Run) return -1;
+  int32_t answer = ops->Run(script_);
   if (answer == 2) return 2;
   // The script may have been dropped while it ran (the element's document
   // was cleared); only a script still held is aborted here.
   if (script_) {
     Script* script = script_;
     script_ = nullptr;
-    g_script_operations->Abort(script);
+    ops->Abort(script);
   }
   return answer;
 }

@@ -131,9 +131,11 @@ class HTMLListItemElement : public HTMLDivElement {
 // --- SCRIPT -----------------------------------------------------------------
 
 // What a SCRIPT element asks of the script layer, which installs these
-// operations.  Without them no script is ever made: every SCRIPT keeps its
+// operations at start-up (see platform/service_hook.h).  Without them
+// (kNoScriptElementOperations) no script is ever made: every SCRIPT keeps its
 // source text as children.
 struct ScriptElementOperations {
+  // A table that has Create has every operation; the empty table has none.
   // A new empty script in the document's script context with its window
   // object as scope; null when the document has no script context or the
   // script cannot be made.
@@ -150,7 +152,9 @@ struct ScriptElementOperations {
   // charset; null when it cannot be made.
   LoadJob* (*MakeLoadJob)(HTMLScriptElement* element, HTMLDocument* document, int32_t charset);
 };
+// Null takes the hook back to "never installed".
 void SetScriptElementOperations(const ScriptElementOperations* operations);
+constexpr ScriptElementOperations kNoScriptElementOperations = {};
 
 class HTMLScriptElement : public HTMLElementContainer {
  public:

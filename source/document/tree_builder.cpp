@@ -12,12 +12,13 @@
 #include "document/text_node.h"
 #include "url/url.h"
 #include "platform/charset.h"
+#include "platform/service_hook.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
 
 namespace {
 
-const TreeBuilderServices* g_services = nullptr;
+ServiceHook<TreeBuilderServices> g_services("tree builder services");
 
 // The value of an attribute of a start tag with character references
 // decoded, held in `buffer`; null when the tag does not have it.
@@ -35,10 +36,24 @@ const char16_t* SkipSpace(const char16_t* text) {
   return text;
 }
 
+// The bytes of an element's attribute block, its end mark included.
+size_t AttributeBlockSize(const uint8_t* block) {
+  const uint8_t* p = block;
+  while (*p != HTMLElement::kAttributeBlockEnd) {
+    ++p;  // the attribute id
+    char16_t unit;
+    do {
+      sys_memcpy(&unit, p, 2);
+      p += 2;
+    } while (unit);
+  }
+  return static_cast<size_t>(p - block) + 1;
+}
+
 }  // namespace
 
-void SetTreeBuilderServices(const TreeBuilderServices* services) { g_services = services; }
-const TreeBuilderServices* GetTreeBuilderServices() { return g_services; }
+void SetTreeBuilderServices(const TreeBuilderServices* services) { g_services.Install(services); }
+const TreeBuilderServices* GetTreeBuilderServices() { return g_services.Installed(); }
 
 // ---------------------------------------------------------------------------
 // Life
@@ -84,6 +99,7 @@ TreeBuilder::TreeBuilder(HTMLElement* root) {
 }
 
 TreeBuilder::~TreeBuilder() {
+  RestyleBodyIfPending(true);
   PopTo(-1);
   ForgetBeforeTable();
   ReleaseWeakRef(document_);
@@ -113,6 +129,7 @@ int32_t TreeBuilder::Write(char16_t* text, int32_t length, HtmlTokenizer* state)
   while (used < length) {
     if (mode_ & kModeStopRequested) {
       status_ = kStatusStopped;
+      RestyleBodyIfPending(false);
       return used;
     }
     int32_t n = state->NextToken(&token, text + used, length - used);
@@ -145,6 +162,7 @@ int32_t TreeBuilder::Write(char16_t* text, int32_t length, HtmlTokenizer* state)
     // Comments, declarations and CDATA sections leave no trace.
   }
   if (mode_ & kModeStopRequested) status_ = kStatusStopped;
+  RestyleBodyIfPending(false);
   return used;
 }
 
@@ -372,11 +390,12 @@ void TreeBuilder::EndStyle() {
   mode_ &= ~kModeSpecialText;
   HTMLDocument* document = GetDocument();
   StyleEngine* engine = document ? document->GetStyleEngine() : nullptr;
-  if (engine && g_services) {
-    if ((mode_ & kModeStyle) && g_services->ParseStyleSheet) {
-      g_services->ParseStyleSheet(engine, special_text_.GetText(), document->GetURL(), 1);
+  if (engine) {
+    const TreeBuilderServices& services = g_services.Get();
+    if ((mode_ & kModeStyle) && services.ParseStyleSheet) {
+      services.ParseStyleSheet(engine, special_text_.GetText(), document->GetURL(), 1);
     }
-    if (g_services->BeginStyleSheet) g_services->BeginStyleSheet(engine);
+    if (services.BeginStyleSheet) services.BeginStyleSheet(engine);
   }
   mode_ &= ~kModeStyle;
   special_text_.Clear();
@@ -472,8 +491,41 @@ void TreeBuilder::HandleBody(HtmlToken* token) {
   HTMLDocument* document = GetDocument();
   HTMLElement* body = document ? document->GetBody() : nullptr;
   if (!body) return;
+  // A BODY tag that changes nothing (no attributes, or those the BODY already
+  // holds) restyles nothing: concatenated pages repeat theirs hundreds of
+  // times.  An inline style is applied again whatever the block says, so a
+  // tag carrying one always counts as a change.
+  if (token->attributeCount == 0) return;
+  const uint8_t* old_block = body->GetAttributeBlock();
+  std::string before;
+  if (old_block) before.assign(reinterpret_cast<const char*>(old_block), AttributeBlockSize(old_block));
+  uint32_t old_flags = body->GetFlags();
+  const char16_t* old_id = body->GetIdAtom();
+  bool inline_style = GetTokenAttribute(token, kAttrStyle) != nullptr;
   body->ApplyAttributes(token, document, &scratch_, 1);
-  body->StyleChangedDeep(19, 14);
+  const uint8_t* new_block = body->GetAttributeBlock();
+  bool same = !inline_style && new_block && before.size() == AttributeBlockSize(new_block) &&
+              before.compare(0, before.size(), reinterpret_cast<const char*>(new_block),
+                             before.size()) == 0 &&
+              old_flags == body->GetFlags() && old_id == body->GetIdAtom();
+  if (same) return;
+  // The BODY itself at once; its descendants later, once for many BODY tags
+  // (RestyleBodyIfPending).
+  body->StyleChanged(19);
+  body_restyle_pending_ = true;
+}
+
+// Nothing reads style while the builder runs, so the descendants are told
+// when a write ends, once however many BODY tags it held.  A document that
+// nothing can look at between writes (no view, no script context: a page
+// parsed without being shown) is told once, when its parse ends, so that
+// restyling stays linear in the page.
+void TreeBuilder::RestyleBodyIfPending(bool parse_ended) {
+  if (!body_restyle_pending_) return;
+  HTMLDocument* document = GetDocument();
+  if (!parse_ended && document && !document->GetView() && !document->GetScriptContext()) return;
+  body_restyle_pending_ = false;
+  if (HTMLElement* body = document ? document->GetBody() : nullptr) body->StyleChangedDeep(19, 14);
 }
 
 void TreeBuilder::HandleMeta(HtmlToken* token) {
@@ -499,12 +551,12 @@ void TreeBuilder::HandleMeta(HtmlToken* token) {
     } else if (delay == 0) {
       return;
     }
-    if (g_services && g_services->NavigateLater) {
-      g_services->NavigateLater(document, url, delay * 1000);
+    if (auto navigate_later = g_services.Get().NavigateLater) {
+      navigate_later(document, url, delay * 1000);
     }
   } else if (CompareWideNarrowNoCase(equiv, "set-cookie") == 0) {
-    if (g_services && g_services->SetCookie) {
-      g_services->SetCookie(document->GetURL()->GetHost(), document->GetURL()->GetPath(), content);
+    if (auto set_cookie = g_services.Get().SetCookie) {
+      set_cookie(document->GetURL()->GetHost(), document->GetURL()->GetPath(), content);
     }
   } else if (CompareWideNarrowNoCase(equiv, "content-type") == 0) {
     const char16_t* charset = FindNarrowInWideNoCase(content, "charset");
@@ -533,14 +585,16 @@ void TreeBuilder::HandleLink(HtmlToken* token) {
   const char16_t* href = DecodedAttribute(token, kAttrHref, &href_buffer);
   StyleEngine* engine = document->GetStyleEngine();
   Browser* browser = document->GetBrowser();
-  if (!href || !engine || !browser || !g_services || !g_services->MakeStyleLoadJob) return;
+  if (!href || !engine || !browser) return;
+  auto make_style_load_job = g_services.Get().MakeStyleLoadJob;
+  if (!make_style_load_job) return;
   const char16_t* charset_name = DecodedAttribute(token, kAttrCharset, &charset_buffer);
   int32_t charset = charset_name ? CharsetIdFromWideName(charset_name) : -1;
   const Url* base = document->GetBaseURL();
   Url url;
   url.Parse(href, base);
   browser->Lock();
-  if (LoadJob* job = g_services->MakeStyleLoadJob(engine, &url, charset)) {
+  if (LoadJob* job = make_style_load_job(engine, &url, charset)) {
     browser->RequestNavigation(job, &url, base, document, 0);
   }
   browser->Unlock();

@@ -27,9 +27,8 @@ class StyleEngine;
 class Url;
 
 // What the builder hands to the style engine, the cookie store, the
-// document's timed navigation and the style-sheet loader.  Each of them is
-// installed by its own subsystem; an operation that is not installed (null)
-// is skipped.
+// document's timed navigation and the style-sheet loader, installed at
+// start-up (see platform/service_hook.h).  A null operation is skipped.
 struct TreeBuilderServices {
   // Parses a complete sheet (STYLE element content) with the base URL.
   void (*ParseStyleSheet)(StyleEngine* engine, const char16_t* text, const Url* base, int final);
@@ -42,8 +41,12 @@ struct TreeBuilderServices {
   // The load job of a style sheet for the engine; null when it cannot be made.
   LoadJob* (*MakeStyleLoadJob)(StyleEngine* engine, const Url* url, int32_t charset);
 };
+// Installs the services; kNoTreeBuilderServices says none exist, null takes
+// the hook back to "never installed".
 void SetTreeBuilderServices(const TreeBuilderServices* services);
+// The installed services, or null.
 const TreeBuilderServices* GetTreeBuilderServices();
+constexpr TreeBuilderServices kNoTreeBuilderServices = {};
 // Installs the engine's one table of these services (see
 // tree_builder_services.cpp).
 void InstallTreeBuilderServices();
@@ -123,6 +126,8 @@ class TreeBuilder {
   // Tags handled by the builder itself.
   void HandleBase(HtmlToken* token);
   void HandleBody(HtmlToken* token);
+  // The deep restyle that changed BODY attributes left for later.
+  void RestyleBodyIfPending(bool parse_ended);
   void HandleMeta(HtmlToken* token);
   void HandleLink(HtmlToken* token);
   void BeginSpecialText(uint32_t extra_modes);
@@ -162,6 +167,7 @@ class TreeBuilder {
   // source text and is finished at its end tag.
   WeakRef* unopened_script_ = nullptr;
   uint8_t line_start_ = 1;
+  bool body_restyle_pending_ = false;
   TextBuffer special_text_;
   TextBuffer text_;
   TextBuffer scratch_{32};

@@ -1,6 +1,7 @@
 // The one table of services the tree builder hands work to, installed at
-// start-up by InstallTreeBuilderServices.  Each entry belongs to its
-// subsystem; an entry that is not built yet stays empty.
+// start-up (InstallEngineServices) by InstallTreeBuilderServices.  Each entry
+// belongs to its subsystem; one that is not built yet stays empty, which
+// says the service is absent.
 #include "document/tree_builder.h"
 #include "layout/style_engine.h"
 

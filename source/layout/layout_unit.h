@@ -4,8 +4,8 @@
 // them both implement it, so an element without a display, a text run and a
 // laid-out box are treated alike.
 //
-// The 45 operations keep this order in every class and come first among its
-// virtual operations.  Small queries answer 16-bit values in an int; callers
+// Its operations come first among the virtual operations of every class
+// that implements it, in the order below.  Small queries answer 16-bit values in an int; callers
 // mask them with 0xFFFF.  Lengths are signed 32-bit pixels.
 //
 // Operations with a body here are the shared defaults (answer 0, answer 1,
@@ -82,15 +82,13 @@ enum VerticalAlignCode : int {
 
 class LayoutUnit {
  public:
-  // 1. A change notice from `source` (an element, display or image).
+  // A change notice from `source` (an element, display or image).
   virtual void Notify(void* source, const ControlNotice* notice);
-  // 2.
   virtual ~LayoutUnit();
-  // 3-13: kinds and codes (see the enums above).
+  // Kinds and codes (see the enums above).
   virtual int GetDisplayKind() = 0;
   virtual int GetBreakFlags() = 0;
   virtual int GetClear() = 0;
-  virtual int GetReservedFlag() = 0;  // every class answers 0
   virtual int IsParentWrapping() = 0;
   virtual int IsWrapping();  // 1: white space may break lines
   virtual int GetVisibility() = 0;
@@ -98,7 +96,7 @@ class LayoutUnit {
   virtual int GetFloat() = 0;
   virtual int GetLineAlign() = 0;
   virtual int GetVerticalAlign() = 0;
-  // 14-25: offsets, widths, margins, baseline and spacing in pixels.
+  // Offsets, widths, margins, baseline and spacing in pixels.
   virtual int32_t GetOffsetLeft() = 0;
   virtual int32_t GetOffsetTop() = 0;
   virtual int32_t GetMinWidth() = 0;
@@ -111,19 +109,19 @@ class LayoutUnit {
   virtual int32_t GetMarginRight() = 0;
   virtual int32_t GetBaseline() = 0;
   virtual int32_t GetBlockSpacing() = 0;
-  // 26-28: cutting.  1 when a cut was made (first and rest may be null),
+  // Cutting.  1 when a cut was made (first and rest may be null),
   // 0 when the unit cannot be cut.
   virtual int SplitToWidth(int32_t width, LayoutUnit** first, LayoutUnit** rest);
   virtual int SplitAtFirstBreak(LayoutUnit** first, LayoutUnit** rest);
   virtual int SplitAtCarriedBreak(LayoutUnit** first, LayoutUnit** rest);
-  // 29-34: breaking and trimming.
+  // Breaking and trimming.
   virtual int CanBreakBefore();
   virtual int CanBreakAfter();
   virtual int HasInnerBreak();
   virtual void TrimTrailingSpace();
   virtual void TrimLeadingSpace();
   virtual int32_t GetRequiredWidth();  // default: GetMinWidth()
-  // 35-41: placement.
+  // Placement.
   virtual void SetContainingWidth(int32_t containing_width, int32_t available_width) = 0;
   virtual void SetContainingHeight(int32_t height) = 0;
   virtual void PlaceAt(int32_t x, int32_t y) = 0;
@@ -131,7 +129,7 @@ class LayoutUnit {
   virtual void ReleaseFromLine() = 0;
   virtual void AttachDisplay(DisplayElement* parent, DisplayElement* before) = 0;
   virtual void AdoptManager(DisplayElement* display) = 0;
-  // 42-45: positioned layout and intrinsic sizes.
+  // Positioned layout and intrinsic sizes.
   virtual DisplayGeometry* Layout(DisplayElement* parent, DisplayGeometry* viewport,
                                   DisplayGeometry* container);
   virtual int IsTopAuto(int allow_percent);
@@ -150,7 +148,6 @@ class BoundaryUnit : public LayoutUnit {
   int GetDisplayKind() override { return kind_; }
   int GetBreakFlags() override { return 0; }
   int GetClear() override { return kClearNone; }
-  int GetReservedFlag() override { return 0; }
   int IsParentWrapping() override { return 1; }
   int IsWrapping() override { return 1; }
   int GetVisibility() override { return kVisibilityHidden; }

@@ -8,6 +8,7 @@
 #include "url/url.h"
 #include "net/url_stream.h"
 #include "platform/charset.h"
+#include "platform/mime_types.h"
 #include "platform/sys.h"
 #include "platform/sys_format.h"
 #include "port/fs.h"
@@ -26,110 +27,110 @@ struct ExtensionMime {
   int32_t mime;
 };
 
-// Upper-case extensions in byte order, with their MIME ids.
+// Upper-case extensions in byte order, with their MIME types.
 const ExtensionMime kExtensionMimeTable[] = {
-    {"323", 37},  // text/h323
-    {"AI", 3},  // application/postscript
-    {"AIF", 13},  // audio/x-aiff
-    {"AIFC", 13},  // audio/x-aiff
-    {"AIFF", 13},  // audio/x-aiff
-    {"ASF", 53},  // video/x-ms-asf
-    {"ASP", 38},  // text/html
-    {"ASR", 53},  // video/x-ms-asf
-    {"ASX", 53},  // video/x-ms-asf
-    {"AU", 10},  // audio/basic
-    {"AVI", 54},  // video/x-msvideo
-    {"BAS", 40},  // text/plain
-    {"BIN", 1},  // application/octet-stream
-    {"BMP", 17},  // image/bmp
-    {"C", 40},  // text/plain
-    {"CHM", 38},  // text/html
-    {"CLA", 1},  // application/octet-stream
-    {"CLASS", 1},  // application/octet-stream
-    {"COD", 18},  // image/cis-cod
-    {"CPP", 40},  // text/plain
-    {"CSS", 36},  // text/css
-    {"DMS", 1},  // application/octet-stream
-    {"EPS", 3},  // application/postscript
-    {"ETX", 47},  // text/x-setext
-    {"EXE", 1},  // application/octet-stream
-    {"FLR", 56},  // x-world/x-vrml
-    {"GIF", 19},  // image/gif
-    {"GTAR", 5},  // application/x-gtar
-    {"GZ", 6},  // application/x-gzip
-    {"GZIP", 6},  // application/x-gzip
-    {"H", 40},  // text/plain
-    {"HPP", 40},  // text/plain
-    {"HTC", 46},  // text/x-component
-    {"HTM", 38},  // text/html
-    {"HTML", 38},  // text/html
-    {"HTT", 45},  // text/webviewhtml
-    {"ICO", 26},  // image/x-icon
-    {"IEF", 20},  // image/ief
-    {"JFIF", 22},  // image/pipeg
-    {"JPE", 21},  // image/jpeg
-    {"JPEG", 21},  // image/jpeg
-    {"JPG", 21},  // image/jpeg
-    {"JS", 7},  // application/x-javascript
-    {"JSP", 38},  // text/html
-    {"LHA", 1},  // application/octet-stream
-    {"LSF", 51},  // video/x-la-asf
-    {"LSX", 51},  // video/x-la-asf
-    {"LZH", 1},  // application/octet-stream
-    {"M3U", 14},  // audio/x-mpegurl
-    {"MHT", 35},  // message/rfc822
-    {"MHTML", 35},  // message/rfc822
-    {"MID", 11},  // audio/mid
-    {"MOV", 50},  // video/quicktime
-    {"MOVIE", 55},  // video/x-sgi-movie
-    {"MP2", 49},  // video/mpeg
-    {"MP3", 12},  // audio/mpeg
-    {"MPA", 49},  // video/mpeg
-    {"MPE", 49},  // video/mpeg
-    {"MPEG", 49},  // video/mpeg
-    {"MPG", 49},  // video/mpeg
-    {"MPV2", 49},  // video/mpeg
-    {"NWS", 35},  // message/rfc822
-    {"ODA", 0},  // application/oda
-    {"PBM", 28},  // image/x-portable-bitmap
-    {"PDF", 2},  // application/pdf
-    {"PGM", 29},  // image/x-portable-graymap
-    {"PHP", 38},  // text/html
-    {"PNG", 23},  // image/png
-    {"PNM", 27},  // image/x-portable-anymap
-    {"PPM", 30},  // image/x-portable-pixmap
-    {"PS", 3},  // application/postscript
-    {"QT", 50},  // video/quicktime
-    {"RA", 15},  // audio/x-pn-realaudio
-    {"RAM", 15},  // audio/x-pn-realaudio
-    {"RAS", 25},  // image/x-cmu-raster
-    {"RGB", 31},  // image/x-rgb
-    {"RMI", 11},  // audio/mid
-    {"RTF", 41},  // text/richtext
-    {"RTX", 41},  // text/richtext
-    {"SCT", 42},  // text/scriptlet
-    {"SND", 10},  // audio/basic
-    {"STM", 38},  // text/html
-    {"TAR", 8},  // application/x-tar
-    {"TEXT", 40},  // text/plain
-    {"TIF", 24},  // image/tiff
-    {"TIFF", 24},  // image/tiff
-    {"TSV", 43},  // text/tab-separated-values
-    {"TXT", 40},  // text/plain
-    {"ULS", 39},  // text/iuls
-    {"VCF", 44},  // text/vcard
-    {"VRML", 56},  // x-world/x-vrml
-    {"WAV", 16},  // audio/x-wav
-    {"WRL", 56},  // x-world/x-vrml
-    {"WRZ", 56},  // x-world/x-vrml
-    {"XAF", 56},  // x-world/x-vrml
-    {"XBM", 32},  // image/x-xbitmap
-    {"XML", 48},  // text/xml
-    {"XOF", 56},  // x-world/x-vrml
-    {"XPM", 33},  // image/x-xpixmap
-    {"XWD", 34},  // image/x-xwindowdump
-    {"Z", 4},  // application/x-compress
-    {"ZIP", 9},  // application/zip
+    {"323", kMimeTextH323},
+    {"AI", kMimeApplicationPostscript},
+    {"AIF", kMimeAudioXAiff},
+    {"AIFC", kMimeAudioXAiff},
+    {"AIFF", kMimeAudioXAiff},
+    {"ASF", kMimeVideoXMsAsf},
+    {"ASP", kMimeTextHtml},
+    {"ASR", kMimeVideoXMsAsf},
+    {"ASX", kMimeVideoXMsAsf},
+    {"AU", kMimeAudioBasic},
+    {"AVI", kMimeVideoXMsvideo},
+    {"BAS", kMimeTextPlain},
+    {"BIN", kMimeApplicationOctetStream},
+    {"BMP", kMimeImageBmp},
+    {"C", kMimeTextPlain},
+    {"CHM", kMimeTextHtml},
+    {"CLA", kMimeApplicationOctetStream},
+    {"CLASS", kMimeApplicationOctetStream},
+    {"COD", kMimeImageCisCod},
+    {"CPP", kMimeTextPlain},
+    {"CSS", kMimeTextCss},
+    {"DMS", kMimeApplicationOctetStream},
+    {"EPS", kMimeApplicationPostscript},
+    {"ETX", kMimeTextXSetext},
+    {"EXE", kMimeApplicationOctetStream},
+    {"FLR", kMimeXWorldXVrml},
+    {"GIF", kMimeImageGif},
+    {"GTAR", kMimeApplicationXGtar},
+    {"GZ", kMimeApplicationXGzip},
+    {"GZIP", kMimeApplicationXGzip},
+    {"H", kMimeTextPlain},
+    {"HPP", kMimeTextPlain},
+    {"HTC", kMimeTextXComponent},
+    {"HTM", kMimeTextHtml},
+    {"HTML", kMimeTextHtml},
+    {"HTT", kMimeTextWebviewhtml},
+    {"ICO", kMimeImageXIcon},
+    {"IEF", kMimeImageIef},
+    {"JFIF", kMimeImagePipeg},
+    {"JPE", kMimeImageJpeg},
+    {"JPEG", kMimeImageJpeg},
+    {"JPG", kMimeImageJpeg},
+    {"JS", kMimeApplicationXJavascript},
+    {"JSP", kMimeTextHtml},
+    {"LHA", kMimeApplicationOctetStream},
+    {"LSF", kMimeVideoXLaAsf},
+    {"LSX", kMimeVideoXLaAsf},
+    {"LZH", kMimeApplicationOctetStream},
+    {"M3U", kMimeAudioXMpegurl},
+    {"MHT", kMimeMessageRfc822},
+    {"MHTML", kMimeMessageRfc822},
+    {"MID", kMimeAudioMid},
+    {"MOV", kMimeVideoQuicktime},
+    {"MOVIE", kMimeVideoXSgiMovie},
+    {"MP2", kMimeVideoMpeg},
+    {"MP3", kMimeAudioMpeg},
+    {"MPA", kMimeVideoMpeg},
+    {"MPE", kMimeVideoMpeg},
+    {"MPEG", kMimeVideoMpeg},
+    {"MPG", kMimeVideoMpeg},
+    {"MPV2", kMimeVideoMpeg},
+    {"NWS", kMimeMessageRfc822},
+    {"ODA", kMimeApplicationOda},
+    {"PBM", kMimeImageXPortableBitmap},
+    {"PDF", kMimeApplicationPdf},
+    {"PGM", kMimeImageXPortableGraymap},
+    {"PHP", kMimeTextHtml},
+    {"PNG", kMimeImagePng},
+    {"PNM", kMimeImageXPortableAnymap},
+    {"PPM", kMimeImageXPortablePixmap},
+    {"PS", kMimeApplicationPostscript},
+    {"QT", kMimeVideoQuicktime},
+    {"RA", kMimeAudioXPnRealaudio},
+    {"RAM", kMimeAudioXPnRealaudio},
+    {"RAS", kMimeImageXCmuRaster},
+    {"RGB", kMimeImageXRgb},
+    {"RMI", kMimeAudioMid},
+    {"RTF", kMimeTextRichtext},
+    {"RTX", kMimeTextRichtext},
+    {"SCT", kMimeTextScriptlet},
+    {"SND", kMimeAudioBasic},
+    {"STM", kMimeTextHtml},
+    {"TAR", kMimeApplicationXTar},
+    {"TEXT", kMimeTextPlain},
+    {"TIF", kMimeImageTiff},
+    {"TIFF", kMimeImageTiff},
+    {"TSV", kMimeTextTabSeparatedValues},
+    {"TXT", kMimeTextPlain},
+    {"ULS", kMimeTextIuls},
+    {"VCF", kMimeTextVcard},
+    {"VRML", kMimeXWorldXVrml},
+    {"WAV", kMimeAudioXWav},
+    {"WRL", kMimeXWorldXVrml},
+    {"WRZ", kMimeXWorldXVrml},
+    {"XAF", kMimeXWorldXVrml},
+    {"XBM", kMimeImageXXbitmap},
+    {"XML", kMimeTextXml},
+    {"XOF", kMimeXWorldXVrml},
+    {"XPM", kMimeImageXXpixmap},
+    {"XWD", kMimeImageXXwindowdump},
+    {"Z", kMimeApplicationXCompress},
+    {"ZIP", kMimeApplicationZip},
 };
 constexpr int kExtensionMimeCount = sizeof kExtensionMimeTable / sizeof kExtensionMimeTable[0];
 static_assert(kExtensionMimeCount == 102, "extension table");

@@ -19,8 +19,6 @@ class LoadJob {
   // Prepares the granted stream block and opens it on the job's address:
   // 0 or -1.  A null block answers -1.
   virtual int32_t StartStream(UrlStream* stream) = 0;
-  virtual int32_t Reserved1() { return -1; }
-  virtual int32_t Reserved2() { return -1; }
   // Marks the job aborted; subclasses also undo what they hold.
   virtual void Abort() { aborted_ = 1; }
   virtual Browser* GetBrowser() = 0;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t kMimeJavascript = 7;
-
 struct LocalStreamData {
   int32_t index;
   uint32_t offset;
@@ -39,7 +37,7 @@ const ResourceName kResourceNames[kLocalResourcesUsed] = {
     {"loadChrome.html", kMimeTextHtml},
     {"style.css", kMimeTextCss},
     {"calculator.css", kMimeTextCss},
-    {"calculator1.js", kMimeJavascript},
+    {"calculator1.js", kMimeApplicationXJavascript},
     {"up.png", kMimeImagePng},
     {"up001.png", kMimeImagePng},
     {"up002.png", kMimeImagePng},
@@ -91,7 +89,7 @@ struct Table {
       slot.mime = kResourceNames[i].mime;
       bool image = slot.mime == kMimeImagePng || slot.mime == kMimeImageGif ||
                    slot.mime == kMimeImageJpeg;
-      slot.charset = image ? -1 : kCharsetUsAscii;
+      slot.charset = image ? kCharsetNone : kCharsetUsAscii;
       if (const EmbeddedResource* embedded = FindEmbeddedResource(slot.name)) {
         slot.data = embedded->data;
         slot.size = embedded->size;

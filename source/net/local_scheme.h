@@ -14,8 +14,7 @@ struct LocalResource {
   int32_t mime;               // MIME id
   uint32_t size;              // bytes
   const unsigned char* data;  // null when the program carries no such file
-  uintptr_t reserved[2];
-  int32_t charset;            // 0 for pages, style sheets and the script; -1 for images
+  int32_t charset;            // us-ascii for pages, style sheets and the script; none for images
 };
 
 constexpr int kLocalResourceSlots = 149;

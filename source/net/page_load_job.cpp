@@ -9,7 +9,6 @@
 #include "document/browser.h"
 #include "document/html_document.h"
 #include "document/html_element.h"
-#include "document/tree_builder.h"
 #include "document/write_stack.h"
 #include "net/file_scheme.h"
 #include "net/scheme_handlers.h"
@@ -19,6 +18,7 @@
 #include "platform/charset.h"
 #include "platform/mime_types.h"
 #include "platform/object_lifetimes.h"
+#include "platform/service_hook.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
 #include "port/clock.h"
@@ -32,7 +32,7 @@ constexpr int32_t kReaderBuffer = 512;
 // input then grows up to this size before the page is given up as written.
 constexpr int32_t kLargestPendingInput = 1 << 20;
 
-const PageLoadHooks* g_hooks = nullptr;
+ServiceHook<PageLoadHooks> g_hooks("page load hooks");
 bool g_calculator_latch = false;
 
 const char16_t kCalculatorSubmitPath[] = u"newcalc.html?";
@@ -47,7 +47,7 @@ const char16_t PageLoadJob::kErrorPage[] =
     u"<html><title>Error</title><h1><b>Server not Found!</b></h1><p>Please enter a new "
     u"URL<p></html>";
 
-void SetPageLoadHooks(const PageLoadHooks* hooks) { g_hooks = hooks; }
+void SetPageLoadHooks(const PageLoadHooks* hooks) { g_hooks.Install(hooks); }
 void SetCalculatorSubmitLatch(bool set) { g_calculator_latch = set; }
 bool GetCalculatorSubmitLatch() { return g_calculator_latch; }
 
@@ -149,7 +149,7 @@ void PageLoadJob::Abort() {
   EndDocumentLoad();
   HTMLDocument* document = GetDocument();
   if (document != nullptr && draw_locked_) {
-    if (g_hooks != nullptr && g_hooks->ResumeDrawing != nullptr) g_hooks->ResumeDrawing(document);
+    if (auto resume = g_hooks.Get().ResumeDrawing) resume(document);
     draw_locked_ = 0;
   }
   ReleaseWeakRef(document_);
@@ -175,7 +175,7 @@ int32_t PageLoadJob::StartStream(UrlStream* stream) {
 }
 
 bool PageLoadJob::PrepareDocument(HTMLDocument* document) {
-  if (g_hooks != nullptr && g_hooks->ScrollTo != nullptr) g_hooks->ScrollTo(document, 0, 0);
+  if (auto scroll_to = g_hooks.Get().ScrollTo) scroll_to(document, 0, 0);
   document->Clear();
   if (document->OpenWriteStream() != 0) return false;
   document->SetURL(&url_);
@@ -329,18 +329,17 @@ int32_t PageLoadJob::PassToHost(HTMLDocument* document, const uint8_t* first,
 void PageLoadJob::Finish(HTMLDocument* document, bool set_url) {
   if (document != nullptr) {
     if (draw_locked_) {
-      if (g_hooks != nullptr && g_hooks->ResumeDrawing != nullptr) g_hooks->ResumeDrawing(document);
+      if (auto resume = g_hooks.Get().ResumeDrawing) resume(document);
       draw_locked_ = 0;
     }
     document->RefreshView();
+    const PageLoadHooks& hooks = g_hooks.Get();
     const char16_t* fragment = url_.GetFragment();
     if (fragment != nullptr && fragment[0] != 0) {
-      if (g_hooks != nullptr && g_hooks->ScrollToAnchor != nullptr) {
-        g_hooks->ScrollToAnchor(document, fragment);
-      }
-    } else if (restore_scroll_ && g_hooks != nullptr && g_hooks->ScrollTo != nullptr &&
-               (g_hooks->IsAtTopLeft == nullptr || g_hooks->IsAtTopLeft(document))) {
-      g_hooks->ScrollTo(document, scroll_x_, scroll_y_);
+      if (hooks.ScrollToAnchor != nullptr) hooks.ScrollToAnchor(document, fragment);
+    } else if (restore_scroll_ && hooks.ScrollTo != nullptr &&
+               (hooks.IsAtTopLeft == nullptr || hooks.IsAtTopLeft(document))) {
+      hooks.ScrollTo(document, scroll_x_, scroll_y_);
     }
     document->CloseWriteStream();
     if (set_url) document->SetURL(&url_);
@@ -362,13 +361,14 @@ int32_t PageLoadJob::Run() {
   }
 
   if (url_.GetScheme() == kSchemeJavascript) {
-    if (g_hooks == nullptr || g_hooks->RunJavascriptUrl == nullptr) return -1;
-    g_hooks->RunJavascriptUrl(document, url_.GetPath());
+    auto run_javascript_url = g_hooks.Get().RunJavascriptUrl;
+    if (run_javascript_url == nullptr) return -1;
+    run_javascript_url(document, url_.GetPath());
     return 0;
   }
 
-  if (g_hooks != nullptr && g_hooks->SuspendDrawing != nullptr) {
-    g_hooks->SuspendDrawing(document);
+  if (auto suspend = g_hooks.Get().SuspendDrawing) {
+    suspend(document);
     draw_locked_ = 1;
   }
   document->CloseWriteStream();
@@ -500,6 +500,5 @@ const DocumentJobFactories kFactories = {MakePageLoadJob, MakeNoImageJob};
 void InstallPageLoading() {
   InstallSchemeHandlers();
   InstallWriteStack();
-  InstallTreeBuilderServices();
   SetDocumentJobFactories(&kFactories);
 }

@@ -9,8 +9,8 @@
 
 struct WeakRef;
 
-// What the host may hand back with host event 8 (content the browser does
-// not display): the bytes of the resource are streamed to it.
+// What the host may hand back with kHostEventUnsupportedContent (content the
+// browser does not display): the bytes of the resource are streamed to it.
 class HostContentSink {
  public:
   virtual ~HostContentSink() = default;
@@ -19,16 +19,16 @@ class HostContentSink {
   virtual void Finish(int32_t last_result) = 0;
 };
 
-// The payload of host event 8.
+// The payload of kHostEventUnsupportedContent.
 struct UnsupportedContentPayload {
   const char16_t* url;  // the address's text form, valid during the event
   int32_t mime;
   int32_t charset;
 };
 
-// Connections to the parts that run around a page load: scripts, the view
-// and the calculator page.  Null entries are not connected; the job then
-// does without them.
+// Connections to the parts that run around a page load: scripts and the
+// view, installed at start-up (see platform/service_hook.h).  Null entries
+// are not connected; the job then does without them.
 struct PageLoadHooks {
   // Runs the text of a javascript: address in the document; 0 or -1.
   int32_t (*RunJavascriptUrl)(HTMLDocument* document, const char16_t* code);
@@ -41,7 +41,9 @@ struct PageLoadHooks {
   // Whether the view still shows its top-left corner.
   bool (*IsAtTopLeft)(HTMLDocument* document);
 };
+// Null takes the hook back to "never installed".
 void SetPageLoadHooks(const PageLoadHooks* hooks);
+constexpr PageLoadHooks kNoPageLoadHooks = {};
 
 // The calculator page's submit latch: while it is set, a load of exactly
 // "newcalc.html?" leaves the page as it is (and clears the latch).

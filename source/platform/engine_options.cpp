@@ -9,7 +9,8 @@ struct OptionWrite {
   int32_t value;
 };
 
-// Words 23 to 27 keep their zero start value, which is their default.
+// The scroll arrow overlap and the scroll frame's border width and colours
+// keep their zero start value, which is their default.
 const OptionWrite kDefaults[] = {
     {kOptionActiveLinkColor, 0xFF0000},
     {kOptionBodyBackgroundColor, 0xFFFFFF},

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-// The words that are read.  The others (0, 1, 4-8, 10-13, 19, 26, 29-33,
-// 44-47, 49-52) are reserved.
+// The words that are read.  The host sets words by their index, so the
+// indexes are fixed; the words between them are stored but read by nobody.
 enum EngineOption : int {
   kOptionActiveLinkColor = 2,
   kOptionBodyBackgroundColor = 3,

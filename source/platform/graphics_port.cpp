@@ -436,6 +436,11 @@ int32_t PumpMessage(HostServices* services, int32_t wait, int32_t* exit_code) {
   return 0;
 }
 
+void PostQuit(HostServices* services, int32_t exit_code) {
+  PortWindow* window = services ? static_cast<PortWindow*>(services->host) : nullptr;
+  if (window) window->PostQuitMessage(exit_code);
+}
+
 // ---------------------------------------------------------------- family matching
 
 inline char16_t FoldAscii(char16_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
@@ -518,6 +523,7 @@ int32_t CreateGraphicsPort(BrowserHostRecord* host, PortWindow* window) {
   c->dirty_rect = Rect{0, 0, 0, 0};
   c->services.PumpMessage = PumpMessage;
   c->services.host = window;
+  c->services.PostQuit = PostQuit;
   host->port = c;
   host->services = &c->services;
   return 0;

@@ -1,6 +1,6 @@
 // The engine's only way to draw, measure text, make fonts and make bitmaps.
 //
-// A GraphicsPort is a context whose first word points to a table of 38
+// A GraphicsPort is a context whose first word points to its table of
 // operations; callers go through the table and test an optional entry for
 // null before calling it.  Colours handed to the port are device colours
 // 0x00BBGGRR; the engine's own colours are 0x00RRGGBB (DeviceColourToRgb and
@@ -42,58 +42,64 @@ constexpr int32_t kFontStyleBold = 1;
 constexpr int32_t kFontStyleItalic = 2;
 
 struct GraphicsPortOps {
-  void (*GetCanvasRect)(GraphicsPort* port, Rect* out);                               // 1
-  void (*SetCapture)(GraphicsPort* port, void* display);                              // 2
-  void (*ReleaseCapture)(GraphicsPort* port, void* display);                          // 3
-  void (*InvalidateRect)(GraphicsPort* port, const Rect* rect);                       // 4
-  void (*BeginDraw)(GraphicsPort* port);                                              // 5
-  void (*GetClip)(GraphicsPort* port, Rect* out);                                     // 6
-  void (*SetClip)(GraphicsPort* port, const Rect* rect);                              // 7
-  void (*EndDraw)(GraphicsPort* port);                                                // 8
-  uint32_t (*DeviceColourToRgb)(GraphicsPort* port, uint32_t device_colour);          // 9
-  uint32_t (*MapColour)(GraphicsPort* port, uint32_t rgb, int32_t* error);            // 10
-  uint32_t (*GetSystemColour)(GraphicsPort* port, int32_t index);                     // 11
+  // The canvas, pointer capture, invalidation, clipping and nested drawing.
+  void (*GetCanvasRect)(GraphicsPort* port, Rect* out);
+  void (*SetCapture)(GraphicsPort* port, void* display);
+  void (*ReleaseCapture)(GraphicsPort* port, void* display);
+  void (*InvalidateRect)(GraphicsPort* port, const Rect* rect);
+  void (*BeginDraw)(GraphicsPort* port);
+  void (*GetClip)(GraphicsPort* port, Rect* out);
+  void (*SetClip)(GraphicsPort* port, const Rect* rect);
+  void (*EndDraw)(GraphicsPort* port);
+  // Colours.
+  uint32_t (*DeviceColourToRgb)(GraphicsPort* port, uint32_t device_colour);
+  uint32_t (*MapColour)(GraphicsPort* port, uint32_t rgb, int32_t* error);
+  uint32_t (*GetSystemColour)(GraphicsPort* port, int32_t index);
+  // Text, bitmaps and rectangles.
   void (*DrawText)(GraphicsPort* port, int32_t x, int32_t y, const char16_t* text,
                    uint32_t text_colour, uint32_t background_colour, int32_t opaque,
-                   DeviceFont* font);                                                 // 12
+                   DeviceFont* font);
   void (*DrawTextN)(GraphicsPort* port, int32_t x, int32_t y, const char16_t* text,
                     uint32_t text_colour, uint32_t background_colour, int32_t opaque,
-                    DeviceFont* font, int32_t count);                                 // 13
-  void (*DrawBitmap)(GraphicsPort* port, int32_t x, int32_t y, DeviceBitmap* bitmap);  // 14
-  void (*StretchBitmap)(GraphicsPort* port, const Rect* rect, DeviceBitmap* bitmap);  // 15
+                    DeviceFont* font, int32_t count);
+  void (*DrawBitmap)(GraphicsPort* port, int32_t x, int32_t y, DeviceBitmap* bitmap);
+  void (*StretchBitmap)(GraphicsPort* port, const Rect* rect, DeviceBitmap* bitmap);
   void (*DrawRect)(GraphicsPort* port, const Rect* rect, uint32_t edge_colour,
-                   uint32_t fill_colour, int32_t fill);                               // 16
+                   uint32_t fill_colour, int32_t fill);
+  // Fonts and text measurement.
   DeviceFont* (*CreateFont)(GraphicsPort* port, const char16_t* face_name,
                             const char16_t* generic_name, int32_t size, int32_t style,
-                            int32_t family_index);                                    // 17
-  DeviceFont* (*CreateDefaultFont)(GraphicsPort* port);                               // 18
-  void (*DeleteFont)(GraphicsPort* port, DeviceFont* font);                           // 19
-  int32_t (*GetFontFamilyCount)(GraphicsPort* port);                                  // 20
-  const char16_t* const* (*GetFontFaceNames)(GraphicsPort* port);                     // 21
-  const char16_t* const* (*GetGenericFamilyNames)(GraphicsPort* port);                // 22
-  int32_t (*GetTextHeight)(GraphicsPort* port, const char16_t* text, DeviceFont* font);  // 23
-  int32_t (*GetTextWidth)(GraphicsPort* port, const char16_t* text, DeviceFont* font);   // 24
+                            int32_t family_index);
+  DeviceFont* (*CreateDefaultFont)(GraphicsPort* port);
+  void (*DeleteFont)(GraphicsPort* port, DeviceFont* font);
+  int32_t (*GetFontFamilyCount)(GraphicsPort* port);
+  const char16_t* const* (*GetFontFaceNames)(GraphicsPort* port);
+  const char16_t* const* (*GetGenericFamilyNames)(GraphicsPort* port);
+  int32_t (*GetTextHeight)(GraphicsPort* port, const char16_t* text, DeviceFont* font);
+  int32_t (*GetTextWidth)(GraphicsPort* port, const char16_t* text, DeviceFont* font);
   int32_t (*GetTextHeightN)(GraphicsPort* port, const char16_t* text, DeviceFont* font,
-                            int32_t count);                                           // 25
+                            int32_t count);
   int32_t (*GetTextWidthN)(GraphicsPort* port, const char16_t* text, DeviceFont* font,
-                           int32_t count);                                            // 26
-  int32_t (*GetFontHeight)(GraphicsPort* port, DeviceFont* font);                     // 27
-  int32_t (*GetFontAscent)(GraphicsPort* port, DeviceFont* font);                     // 28 optional
-  DeviceBitmap* (*CreateBitmap)(GraphicsPort* port, const ImageDescriptor* descriptor);  // 29
-  void (*FreeBitmap)(GraphicsPort* port, DeviceBitmap* bitmap);                       // 30
+                           int32_t count);
+  int32_t (*GetFontHeight)(GraphicsPort* port, DeviceFont* font);
+  int32_t (*GetFontAscent)(GraphicsPort* port, DeviceFont* font);  // optional
+  // Bitmaps.
+  DeviceBitmap* (*CreateBitmap)(GraphicsPort* port, const ImageDescriptor* descriptor);
+  void (*FreeBitmap)(GraphicsPort* port, DeviceBitmap* bitmap);
   DeviceBitmap* (*CreateScaledBitmap)(GraphicsPort* port, DeviceBitmap* bitmap, int32_t width,
-                                      int32_t height);                                // 31
-  void (*FreeScaledBitmap)(GraphicsPort* port, DeviceBitmap* bitmap);                 // 32
-  int32_t (*GetBitmapWidth)(GraphicsPort* port, DeviceBitmap* bitmap);                // 33
-  int32_t (*GetBitmapHeight)(GraphicsPort* port, DeviceBitmap* bitmap);               // 34
+                                      int32_t height);
+  void (*FreeScaledBitmap)(GraphicsPort* port, DeviceBitmap* bitmap);
+  int32_t (*GetBitmapWidth)(GraphicsPort* port, DeviceBitmap* bitmap);
+  int32_t (*GetBitmapHeight)(GraphicsPort* port, DeviceBitmap* bitmap);
+  // Platform scroll bars, focus frames and tiled backgrounds.
   int32_t (*DrawNativeVScrollBar)(GraphicsPort* port, const Rect* rect, int32_t a, int32_t b,
-                                  int32_t c, int32_t d);                              // 35 optional
+                                  int32_t c, int32_t d);  // optional
   int32_t (*DrawNativeHScrollBar)(GraphicsPort* port, const Rect* rect, int32_t a, int32_t b,
-                                  int32_t c, int32_t d);                              // 36 optional
+                                  int32_t c, int32_t d);  // optional
   void (*DrawFrame)(GraphicsPort* port, const Rect* rect, uint32_t colour, int32_t width,
-                    int32_t style);                                                   // 37
+                    int32_t style);
   void (*TileBitmap)(GraphicsPort* port, const Rect* rect, int32_t x_offset, int32_t y_offset,
-                     DeviceBitmap* bitmap);                                           // 38 optional
+                     DeviceBitmap* bitmap);  // optional
 };
 
 // The context every caller holds: its first word is the operation table.

@@ -39,7 +39,7 @@ struct ProtocolOperations {
   // Bytes written or -1.
   int (*Write)(UrlStream* stream, const void* bytes, int32_t count);
   int (*ContentType)(UrlStream* stream);  // MIME id or -1
-  int (*Close)(UrlStream* stream);        // 0
+  int (*Close)(UrlStream* stream);        // answers 0
   int (*Charset)(UrlStream* stream);      // charset id or -1
 };
 

@@ -15,6 +15,7 @@
 #include "document/html_names.h"
 #include "document/html_tokenizer.h"
 #include "platform/atom_table.h"
+#include "tests/document/no_services.h"
 
 inline std::string Narrow(const char16_t* text) {
   std::string out;

@@ -174,7 +174,7 @@ class JobDocumentTest : public DocumentTest {
     FakeJobs::Made() = 0;
   }
   void TearDown() override {
-    SetDocumentJobFactories(nullptr);
+    SetDocumentJobFactories(&kNoDocumentJobFactories);
     DocumentTest::TearDown();
   }
   RecordingBrowser browser;
@@ -216,7 +216,7 @@ TEST_F(JobDocumentTest, ElementsWaitForOneJobPerResource) {
   EXPECT_EQ(document.CountResourceWaiters(u"HTTP://h/dir/b.png"), -1);
 
   // Without a job maker the request is dropped again.
-  SetDocumentJobFactories(nullptr);
+  SetDocumentJobFactories(&kNoDocumentJobFactories);
   document.RequestResource(u"c.png", &first);
   EXPECT_EQ(document.CountResourceWaiters(u"HTTP://h/dir/c.png"), -1);
   // Without a browser nothing is requested at all.
@@ -243,7 +243,7 @@ TEST_F(JobDocumentTest, LoadingAFragmentOfTheShownPageMakesNoJob) {
 
   Url no_scheme;
   EXPECT_EQ(document.Load(&no_scheme, 0), -1);
-  SetDocumentJobFactories(nullptr);
+  SetDocumentJobFactories(&kNoDocumentJobFactories);
   EXPECT_EQ(document.Load(&other, 0), -1);  // no job can be made
 }
 
@@ -272,12 +272,14 @@ TEST_F(JobDocumentTest, PendingUrlOfADeepFrameIsDropped) {
 }
 
 TEST_F(DocumentTest, WriteInputNeedsTheTreeBuilder) {
+  SetWriteStackOperations(&kNoWriteStackOperations);
   HTMLDocument document;
   EXPECT_EQ(document.OpenWriteStream(), -1);
   EXPECT_FALSE(document.HasWriteStream());
   EXPECT_EQ(document.Write(u"<p>x"), -1);
   EXPECT_EQ(document.WriteLine(u"x"), -1);
   EXPECT_EQ(document.WriteText(u"x", 1), -1);
+  InstallWriteStack();
 }
 
 }  // namespace

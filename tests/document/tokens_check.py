@@ -7,8 +7,9 @@
   tokens_check.py realfiles TOOL [FILE...]
       tokenizes large real HTML files at chunk sizes 1 and 4096 and checks
       that both runs succeed and agree once TEXT lines are joined.  Without
-      files, some of the HTML documentation Debian installs is used; when
-      none is installed the check is skipped (exit 77).  The tags and
+      files, a page committed under tests/fixtures/real and HTML
+      documentation that the packages of deps/debian-packages.txt install
+      are used; a missing one is a failure naming its package.  The tags and
       attributes found are also compared with those of Python's html.parser,
       which agrees with this tokenizer on well-formed pages.
 """
@@ -21,16 +22,18 @@ import subprocess
 import sys
 
 CHUNKS = [None, 1, 2, 3, 5, 16, 4096]
-SKIP = 77
 
-# Documentation of packages the project installs (deps/debian-packages.txt
-# and what they pull in); any of them may be absent on a given machine.
-REAL_FILES = [
-    "/usr/share/doc/libpocketsphinx-dev/html/pocketsphinx_8c_source.html",
-    "/usr/share/doc/libpocketsphinx-dev/html/ps__lattice_8c_source.html",
-    "/usr/share/doc/libxi-dev/inputlib.html",
-    "/usr/share/doc/nettle-dev/nettle.html",
-]
+HERE = os.path.dirname(os.path.abspath(__file__))
+# page -> where it comes from
+REAL_FILES = {
+    os.path.join(HERE, "..", "fixtures", "real", "nodejs-fs.html"): "tests/fixtures/real",
+    "/usr/share/doc/libpocketsphinx-dev/html/pocketsphinx_8c_source.html":
+        "package libpocketsphinx-dev",
+    "/usr/share/doc/libpocketsphinx-dev/html/ps__lattice_8c_source.html":
+        "package libpocketsphinx-dev",
+    "/usr/share/doc/libxi-dev/inputlib.html": "package libxi-dev",
+    "/usr/share/doc/nettle-dev/nettle.html": "package nettle-dev",
+}
 
 
 def run(tool, path, chunk):
@@ -169,13 +172,13 @@ def compare_with_python(path, output):
 
 
 def check_real_files(tool, files):
-    if not files:
-        files = [f for f in REAL_FILES if os.path.isfile(f)]
-    if not files:
-        print("no large HTML documentation installed; skipped")
-        return SKIP
     failures = 0
-    for path in files:
+    for path in files or list(REAL_FILES):
+        if not os.path.isfile(path):
+            failures += 1
+            print("FAIL %s is missing (from %s; see deps/debian-packages.txt)" %
+                  (path, REAL_FILES.get(path, "the command line")))
+            continue
         small = join_text(run(tool, path, 1))
         large = join_text(run(tool, path, 4096))
         whole = join_text(run(tool, path, None))

@@ -9,5 +9,4 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME document.tree_real_pages
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/tree_check.py hrefs
                    $<TARGET_FILE:lorvasil-headless>)
-  set_tests_properties(document.tree_real_pages PROPERTIES SKIP_RETURN_CODE 77)
 endif()

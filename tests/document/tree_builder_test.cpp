@@ -8,6 +8,7 @@
 #include "document/element_factory.h"
 #include "document/html_names.h"
 #include "document/text_node.h"
+#include "platform/service_hook.h"
 #include "url/url.h"
 #include "tests/document/tree_test_support.h"
 
@@ -292,7 +293,7 @@ struct ServiceLog {
     SetTreeBuilderServices(&services);
   }
   ~ServiceLog() {
-    SetTreeBuilderServices(nullptr);
+    SetTreeBuilderServices(&kNoTreeBuilderServices);
     Current() = nullptr;
   }
 };
@@ -325,6 +326,38 @@ TEST(TreeBuilderTest, MetaElementsReachTheirServices) {
     WritePage(&document, {c.html});
     EXPECT_EQ(log.calls, c.calls) << c.html;
   }
+}
+
+// A page that needs a service nobody installed names the missing hook: one
+// line in release builds (the page is still built), a stop in debug builds.
+TEST(TreeBuilderTest, APageNeedingAServiceNobodyInstalledNamesTheHook) {
+  const bool fatal = GetMissingHookIsFatal();
+  SetMissingHookIsFatal(false);
+  SetTreeBuilderServices(nullptr);
+  SetScriptElementOperations(nullptr);
+  testing::internal::CaptureStderr();
+  HTMLDocument document;
+  Url url(u"http://example.com/");
+  document.SetURL(&url);
+  WritePage(&document, {"<meta http-equiv=refresh content=5><script>x</script><p>kept"});
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("the tree builder services hook was needed but never installed"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("the script element operations hook"), std::string::npos) << err;
+  EXPECT_NE(BodyTree(&document).find("#text \"kept\""), std::string::npos);
+
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        SetMissingHookIsFatal(true);
+        HTMLDocument fresh;
+        WritePage(&fresh, {"<script>x</script>"});
+      },
+      "script element operations hook was needed but never installed");
+  SetTreeBuilderServices(&kNoTreeBuilderServices);
+  SetScriptElementOperations(&kNoScriptElementOperations);
+  SetMissingHookIsFatal(fatal);
 }
 
 TEST(TreeBuilderTest, AScriptIsFinishedAtItsEndTagAndWaitedFor) {
@@ -360,3 +393,39 @@ TEST(TreeBuilderTest, WithoutAScriptLayerScriptsKeepTheirText) {
 }
 
 }  // namespace
+
+// A BODY tag restyles the page only when it changes the BODY, and a page
+// nothing looks at while it is parsed is restyled once, when its parse ends.
+// A style cache filled between two parses over the same BODY shows which
+// happened.
+TEST(TreeBuilderTest, BodyTagsRestyleOnceAndOnlyWhenTheyChangeSomething) {
+  struct Case {
+    const char* first_body;
+    const char* later_body;
+    bool restyled;
+  };
+  const Case cases[] = {
+      {"<body bgcolor=white>", "<body bgcolor=red>", true},
+      {"<body bgcolor=white>", "<body bgcolor=white>", false},
+      {"<body bgcolor=white text=black>", "<body bgcolor=white text=black>", false},
+      {"<body bgcolor=white>", "<body>", false},
+      {"<body class=a>", "<body class=b>", true},
+      {"<body style='color:red'>", "<body style='color:red'>", true},
+  };
+  InstallWriteStack();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first_body) + " then " + c.later_body);
+    HTMLDocument document;
+    WritePage(&document, {std::string(c.first_body) + "<p>a</p>"});
+    HTMLElement* p = FindFirst(document.GetBody(), kElementParagraph);
+    ASSERT_NE(p, nullptr);
+    p->SetFlags(kFlagFontEntryCached);
+    ASSERT_EQ(document.OpenWriteStream(), 0);
+    std::u16string later = U16(c.later_body) + u"<p>b</p>" + U16(c.later_body);
+    document.WriteText(later.data(), static_cast<int32_t>(later.size()));
+    // Nothing can look at the page between its writes: the restyle waits.
+    EXPECT_TRUE(p->GetFlags() & kFlagFontEntryCached);
+    document.CloseWriteStream();
+    EXPECT_EQ((p->GetFlags() & kFlagFontEntryCached) == 0, c.restyled);
+  }
+}

@@ -5,11 +5,12 @@
       builds the tree of every FOLDER/*.html at chunk sizes 1 and 8192 and
       compares the output with FOLDER/*.expected.
   tree_check.py hrefs TOOL [FILE...]
-      builds the trees of large real pages (by default some of the HTML
-      documentation Debian installs), pages under 1 MB also at chunk size 1,
-      and checks that the runs agree and that the href values of the A elements are the
-      ones Python's html.parser finds in the same file.  Skipped (exit 77)
-      when none of the files is installed.
+      builds the trees of large real pages (by default a page committed
+      under tests/fixtures/real and HTML documentation that the packages of
+      deps/debian-packages.txt install), pages under 1 MB also at chunk
+      size 1, and checks that the runs agree and that the href values of the
+      A elements are the ones Python's html.parser finds in the same file.
+      A page that is missing is a failure naming its package.
 """
 import html.parser
 import os
@@ -17,16 +18,18 @@ import re
 import subprocess
 import sys
 
-SKIP = 77
 CHUNKS = [1, 8192]
 
-REAL_FILES = [
-    "/usr/share/doc/nodejs/api/fs.html",
-    "/usr/share/doc/nettle-dev/nettle.html",
-    "/usr/share/doc/libpocketsphinx-dev/html/ps__lattice_8c_source.html",
-    "/usr/share/doc/libxi-dev/inputlib.html",
-    "/usr/share/doc/valgrind/html/dist.news.html",
-]
+HERE = os.path.dirname(os.path.abspath(__file__))
+# page -> where it comes from
+REAL_FILES = {
+    os.path.join(HERE, "..", "fixtures", "real", "nodejs-fs.html"): "tests/fixtures/real",
+    "/usr/share/doc/nettle-dev/nettle.html": "package nettle-dev",
+    "/usr/share/doc/libpocketsphinx-dev/html/ps__lattice_8c_source.html":
+        "package libpocketsphinx-dev",
+    "/usr/share/doc/libxi-dev/inputlib.html": "package libxi-dev",
+    "/usr/share/doc/valgrind/html/dist.news.html": "package valgrind",
+}
 
 
 def run_tree(tool, path, chunk):
@@ -100,12 +103,13 @@ class AnchorParser(html.parser.HTMLParser):
 
 
 def check_hrefs(tool, files):
-    present = [f for f in files if os.path.isfile(f)]
-    if not present:
-        print("none of the real pages is installed")
-        return SKIP
     failures = 0
-    for path in present:
+    for path in files:
+        if not os.path.isfile(path):
+            failures += 1
+            print("FAIL %s is missing (from %s; see deps/debian-packages.txt)" %
+                  (path, REAL_FILES.get(path, "the command line")))
+            continue
         dump = run_tree(tool, path, 8192)
         # The chunk-size comparison character by character, for the pages
         # small enough to keep the check quick.
@@ -133,7 +137,7 @@ def main():
     if len(sys.argv) >= 4 and sys.argv[1] == "fixtures":
         return check_fixtures(sys.argv[2], sys.argv[3])
     if len(sys.argv) >= 3 and sys.argv[1] == "hrefs":
-        return check_hrefs(sys.argv[2], sys.argv[3:] or REAL_FILES)
+        return check_hrefs(sys.argv[2], sys.argv[3:] or list(REAL_FILES))
     print(__doc__)
     return 2
 

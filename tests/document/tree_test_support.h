@@ -12,6 +12,7 @@
 #include "document/html_elements.h"
 #include "document/tree_dump.h"
 #include "document/write_stack.h"
+#include "tests/document/no_services.h"
 
 inline std::u16string U16(const std::string& ascii) {
   return std::u16string(ascii.begin(), ascii.end());
@@ -102,7 +103,7 @@ struct FakeScriptLayer {
     SetScriptElementOperations(&operations);
   }
   ~FakeScriptLayer() {
-    SetScriptElementOperations(nullptr);
+    SetScriptElementOperations(&kNoScriptElementOperations);
     Current() = nullptr;
   }
 };

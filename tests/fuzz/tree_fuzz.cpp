@@ -4,7 +4,7 @@
 
 #include "document/html_document.h"
 #include "document/tree_dump.h"
-#include "document/write_stack.h"
+#include "net/engine_services.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -36,7 +36,7 @@ std::string Build(const std::u16string& text, uint32_t seed, int32_t largest) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InstallWriteStack();
+  InstallEngineServices();
   return 0;
 }
 

@@ -360,3 +360,19 @@ TEST(SpeechQueueTest, KeepsArrivalOrderAcrossTheWrapAndRefusesThe257th) {
 }
 
 }  // namespace
+
+// The shell's start-up connects the view's speak hook to SpeakText and makes
+// StopReady free the collected page text.
+TEST_F(SpeechOutputTest, SpeechHooksReachSpeakTextAndStopReadyFreesThePageText) {
+  std::vector<std::string> seen;
+  SetSpeechObserver([&](const char* text) { seen.emplace_back(text); });
+  InstallSpeechHooks();
+  SpeakThroughHook("garden window");
+  ASSERT_TRUE(WaitWhileSpeechBusy(300));
+  EXPECT_EQ(seen, (std::vector<std::string>{"garden window"}));
+  EXPECT_EQ(Tokens(), (std::vector<int>{2}));
+  AppendPageText("collected", 9);
+  StopReady();
+  EXPECT_EQ(PageTextBuffer, nullptr);
+  SetSpeakTextHook(nullptr);
+}

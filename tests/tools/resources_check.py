@@ -30,9 +30,10 @@ import sys
 import tempfile
 import zlib
 
-# name -> (MIME id, charset id) as the local scheme serves them
-TEXT, IMAGE = 0, -1
-HTML, CSS, JS, PNG, GIF, JPEG = 38, 36, 7, 23, 19, 21
+# name -> (MIME type, charset) as the local scheme serves them
+TEXT, IMAGE = "us-ascii", None
+HTML, CSS, JS = "text/html", "text/css", "application/x-javascript"
+PNG, GIF, JPEG = "image/png", "image/gif", "image/jpeg"
 PAGES = ["home.html", "browse.html", "demos.html", "navigation.html",
          "functions.html", "voice.html", "hqvoices.html", "index.html",
          "translate1.html", "newcalc.html", "chrome.html", "loadChrome.html"]

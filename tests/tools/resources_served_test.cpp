@@ -18,34 +18,36 @@ namespace {
 
 struct Served {
   const char* name;
-  int32_t mime;     // MIME id: 38 text/html, 36 text/css,
-                    // 7 application/x-javascript, 23 image/png,
-                    // 19 image/gif, 21 image/jpeg
-  int32_t charset;  // 0 us-ascii for text, -1 none for images
+  int32_t mime;
+  int32_t charset;  // us-ascii for text, none for images
 };
 
 // Written out here rather than taken from the table under test.
+constexpr int32_t kHtml = kMimeTextHtml, kCss = kMimeTextCss, kJs = kMimeApplicationXJavascript,
+                  kPng = kMimeImagePng, kGif = kMimeImageGif, kJpeg = kMimeImageJpeg;
+constexpr int32_t kText = kCharsetUsAscii, kImage = kCharsetNone;
+
 const Served kServed[] = {
-    {"home.html", 38, 0}, {"browse.html", 38, 0}, {"demos.html", 38, 0},
-    {"navigation.html", 38, 0}, {"functions.html", 38, 0}, {"voice.html", 38, 0},
-    {"hqvoices.html", 38, 0}, {"index.html", 38, 0}, {"translate1.html", 38, 0},
-    {"newcalc.html", 38, 0}, {"chrome.html", 38, 0}, {"loadChrome.html", 38, 0},
-    {"style.css", 36, 0}, {"calculator.css", 36, 0}, {"calculator1.js", 7, 0},
-    {"up.png", 23, -1}, {"up001.png", 23, -1}, {"up002.png", 23, -1},
-    {"up004.png", 23, -1}, {"back_default.png", 23, -1}, {"back_disable.png", 23, -1},
-    {"back_over.png", 23, -1}, {"back_halo.png", 23, -1}, {"back_over_halo.png", 23, -1},
-    {"forward_default.png", 23, -1}, {"forward_disable.png", 23, -1},
-    {"forward_over.png", 23, -1}, {"forward_halo.png", 23, -1},
-    {"forward_over_halo.png", 23, -1}, {"home_default.png", 23, -1},
-    {"home_over.png", 23, -1}, {"home_halo.png", 23, -1}, {"stop.png", 23, -1},
-    {"stop_halo.png", 23, -1}, {"stop_over.png", 23, -1}, {"microphone.png", 23, -1},
-    {"microphone_over.png", 23, -1}, {"microphone_halo.png", 23, -1},
-    {"magnifier_zoom_in.png", 23, -1}, {"magnifier_over.png", 23, -1},
-    {"magnifier_halo.png", 23, -1}, {"phone_sound.png", 23, -1},
-    {"phone_halo.png", 23, -1}, {"phone_over.png", 23, -1}, {"fade1.png", 23, -1},
-    {"network_local.png", 23, -1}, {"find.png", 23, -1}, {"calc.png", 23, -1},
-    {"lphoto.png", 23, -1}, {"translate.png", 23, -1}, {"document.png", 23, -1},
-    {"offline.png", 23, -1}, {"smallGlobe.gif", 19, -1}, {"gradient1.jpg", 21, -1},
+    {"home.html", kHtml, kText}, {"browse.html", kHtml, kText}, {"demos.html", kHtml, kText},
+    {"navigation.html", kHtml, kText}, {"functions.html", kHtml, kText}, {"voice.html", kHtml, kText},
+    {"hqvoices.html", kHtml, kText}, {"index.html", kHtml, kText}, {"translate1.html", kHtml, kText},
+    {"newcalc.html", kHtml, kText}, {"chrome.html", kHtml, kText}, {"loadChrome.html", kHtml, kText},
+    {"style.css", kCss, kText}, {"calculator.css", kCss, kText}, {"calculator1.js", kJs, kText},
+    {"up.png", kPng, kImage}, {"up001.png", kPng, kImage}, {"up002.png", kPng, kImage},
+    {"up004.png", kPng, kImage}, {"back_default.png", kPng, kImage}, {"back_disable.png", kPng, kImage},
+    {"back_over.png", kPng, kImage}, {"back_halo.png", kPng, kImage}, {"back_over_halo.png", kPng, kImage},
+    {"forward_default.png", kPng, kImage}, {"forward_disable.png", kPng, kImage},
+    {"forward_over.png", kPng, kImage}, {"forward_halo.png", kPng, kImage},
+    {"forward_over_halo.png", kPng, kImage}, {"home_default.png", kPng, kImage},
+    {"home_over.png", kPng, kImage}, {"home_halo.png", kPng, kImage}, {"stop.png", kPng, kImage},
+    {"stop_halo.png", kPng, kImage}, {"stop_over.png", kPng, kImage}, {"microphone.png", kPng, kImage},
+    {"microphone_over.png", kPng, kImage}, {"microphone_halo.png", kPng, kImage},
+    {"magnifier_zoom_in.png", kPng, kImage}, {"magnifier_over.png", kPng, kImage},
+    {"magnifier_halo.png", kPng, kImage}, {"phone_sound.png", kPng, kImage},
+    {"phone_halo.png", kPng, kImage}, {"phone_over.png", kPng, kImage}, {"fade1.png", kPng, kImage},
+    {"network_local.png", kPng, kImage}, {"find.png", kPng, kImage}, {"calc.png", kPng, kImage},
+    {"lphoto.png", kPng, kImage}, {"translate.png", kPng, kImage}, {"document.png", kPng, kImage},
+    {"offline.png", kPng, kImage}, {"smallGlobe.gif", kGif, kImage}, {"gradient1.jpg", kJpeg, kImage},
 };
 
 std::string FileBytes(const std::string& name) {
@@ -64,13 +66,12 @@ TEST_F(ServedResources, IdsNameTheTypesOfTheTable) {
   const struct {
     int32_t id;
     const char* type;
-  } types[] = {{38, "text/html"}, {36, "text/css"}, {7, "application/x-javascript"},
-               {23, "image/png"}, {19, "image/gif"}, {21, "image/jpeg"}};
+  } types[] = {{kHtml, "text/html"}, {kCss, "text/css"}, {kJs, "application/x-javascript"},
+               {kPng, "image/png"}, {kGif, "image/gif"}, {kJpeg, "image/jpeg"}};
   for (const auto& t : types) {
     EXPECT_STREQ(kMimeTypeTable[t.id], t.type);
     EXPECT_EQ(MimeTypeIndex(t.type), t.id) << t.type;
   }
-  EXPECT_EQ(kCharsetUsAscii, 0);
 }
 
 TEST_F(ServedResources, EveryNameIsServedWithItsTypeCharsetAndFileBytes) {

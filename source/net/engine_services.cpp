@@ -1,0 +1,15 @@
+#include "net/engine_services.h"
+
+#include "document/html_elements.h"
+#include "document/tree_builder.h"
+#include "net/page_load_job.h"
+#include "platform/atom_table.h"
+
+void InstallEngineServices() {
+  // Element ids and class names, which selectors match, are interned here.
+  CreateAtomTable(AtomTable::kGlobalBuckets);
+  InstallPageLoading();
+  InstallTreeBuilderServices();
+  SetScriptElementOperations(&kNoScriptElementOperations);
+  SetPageLoadHooks(&kNoPageLoadHooks);
+}

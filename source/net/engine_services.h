@@ -1,0 +1,15 @@
+// The start-up that the application and the headless tool share: it
+// installs every hook the engine's libraries need from the loaders and the
+// layers above them (see platform/service_hook.h).
+#pragma once
+
+// Makes the engine-wide atom table, installs the scheme handlers, the
+// document write input, the document job factories and the tree builder's
+// services (STYLE text to the style engine), and an explicit "none" for the
+// services this build does not have yet: the tree builder's cookie and
+// timed-navigation services, the script layer's SCRIPT operations and the
+// view's page load hooks.  A
+// layer built later installs its own table here in place of the none; one
+// above the loaders (script) installs its table after this has run.
+// Calling it again is harmless.
+void InstallEngineServices();

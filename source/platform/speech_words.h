@@ -1,0 +1,44 @@
+// The words by which reading a page aloud passes between the speech output,
+// the voice commands, the chrome and the view's draw.
+//
+// They live here, below every engine library, so the view can read them; the
+// shell's speech thread and recognizer use the very same words.  The view
+// hands a finished page text to the shell's SpeakText through the speak hook
+// that start-up installs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// 1 from the moment the speech output takes a text while idle until its
+// playing thread has drained the queue.  Written by the speech threads; read
+// by the recognizer, the chrome natives and the view (an atomic read, no lock).
+extern std::atomic<int32_t> SpeechBusyFlag;
+
+// 1 from a request to read the page aloud until the collected page text has
+// been handed to speech.  Set and cleared on the UI thread.
+extern std::atomic<int32_t> SpeakPageRequestFlag;
+
+// The 8-bit page text collected while a capturing draw runs (malloc'd), or
+// null.  Touched only on the UI thread.
+extern char* PageTextBuffer;
+
+// Appends one piece of page text: pieces of at most one byte are left out
+// (a lone space or bullet); the first piece is copied as it is, every later
+// one after a single space.  Text that cannot be stored is dropped whole.
+void AppendPageText(const char* piece, int32_t length);
+// The same for UTF-16 text, taking the low byte of each unit.
+void AppendPageText(const char16_t* piece, int32_t length);
+// Frees the page text (it becomes null).
+void FreePageTextBuffer();
+
+// The speak hook: how the view hands the collected page text to speech.
+using SpeakTextFunction = void (*)(const char* text);
+// Installs the speaker; SpeakNothing is the explicit "no speech" for tests
+// and tools that run without one.
+void SetSpeakTextHook(SpeakTextFunction speak);
+void SpeakNothing(const char* text);
+// Speaks an 8-bit text through the hook.  Without a hook installed this is a
+// programming error: it asserts in debug builds and prints a one-line
+// diagnostic otherwise (the text is then not spoken).
+void SpeakThroughHook(const char* text);

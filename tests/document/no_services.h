@@ -1,0 +1,20 @@
+// The document tests run without a style engine, cookie store, timed
+// navigation, script layer or loaders: they say so by installing the empty
+// tables before any test runs.  A test that needs a stand-in installs it
+// and puts the empty table back when it is done.
+#pragma once
+
+#include "document/html_document.h"
+#include "document/html_elements.h"
+#include "document/tree_builder.h"
+#include "document/write_stack.h"
+
+inline bool InstallNoDocumentServices() {
+  InstallWriteStack();
+  SetTreeBuilderServices(&kNoTreeBuilderServices);
+  SetScriptElementOperations(&kNoScriptElementOperations);
+  SetDocumentJobFactories(&kNoDocumentJobFactories);
+  return true;
+}
+
+inline const bool kDocumentServicesInstalled = InstallNoDocumentServices();
