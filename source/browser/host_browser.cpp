@@ -1,8 +1,11 @@
 #include "browser/host_browser.h"
 
+#include <new>
 #include <vector>
 
 #include "document/html_document.h"
+#include "layout/display_manager.h"
+#include "layout/render_context.h"
 #include "net/load_job.h"
 #include "net/stream_pool.h"
 #include "platform/object_lifetimes.h"
@@ -55,7 +58,8 @@ void SetKeepAliveOperations(const KeepAliveOperations* operations) {
 // Life
 // ---------------------------------------------------------------------------
 
-HostBrowser::HostBrowser(const BrowserHostRecord* host, const char16_t* home_url) {
+HostBrowser::HostBrowser(const BrowserHostRecord* host, const char16_t* home_url)
+    : fonts_(host != nullptr ? host->port : nullptr) {
   job_queue_.InitPointerList();
   if (host != nullptr) {
     user_data_ = host->user_data;
@@ -63,8 +67,10 @@ HostBrowser::HostBrowser(const BrowserHostRecord* host, const char16_t* home_url
     port_ = host->port;
     event_callback_ = host->event_callback;
   }
+  MakeViews();
   top_document_ = new HTMLDocument(this);
   top_document_->Clear();
+  top_document_->SetView(document_manager_);
   if (home_url != nullptr) home_url_ = DupWideString(home_url);
   SetStatusText(u"");
 }
@@ -76,14 +82,55 @@ HostBrowser::~HostBrowser() {
   HTMLDocument* document = top_document_;
   top_document_ = nullptr;
   delete document;
+  delete view_manager_;
+  view_manager_ = nullptr;
+  delete document_manager_;
+  document_manager_ = nullptr;
   FreeWideString(home_url_);
   home_url_ = nullptr;
   FreeWideString(transient_text_);
   transient_text_ = nullptr;
   FreeWideString(status_text_);
   status_text_ = nullptr;
+  if (render_context_ != nullptr) {
+    render_context_->Destroy();
+    render_context_->Release();
+    render_context_ = nullptr;
+  }
   running_ = 0;
   AbortQueuedJobs([](LoadJob*) { return true; }, false);
+}
+
+void HostBrowser::MakeViews() {
+  // Without a port, or without memory, the browser has no views: a document
+  // without a view loads but shows nothing.
+  if (port_ == nullptr) return;
+  view_manager_ = new (std::nothrow) DisplayManager();
+  if (view_manager_ == nullptr) return;
+  render_context_ = new (std::nothrow) RenderContext(port_);
+  if (render_context_ == nullptr) {
+    delete view_manager_;
+    view_manager_ = nullptr;
+    return;
+  }
+  render_context_->AddRef();
+  document_manager_ = new (std::nothrow) DisplayManager();
+  if (document_manager_ == nullptr) {
+    render_context_->Destroy();
+    render_context_->Release();
+    render_context_ = nullptr;
+    delete view_manager_;
+    view_manager_ = nullptr;
+    return;
+  }
+  Rect canvas;
+  render_context_->GetCanvasRect(&canvas);
+  document_manager_->SetScrollBarMode(kScrollBarsAuto);
+  view_manager_->SetRenderContext(render_context_);
+  view_manager_->SetContent(document_manager_);
+  view_manager_->SetRect(canvas);
+  view_manager_->SetViewRect(Rect{0, 0, canvas.right - canvas.left, canvas.bottom - canvas.top});
+  view_manager_->Invalidate();
 }
 
 void HostBrowser::Close(int32_t argument) {

@@ -15,10 +15,13 @@
 #include <cstdint>
 
 #include "document/browser.h"
+#include "layout/font_cache.h"
 #include "platform/host_services.h"
 #include "platform/record_list.h"
 #include "platform/timer_manager.h"
 
+class DisplayManager;
+class RenderContext;
 struct GraphicsPort;
 
 // How the browser reaches the pool of parked keep-alive connections: it lets
@@ -41,7 +44,9 @@ class HostBrowser : public Browser {
   static constexpr char16_t kLoadingText[] = u"Loading...";
 
   // Reads the port, services, callback and user data from the host record
-  // (copied; null means none) and makes the top document.  The status text
+  // (copied; null means none), makes the default font, the two views over a
+  // render context on the port (the window's view as large as the port's
+  // canvas) and the top document shown in the document's view.  The status text
   // "" is reported already, so the host's callback runs during construction.
   HostBrowser(const BrowserHostRecord* host, const char16_t* home_url);
   ~HostBrowser() override;
@@ -63,6 +68,12 @@ class HostBrowser : public Browser {
   int32_t RunLoadQueue();
 
   HTMLDocument* GetDocument() { return top_document_; }
+  // The root of the window's view, whose content is the document's view
+  // (automatic scroll bars); the host draws and dispatches input through it.
+  // Null, with no document view either, when they could not be made.
+  DisplayManager* GetViewManager() { return view_manager_; }
+  DisplayManager* GetDocumentManager() { return document_manager_; }
+  RenderContext* GetRenderContext() { return render_context_; }
   const char16_t* GetHomeUrl() const { return home_url_; }
   // Loads typed text into the top document as the address bar does, and the
   // home address; both go through the document's typed-address navigation.
@@ -115,8 +126,11 @@ class HostBrowser : public Browser {
   void SetTransientStatus(const char16_t* text, int32_t owner) override;
   void ClearTransientStatus(int32_t owner) override;
   TimerManager* GetTimerManager() override { return &timers_; }
+  ObjectReference* GetFont(uint16_t font_word) override { return fonts_.GetFont(font_word); }
+  ObjectReference* GetDefaultFont() override { return fonts_.GetDefaultFont(); }
 
  private:
+  void MakeViews();
   // Lets idle keep-alive connections expire and, while any stay parked and
   // no check is pending, arms one check for the next expiry.
   void KeepAliveCheck();
@@ -138,9 +152,12 @@ class HostBrowser : public Browser {
   void* user_data_ = nullptr;
   char16_t* status_text_ = nullptr;
   int32_t transient_owner_ = 0;
-  NamedHandler** tag_handlers_ = nullptr;  // the shell installs none
+  FontCache fonts_;  // with the default font; freed after the documents
   HostServices* services_ = nullptr;
   HostEventCallback event_callback_ = nullptr;
+  DisplayManager* document_manager_ = nullptr;
+  DisplayManager* view_manager_ = nullptr;
+  RenderContext* render_context_ = nullptr;  // counted: one reference is ours
   GraphicsPort* port_ = nullptr;
   TimerManager timers_;
   char16_t* transient_text_ = nullptr;

@@ -9,6 +9,7 @@
 class HTMLDocument;
 class LoadJob;
 class NamedHandler;
+class ObjectReference;
 class TimerManager;
 class Url;
 
@@ -89,4 +90,12 @@ class Browser {
   // The timers of window scripts, deferred navigations and widgets; null for
   // a browser without timers.
   virtual TimerManager* GetTimerManager() { return nullptr; }
+  // The cached font of a font word (layout/font_cache.h), its target a
+  // FontRecord, made on first use; null when it cannot be made or the
+  // browser has no fonts.
+  virtual ObjectReference* GetFont(uint16_t font_word) {
+    (void)font_word;
+    return nullptr;
+  }
+  virtual ObjectReference* GetDefaultFont() { return nullptr; }
 };

@@ -1,5 +1,7 @@
 #include "document/html_document.h"
 
+#include "document/script_operations.h"
+
 #include "document/browser.h"
 #include "document/element_visitor.h"
 #include "document/engine_event.h"
@@ -263,11 +265,35 @@ void HTMLDocument::SetTitle(const char16_t* text) {
 // engine has no script layer has none.
 // ---------------------------------------------------------------------------
 
-DocumentScriptContext* HTMLDocument::GetScriptContext() { return script_context_; }
+DocumentScriptContext* HTMLDocument::GetScriptContext() {
+  if (script_context_ || (flags_ & kDocumentMakingScriptContext)) return script_context_;
+  const ScriptOperations* scripts = GetScriptOperations();
+  if (!scripts->MakeContext) return nullptr;
+  // Making the context runs set-up that may ask for it again: the flag keeps
+  // a second one from starting meanwhile.
+  flags_ |= kDocumentMakingScriptContext;
+  DocumentScriptContext* context = scripts->MakeContext(this);
+  flags_ &= static_cast<uint16_t>(~kDocumentMakingScriptContext);
+  if (script_context_ && context && script_context_ != context) {
+    if (scripts->DetachContext) scripts->DetachContext(context);
+  } else if (!script_context_) {
+    script_context_ = context;
+  }
+  return script_context_;
+}
+
+void HTMLDocument::SetScriptContext(DocumentScriptContext* context) { script_context_ = context; }
 
 void HTMLDocument::ReleaseScriptContext() {
-  script_object_ = nullptr;
-  script_context_ = nullptr;
+  const ScriptOperations* scripts = (script_object_ || script_context_) ? GetScriptOperations() : nullptr;
+  if (ScriptObject* object = script_object_) {
+    script_object_ = nullptr;
+    if (scripts->ReleaseObject) scripts->ReleaseObject(object);
+  }
+  if (DocumentScriptContext* context = script_context_) {
+    script_context_ = nullptr;
+    if (scripts->DetachContext) scripts->DetachContext(context);
+  }
 }
 
 // ---------------------------------------------------------------------------

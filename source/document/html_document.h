@@ -152,6 +152,10 @@ class HTMLDocument : public Referable {
 
   // Script context (made on first use by the script layer) and object.
   DocumentScriptContext* GetScriptContext();
+  // The context being made stores itself early, so that its set-up can reach
+  // it through the document.
+  void SetScriptContext(DocumentScriptContext* context);
+  // Unlinks the document's script object, then lets go of the context.
   void ReleaseScriptContext();
   ScriptObject* GetScriptObject() const { return script_object_; }
   void SetScriptObject(ScriptObject* object) { script_object_ = object; }

@@ -1,6 +1,7 @@
 #include "net/engine_services.h"
 
 #include "document/html_elements.h"
+#include "document/script_operations.h"
 #include "document/tree_builder.h"
 #include "net/page_load_job.h"
 #include "platform/atom_table.h"
@@ -11,5 +12,7 @@ void InstallEngineServices() {
   InstallPageLoading();
   InstallTreeBuilderServices();
   SetScriptElementOperations(&kNoScriptElementOperations);
+  // The script layer, above the loaders, installs its own after this.
+  if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());
   SetPageLoadHooks(&kNoPageLoadHooks);
 }

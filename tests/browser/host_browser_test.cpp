@@ -8,6 +8,8 @@
 
 #include "document/html_document.h"
 #include "document/tree_dump.h"
+#include "layout/display_manager.h"
+#include "layout/render_context.h"
 #include "net/load_job.h"
 #include "net/page_load_job.h"
 #include "net/stream_pool.h"
@@ -415,6 +417,45 @@ TEST(HostBrowserPump, AQuitTakenWhileAStreamWaitsStaysQueuedForTheHostsLoop) {
   EXPECT_EQ(message.kind, PortMessageKind::kQuit);
   EXPECT_EQ(message.a, 7);
   EXPECT_FALSE(port.window->PeekMessage(nullptr, false));
+}
+
+TEST(HostBrowserViews, TheDocumentIsShownInTheWindowsView) {
+  HeadlessPort port;
+  ASSERT_NE(port.port, nullptr);
+  RecordingHost host(port.host.services, port.port);
+  HostBrowser browser(&host.record, nullptr);
+  DisplayManager* view = browser.GetViewManager();
+  DisplayManager* document_view = browser.GetDocumentManager();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(document_view, nullptr);
+  EXPECT_EQ(view->GetContent(), document_view);
+  EXPECT_EQ(browser.GetDocument()->GetView(), document_view);
+  EXPECT_EQ(document_view->GetScrollBarMode(), kScrollBarsAuto);
+  EXPECT_EQ(view->GetRenderContext(), browser.GetRenderContext());
+  EXPECT_EQ(document_view->GetRenderContext(), browser.GetRenderContext());
+  Rect rect;
+  view->GetRect(&rect);
+  EXPECT_TRUE(RectEquals(rect, Rect{0, 0, kPortWindowDefaultWidth - 1, kPortWindowDefaultHeight - 1}));
+  EXPECT_TRUE(RectEquals(view->GetViewRect(),
+                         Rect{0, 0, kPortWindowDefaultWidth - 1, kPortWindowDefaultHeight - 1}));
+  EXPECT_GT(view->DirtyRectCount(), 0);  // the whole view waits to be painted
+  // The default font comes with the browser.
+  ASSERT_NE(browser.GetDefaultFont(), nullptr);
+  EXPECT_EQ(static_cast<FontRecord*>(browser.GetDefaultFont()->GetTarget())->line_height, 13);
+}
+
+TEST(HostBrowserViews, WithoutAPortThereIsNoViewButTheDocumentLoads) {
+  headless::HeadlessBrowser pages;  // installs the loaders
+  RecordingHost host;
+  HostBrowser browser(&host.record, nullptr);
+  EXPECT_EQ(browser.GetViewManager(), nullptr);
+  EXPECT_EQ(browser.GetDocumentManager(), nullptr);
+  EXPECT_EQ(browser.GetDocument()->GetView(), nullptr);
+  EXPECT_EQ(browser.GetDefaultFont(), nullptr);
+  Url url(u"local://home.html");
+  browser.GetDocument()->Load(&url, 1);
+  EXPECT_EQ(browser.RunLoadQueue(), 1);
+  EXPECT_NE(DumpDocumentTree(browser.GetDocument()).find("BODY"), std::string::npos);
 }
 
 TEST(HostBrowserPump, WithoutServicesNothingIsPending) {

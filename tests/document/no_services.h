@@ -6,6 +6,7 @@
 
 #include "document/html_document.h"
 #include "document/html_elements.h"
+#include "document/script_operations.h"
 #include "document/tree_builder.h"
 #include "document/write_stack.h"
 
@@ -13,6 +14,7 @@ inline bool InstallNoDocumentServices() {
   InstallWriteStack();
   SetTreeBuilderServices(&kNoTreeBuilderServices);
   SetScriptElementOperations(&kNoScriptElementOperations);
+  SetScriptOperations(NoScriptOperations());
   SetDocumentJobFactories(&kNoDocumentJobFactories);
   return true;
 }

@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Checks of `lorvasil-headless tokens`.
 
-  tokens_check.py fixtures TOOL FOLDER
+  tokens_check.py fixtures TOOL FOLDER [--rebaseline]
+      (--rebaseline first writes each FOLDER/*.expected from the tool's
+      output with the whole file at once; read the diff before committing)
       runs every FOLDER/*.html at several chunk sizes and compares the output,
-      with neighbouring TEXT lines joined, with FOLDER/*.expected.
+      with neighbouring TEXT lines joined, with FOLDER/*.expected; the tags
+      and attributes of each expected file are also compared with those of
+      Python's html.parser where the two rule sets agree (see AGREEMENT).
   tokens_check.py realfiles TOOL [FILE...]
       tokenizes large real HTML files at chunk sizes 1 and 4096 and checks
       that both runs succeed and agree once TEXT lines are joined.  Without
@@ -94,13 +98,44 @@ def check_bad_arguments(tool, fixture):
     return failures
 
 
-def check_fixtures(tool, folder):
+# Fixtures whose tags and attributes html.parser reads as this tokenizer
+# does (None), or the rule of this tokenizer by which they differ.
+AGREEMENT = {
+    "comments_and_declarations": None,
+    "empty": None,
+    "end_lone_less": None,
+    "end_open_comment": None,
+    "end_open_tag": None,
+    "end_script_prefix": None,
+    "script_and_style": "a SCRIPT start closed by \"/>\" still begins script text",
+    "text_and_tags": "a \"<\" inside a tag ends the tag",
+    "utf8": "a tag name may begin with any letter, not only an ASCII one",
+}
+
+
+def check_with_parser(path, expected):
+    """A failure line for a fixture that does not match its AGREEMENT entry."""
+    name = os.path.basename(path)[:-5]
+    if name not in AGREEMENT:
+        return "not in AGREEMENT (say whether html.parser agrees, or the rule where it does not)"
+    difference = compare_with_python(path, expected)
+    if AGREEMENT[name] is None and difference:
+        return "html.parser disagrees: " + difference
+    if AGREEMENT[name] is not None and not difference:
+        return "now agrees with html.parser; drop its rule (%s)" % AGREEMENT[name]
+    return None
+
+
+def check_fixtures(tool, folder, rebaseline=False):
     failures = 0
     fixtures = sorted(glob.glob(os.path.join(folder, "*.html")))
     if not fixtures:
         print("no fixtures in", folder)
         return 1
     for path in fixtures:
+        if rebaseline:
+            with open(path[:-5] + ".expected", "wb") as f:
+                f.write(run(tool, path, None))
         with open(path[:-5] + ".expected", "rb") as f:
             expected = join_text(f.read())
         for chunk in CHUNKS:
@@ -109,6 +144,10 @@ def check_fixtures(tool, folder):
                 failures += 1
                 print("FAIL %s at chunk %s: %s" % (os.path.basename(path), chunk,
                                                    first_difference(expected, got)))
+        difference = check_with_parser(path, expected)
+        if difference:
+            failures += 1
+            print("FAIL %s: %s" % (os.path.basename(path), difference))
     failures += check_bad_arguments(tool, fixtures[0])
     print("%d fixtures, %d chunk sizes, %d failures" % (len(fixtures), len(CHUNKS), failures))
     return 1 if failures else 0
@@ -197,7 +236,7 @@ def check_real_files(tool, files):
 
 def main():
     if len(sys.argv) >= 4 and sys.argv[1] == "fixtures":
-        return check_fixtures(sys.argv[2], sys.argv[3])
+        return check_fixtures(sys.argv[2], sys.argv[3], "--rebaseline" in sys.argv[4:])
     if len(sys.argv) >= 3 and sys.argv[1] == "realfiles":
         return check_real_files(sys.argv[2], sys.argv[3:])
     print(__doc__)

@@ -9,6 +9,7 @@
 
 #include "document/html_document.h"
 #include "document/tree_dump.h"
+#include "layout/display_manager.h"
 #include "net/page_load_job.h"
 #include "url/protocol_table.h"
 #include "net/stream_pool.h"
@@ -179,6 +180,25 @@ TEST_F(FakeHttp, ProgressTextsReachTheBrowserOfTheJobsDocument) {
   // (one text per read: the page's bytes, then the end)
   EXPECT_EQ(statuses, (std::vector<std::u16string>{u"", u"Loading...", u"Reading...",
                                                    u"Reading...", u""}));
+}
+
+// The document's view, as the read sees it.
+DisplayManager* g_watched_view = nullptr;
+std::vector<int32_t> g_locks_seen;
+int ReadWatchingTheView(UrlStream* stream, void* buffer, int32_t capacity) {
+  g_locks_seen.push_back(g_watched_view->GetDrawLock());
+  return ReadWithStatus(stream, buffer, capacity);
+}
+
+TEST_F(FakeHttp, TheViewDrawsNothingWhileThePageIsWritten) {
+  headless::HeadlessBrowser browser;
+  g_watched_view = browser.document()->GetView();
+  ASSERT_NE(g_watched_view, nullptr);
+  g_locks_seen.clear();
+  Install(ReadWatchingTheView);
+  LoadTree(&browser, "http://example.test/status.html");
+  EXPECT_EQ(g_locks_seen, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(g_watched_view->GetDrawLock(), 0);
 }
 
 TEST_F(FakeHttp, AnEmptyAnswerLeavesThePageAndItsAddress) {
