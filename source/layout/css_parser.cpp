@@ -1102,8 +1102,27 @@ int32_t ParseCssDeclarationBlock(const char16_t* text, int32_t length, RecordLis
     while (i < length && (IsLetter(text[i]) || IsDigit(text[i]) || text[i] == '!' || text[i] == '-')) ++i;
     int32_t name_length = i - name_start;
     if (name_length > kCssMaxPropertyName) name_length = kCssMaxPropertyName;
-    // Up to the ":"; a declaration without one ends at ";" or "}".
-    while (i < length && text[i] != ':' && text[i] != ';' && text[i] != '}') ++i;
+    // Up to the ":"; a declaration without one ends at ";" or "}" (outside
+    // quotes).
+    {
+      char16_t quote = 0;
+      while (i < length) {
+        char16_t c = text[i];
+        if (c == '\\') {
+          i += 2;
+          continue;
+        }
+        if (quote) {
+          if (c == quote || c == '\n') quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == ':' || c == ';' || c == '}') {
+          break;
+        }
+        ++i;
+      }
+      if (i > length) i = length;
+    }
     if (i >= length || text[i] != ':') continue;
     ++i;
     while (i < length && IsSpace(text[i])) ++i;

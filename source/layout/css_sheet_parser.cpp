@@ -112,7 +112,7 @@ void CssSheetParser::Clear() {
   quote_ = 0;
   escape_ = false;
   slash_ = false;
-  complete_ = 0;
+  ends_.clear();
 }
 
 // Appends the piece with comments and comment markers removed, keeping
@@ -169,10 +169,10 @@ void CssSheetParser::Compact(const char16_t* text, int32_t length) {
       case '}':
         // A stray "}" is a statement of its own; the depth never goes below 0.
         if (depth_ > 0) --depth_;
-        if (depth_ == 0) complete_ = n;
+        if (depth_ == 0) ends_.push_back(n);
         break;
       case ';':
-        if (depth_ == 0) complete_ = n;
+        if (depth_ == 0) ends_.push_back(n);
         break;
       case '-':
         if (n >= 4 && kept[n - 4] == '<' && kept[n - 3] == '!' && kept[n - 2] == '-') {
@@ -191,23 +191,30 @@ void CssSheetParser::Compact(const char16_t* text, int32_t length) {
 int CssSheetParser::Feed(const char16_t* text, int32_t length, int origin, const Url* base, int final) {
   if (!engine_ || engine_->IsPendingDelete()) return -1;
   if (text && length > 0) Compact(text, length);
-  int32_t end = final ? buffer_.GetLength() : complete_;
-  if (end > 0) {
-    // The statements are parsed from the buffer itself; an import may delete
-    // the engine (and this parser with it), after which nothing is touched.
-    if (ParseStatements(buffer_.GetText(), end, origin, base) < 0) return -1;
+  // The statements are parsed from the buffer itself; an import may delete
+  // the engine (and this parser with it), after which nothing is touched.
+  const char16_t* kept = buffer_.GetText();
+  int32_t start = 0;
+  for (int32_t end : ends_) {
+    if (ParseStatements(kept, start, end, origin, base) < 0) return -1;
+    start = end;
   }
+  ends_.clear();
   if (final) {
+    if (start < buffer_.GetLength() &&
+        ParseStatements(kept, start, buffer_.GetLength(), origin, base) < 0) {
+      return -1;
+    }
     Clear();
-  } else if (end > 0) {
-    buffer_.DropFront(end);
-    complete_ = 0;
+  } else if (start > 0) {
+    buffer_.DropFront(start);
   }
   return 0;
 }
 
-int CssSheetParser::ParseStatements(const char16_t* text, int32_t end, int origin, const Url* base) {
-  int32_t i = 0;
+int CssSheetParser::ParseStatements(const char16_t* text, int32_t begin, int32_t end, int origin,
+                                    const Url* base) {
+  int32_t i = begin;
   while (i < end) {
     while (i < end && IsSpace(text[i])) ++i;
     if (i >= end) break;

@@ -6,13 +6,16 @@
 // Scanning resumes where the previous piece stopped (comment, quote, escape
 // and brace depth are kept), so a sheet costs time in proportion to its
 // length however it is cut.  A statement ends at a ";" outside braces or at
-// the "}" that closes its outermost block; the final piece parses everything
-// left, closing open blocks as CSS does.  Blocks never nest in the parser:
+// the "}" that closes its outermost block (a stray "}" is a statement of its
+// own); the scan records each end, and each statement is parsed from its
+// own text alone, so the rules cannot depend on where the pieces were cut.
+// The final piece parses everything left, closing open blocks as CSS does.  Blocks never nest in the parser:
 // an accepted @media block's rules are read as ordinary rules and its
 // closing "}" is skipped as a stray one.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/text_buffer.h"
 
@@ -33,8 +36,8 @@ class CssSheetParser {
 
  private:
   void Compact(const char16_t* text, int32_t length);
-  // Parses the statements of text[0, end); -1 when the engine went away.
-  int ParseStatements(const char16_t* text, int32_t end, int origin, const Url* base);
+  // Parses the statements of text[begin, end); -1 when the engine went away.
+  int ParseStatements(const char16_t* text, int32_t begin, int32_t end, int origin, const Url* base);
   int32_t ParseRule(const char16_t* text, int32_t position, int32_t end, int origin,
                     const Url* base);
 
@@ -47,5 +50,5 @@ class CssSheetParser {
   char16_t quote_ = 0;
   bool escape_ = false;
   bool slash_ = false;      // the last character kept was a "/" that may open a comment
-  int32_t complete_ = 0;    // units of buffered text that form complete statements
+  std::vector<int32_t> ends_;  // where the complete statements of the buffer end
 };
