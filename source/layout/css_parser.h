@@ -19,6 +19,7 @@
 class AtomTable;
 class RecordList;
 class Url;
+struct CssRuleRecord;
 
 // Size limits in characters; longer text is cut there and the rest skipped.
 constexpr int32_t kCssMaxSelector = 63;
@@ -93,6 +94,9 @@ class CssSelector : public HashableObject {
   CssSelector* left = nullptr;   // owned: the ancestor condition
   AtomTable* atoms = nullptr;    // the table the names came from
   bool lost_name = false;        // an id or class could not be interned
+  // The style engine's rule records of this selector, at most one per
+  // entry of its store (so at most one per property), kept by the engine.
+  CssRuleRecord* records = nullptr;
 
  private:
   int32_t references_ = 0;

@@ -49,13 +49,19 @@ uint32_t NameHash(uint32_t h, const char16_t* name) {
 
 }  // namespace
 
-// A record of a rule list.
-struct StyleEngine::RuleRecord {
+// A record of a rule list: an entry's records are doubly linked in
+// descending key order, and each selector's records are linked through the
+// selector, so that finding a selector's record in an entry takes at most
+// one step per property, however many rules the entry holds.
+struct CssRuleRecord {
   int64_t key;
   bool inherit;  // no value
   CssSelector* selector;
   CssValue value;
-  RuleRecord* next;
+  CssRuleRecord* next;
+  CssRuleRecord* previous;
+  StyleEngine::Entry* entry;
+  CssRuleRecord* selector_next;
 };
 
 // The keyed entries of the rule store.
@@ -104,10 +110,16 @@ class StyleEngine::Entry : public HashableObject {
   Entry(const Entry& other) = default;
   ~Entry() override {
     while (rules_) {
-      RuleRecord* next = rules_->next;
-      rules_->selector->Release();
-      delete rules_;
-      rules_ = next;
+      RuleRecord* record = rules_;
+      rules_ = record->next;
+      for (RuleRecord** link = &record->selector->records; *link; link = &(*link)->selector_next) {
+        if (*link == record) {
+          *link = record->selector_next;
+          break;
+        }
+      }
+      record->selector->Release();
+      delete record;
     }
   }
 
@@ -346,17 +358,22 @@ void StyleEngine::InsertRule(Entry* entry, CssSelector* selector, const CssDecla
   // The selector's record, if any, is taken out and goes back at its new
   // place; a lower key than its own changes nothing.
   RuleRecord* record = nullptr;
-  for (RuleRecord** link = &entry->rules_; *link; link = &(*link)->next) {
-    if ((*link)->selector == selector) {
-      if (key < (*link)->key) return;
-      record = *link;
-      *link = record->next;
+  for (RuleRecord* r = selector->records; r; r = r->selector_next) {
+    if (r->entry == entry) {
+      record = r;
       break;
     }
   }
-  if (!record) {
+  if (record) {
+    if (key < record->key) return;
+    (record->previous ? record->previous->next : entry->rules_) = record->next;
+    if (record->next) record->next->previous = record->previous;
+  } else {
     record = new RuleRecord();
     record->selector = selector;
+    record->entry = entry;
+    record->selector_next = selector->records;
+    selector->records = record;
     selector->AddRef();
   }
   record->key = key;
@@ -364,10 +381,16 @@ void StyleEngine::InsertRule(Entry* entry, CssSelector* selector, const CssDecla
   record->value = declaration.value;
   // In front of the first record whose key is not greater: among equal keys
   // the newest wins.
-  RuleRecord** link = &entry->rules_;
-  while (*link && (*link)->key > key) link = &(*link)->next;
-  record->next = *link;
-  *link = record;
+  RuleRecord* previous = nullptr;
+  RuleRecord* next = entry->rules_;
+  while (next && next->key > key) {
+    previous = next;
+    next = next->next;
+  }
+  record->previous = previous;
+  record->next = next;
+  (previous ? previous->next : entry->rules_) = record;
+  if (next) next->previous = record;
 }
 
 void StyleEngine::AddRules(CssSelector* const* selectors, int32_t selector_count,

@@ -120,9 +120,11 @@ class StyleEngine {
   uint32_t GetRuleEntryCount() const { return rule_entries_; }
   uint32_t GetSelectorCount() const { return selector_count_; }
 
- private:
+  // The keyed entries of the store (defined with the engine).
   class Entry;
-  struct RuleRecord;
+
+ private:
+  using RuleRecord = CssRuleRecord;
   ~StyleEngine();
 
   Entry* FindOrAddEntry(const Entry& key);

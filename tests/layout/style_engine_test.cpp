@@ -226,6 +226,32 @@ TEST_F(StyleEngineTest, BadInputEndsQuickly) {
   EXPECT_EQ(Lookup(p, kCssColor), "#ff0000");  // from the nested media rule
 }
 
+TEST_F(StyleEngineTest, ManyDistinctSelectorsOfOneEntryStayFast) {
+  // 20000 selectors of tag triples that all end in P and set COLOR, each
+  // declared twice: every store walks one list of 20000 records.
+  std::vector<std::string> tags;
+  for (int32_t t = 0; t < kTagCount && tags.size() < 30; ++t) {
+    std::string name = GetTagName(t);
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos) tags.push_back(name);
+  }
+  std::string sheet;
+  for (int pass = 0; pass < 2; ++pass) {
+    int n = 0;
+    for (const std::string& a : tags) {
+      for (const std::string& b : tags) {
+        for (const std::string& c : tags) {
+          if (n++ < 20000) sheet += a + " " + b + " " + c + " p{color:red}";
+        }
+      }
+    }
+  }
+  auto start = std::chrono::steady_clock::now();
+  Sheet(sheet);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(engine_->GetSelectorCount(), 20000u);
+}
+
 TEST_F(StyleEngineTest, ManyRulesAndInlineStylesFit) {
   // Far more entries than the initial buckets: the sets grow.
   std::string sheet;
