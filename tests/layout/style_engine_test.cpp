@@ -276,6 +276,23 @@ TEST_F(StyleEngineTest, ManyRulesAndInlineStylesFit) {
   EXPECT_EQ(Lookup(fresh, kCssHeight), "-");
 }
 
+TEST_F(StyleEngineTest, InlinePropertiesAndSharedSelectors) {
+  HTMLElement* p = Make("p");
+  engine_->SetInlineProperty(p, kCssColor, u"#010203 !important", nullptr);
+  engine_->SetInlineProperty(p, kCssMargin, u"2px", nullptr);
+  EXPECT_EQ(Lookup(p, kCssColor), "#010203");
+  EXPECT_EQ(Lookup(p, kCssMarginBottom), "2");
+  engine_->SetInlineProperty(p, kCssColor, u"", nullptr);  // cleared
+  EXPECT_EQ(Lookup(p, kCssColor), "-");
+  // Equal selectors are one shared compound chain.
+  CssSelector* a = engine_->InternSelector(u"UL  li.X", 8);
+  CssSelector* b = engine_->InternSelector(u"ul li.x", 7);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->GetReferences(), 2);
+  engine_->ReleaseSelector(a);
+  engine_->ReleaseSelector(b);
+}
+
 TEST_F(StyleEngineTest, LockDefersDeletion) {
   StyleEngine* engine = new StyleEngine(nullptr);
   engine->Lock();
