@@ -26,6 +26,7 @@ class HTMLBodyElement;
 class HTMLDocument;
 class HTMLElement;
 class HTMLElementContainer;
+class CachedImage;
 class ImageCache;
 class LoadJob;
 class ScriptObject;
@@ -76,6 +77,31 @@ struct DocumentJobFactories {
 };
 void SetDocumentJobFactories(const DocumentJobFactories* factories);
 constexpr DocumentJobFactories kNoDocumentJobFactories = {};
+
+// The document's image cache, provided by the image code (which sits above
+// the engine).  Installed at start-up; a program that means to run without
+// images installs kNoDocumentImages.  A document made while nothing is
+// installed has no cache (and says so once on stderr; debug builds stop).
+struct DocumentImageOperations {
+  // A cache with a byte budget and the threshold below which finished
+  // images are kept without references; null for none.
+  ImageCache* (*CreateCache)(uint32_t budget, uint32_t keep_threshold);
+  // Unlinks every image; unreferenced ones are deleted.
+  void (*DeleteCache)(ImageCache* cache);
+  // Deletes unreferenced images until `bytes` are freed; answers the bytes freed.
+  uint32_t (*Purge)(ImageCache* cache, uint32_t bytes);
+  // The image cached under `key` (letter case ignored) with one more
+  // reference, or null.
+  CachedImage* (*Find)(ImageCache* cache, const char16_t* key);
+  // 0 when the image went into the cache, -1 when it does not fit.
+  int32_t (*Insert)(ImageCache* cache, CachedImage* image);
+  void (*ReleaseImage)(CachedImage* image);
+  // The key an image was requested under (its address), or null.
+  const char16_t* (*GetKey)(CachedImage* image);
+};
+// Documents made without any image code: no cache, nothing found.
+extern const DocumentImageOperations kNoDocumentImages;
+void SetDocumentImageOperations(const DocumentImageOperations* operations);
 
 // The key of a resource: "HTTP://", "FILE://" or "LOCAL://" by scheme
 // (nothing for the others), the host as the Url reports it, ":" + the port
@@ -203,12 +229,15 @@ class HTMLDocument : public Referable {
   void RestoreFocus();
   void ApplyPendingScroll();
   void FreeResourceWaiters();
+  // Drops every image of the cache that nothing holds.
+  void PurgeImages();
 
   // Fields in the order of the document record.
   HTMLElementContainer* head_ = nullptr;
   HTMLBodyElement* body_ = nullptr;
   WriteStack* write_stack_ = nullptr;
   ImageCache* image_cache_ = nullptr;
+  const DocumentImageOperations* image_operations_ = nullptr;  // those that made the cache
   char16_t* window_name_ = nullptr;
   char16_t* pending_url_ = nullptr;
   int32_t pending_loads_ = 0;

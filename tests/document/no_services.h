@@ -1,6 +1,6 @@
 // The document tests run without a style engine, cookie store, timed
-// navigation, script layer or loaders: they say so by installing the empty
-// tables before any test runs.  A test that needs a stand-in installs it
+// navigation, script layer, loaders or image cache: they say so by
+// installing the empty tables before any test runs.  A test that needs a stand-in installs it
 // and puts the empty table back when it is done.
 #pragma once
 
@@ -16,6 +16,7 @@ inline bool InstallNoDocumentServices() {
   SetScriptElementOperations(&kNoScriptElementOperations);
   SetScriptOperations(NoScriptOperations());
   SetDocumentJobFactories(&kNoDocumentJobFactories);
+  SetDocumentImageOperations(&kNoDocumentImages);
   return true;
 }
 

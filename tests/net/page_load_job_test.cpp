@@ -10,6 +10,7 @@
 #include "document/html_document.h"
 #include "document/tree_dump.h"
 #include "layout/display_manager.h"
+#include "net/engine_services.h"
 #include "net/page_load_job.h"
 #include "url/protocol_table.h"
 #include "net/stream_pool.h"
@@ -18,6 +19,10 @@
 #include "platform/mime_types.h"
 #include "tests/port/temp_dir.h"
 #include "tools/headless_browser.h"
+
+// Documents made directly by the tests get their services as the program's
+// start-up gives them.
+const bool kServicesInstalled = (InstallEngineServices(), true);
 
 namespace {
 
