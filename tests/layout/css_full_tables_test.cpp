@@ -1,4 +1,5 @@
-// When the engine-wide atom table is full, a selector naming an id or class
+// When the engine-wide atom table is full (it grows, to a limit), a selector
+// naming an id or class
 // that cannot be interned matches nothing, rather than matching as if the
 // name were not there.  (Its own program: it fills the process's table.)
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "layout/css_rule_text.h"
 #include "layout/style_engine.h"
 #include "platform/atom_table.h"
+#include "tests/document/no_services.h"
 
 namespace {
 
@@ -23,8 +25,8 @@ TEST(FullAtomTable, NamesThatCannotBeInternedMatchNothing) {
   InitTagToken(&token, LookupTagId(u"span", 4));
   HTMLElement* span = MakeElementForTag(&token, &document);
   document.GetBody()->AppendChild(span);
-  // Fill the table.
-  for (int k = 0; k < 5000; ++k) {
+  // Fill the table to its limit.
+  for (uint32_t k = 0; k < AtomTable::kGlobalBuckets * AtomTable::kGlobalGrowth + 10; ++k) {
     std::u16string name = u"filler";
     for (char c : std::to_string(k)) name += static_cast<char16_t>(c);
     InternAtom(name.c_str());

@@ -17,6 +17,7 @@
 #include "layout/css_rule_text.h"
 #include "platform/atom_table.h"
 #include "platform/wide_string.h"
+#include "tests/document/no_services.h"
 #include "url/url.h"
 
 namespace {
