@@ -7,16 +7,20 @@
 #include "layout/display_manager.h"
 #include "net/cached_image.h"
 #include "net/page_load_job.h"
+#include "platform/atom_table.h"
 
 void InstallEngineServices() {
+  // Element ids and class names, which selectors match, are interned here.
+  CreateAtomTable(AtomTable::kGlobalBuckets);
   // Posted events (the load event among them) need their queue.
   CreatePostedEventQueue();
   InstallPageLoading();
   InstallDocumentImages();
   // A service a layer has installed already stays: only the absent ones get
   // their explicit none, so calling this again after the script layer (or
-  // any later layer) installed its tables changes nothing.
-  if (!GetTreeBuilderServices()) SetTreeBuilderServices(&kNoTreeBuilderServices);
+  // any later layer) installed its tables changes nothing.  The tree
+  // builder's services are the engine's own table.
+  if (!GetTreeBuilderServices()) InstallTreeBuilderServices();
   if (!GetScriptElementOperations()) SetScriptElementOperations(&kNoScriptElementOperations);
   if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());
   if (!GetPageLoadHooks()) SetPageLoadHooks(&kNoPageLoadHooks);
