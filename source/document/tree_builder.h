@@ -47,6 +47,9 @@ void SetTreeBuilderServices(const TreeBuilderServices* services);
 // The installed services, or null.
 const TreeBuilderServices* GetTreeBuilderServices();
 constexpr TreeBuilderServices kNoTreeBuilderServices = {};
+// Installs the engine's one table of these services (see
+// tree_builder_services.cpp).
+void InstallTreeBuilderServices();
 
 class TreeBuilder {
  public:

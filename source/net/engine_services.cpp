@@ -1,20 +1,29 @@
 #include "net/engine_services.h"
 
+#include "document/engine_event.h"
 #include "document/html_elements.h"
 #include "document/script_operations.h"
 #include "document/tree_builder.h"
 #include "layout/display_manager.h"
 #include "net/cached_image.h"
 #include "net/page_load_job.h"
+#include "platform/atom_table.h"
 
 void InstallEngineServices() {
+  // Element ids and class names, which selectors match, are interned here.
+  CreateAtomTable(AtomTable::kGlobalBuckets);
+  // Posted events (the load event among them) need their queue.
+  CreatePostedEventQueue();
   InstallPageLoading();
   InstallDocumentImages();
-  SetTreeBuilderServices(&kNoTreeBuilderServices);
-  SetScriptElementOperations(&kNoScriptElementOperations);
-  // The script layer, above the loaders, installs its own after this.
+  // A service a layer has installed already stays: only the absent ones get
+  // their explicit none, so calling this again after the script layer (or
+  // any later layer) installed its tables changes nothing.  The tree
+  // builder's services are the engine's own table.
+  if (!GetTreeBuilderServices()) InstallTreeBuilderServices();
+  if (!GetScriptElementOperations()) SetScriptElementOperations(&kNoScriptElementOperations);
   if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());
-  SetPageLoadHooks(&kNoPageLoadHooks);
+  if (!GetPageLoadHooks()) SetPageLoadHooks(&kNoPageLoadHooks);
   // Views scroll without bars until the widgets install their frames.
   if (GetScrollFrameFactory() == nullptr) SetScrollFrameFactory(NoScrollBarFrames);
 }

@@ -207,7 +207,7 @@ def check_gif_frames(name, path, status=0):
         fail(name, "ImageMagick cannot read it")
         return info
     if size != info["size"]:
-        return info  # the screen is not the frames' extent: the Part draws the extent
+        return info  # the screen is not the frames' extent, which is what we draw
     if len(frames) != info["frames"]:
         fail(name, "%d frames, ImageMagick %d" % (info["frames"], len(frames)))
         return info
@@ -218,7 +218,7 @@ def check_gif_frames(name, path, status=0):
 
 
 def gif_comparable(info):
-    """ImageMagick clears only a disposed frame's rectangle; the Part clears
+    """ImageMagick clears only a disposed frame's rectangle; we clear
     everything.  They agree when every frame disposed to the background
     covers the whole picture."""
     w, h = info["size"]
@@ -564,6 +564,8 @@ def check_gif():
     expect_refused("gif zero width", write("zero.gif", zero), 2)
     wide = make_gif(w, h, [gif_frame(0, 0, 40000, 1000, [1] * 8, 3)], pal)
     expect_refused("gif oversized frame", write("wide.gif", wide), 3)
+    tiny = gif_frame(0, 0, 1, 1, [1], 2)
+    expect_refused("gif millions of tiny frames", write("many.gif", make_gif(1, 1, [tiny] * 300000, pal)), 3)
     expect_refused("gif not a gif", write("nogif.gif", b"GIX89a" + b"\0" * 20), 2)
 
 
