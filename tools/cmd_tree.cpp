@@ -21,6 +21,7 @@
 #include "platform/sys.h"
 #include "tools/charset_text.h"
 #include "tools/headless.h"
+#include "tools/transcoder_setting.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ bool IsAddress(const std::string& argument) {
 }
 
 int LoadTree(const std::string& address) {
+  if (int failed = ApplyTranscoderSetting(kCommand)) return failed;
   std::u16string wide;
   for (unsigned char c : address) wide += static_cast<char16_t>(c);
   InOrderBrowser browser;

@@ -2,11 +2,25 @@
 
 #include "document/html_elements.h"
 #include "document/tree_builder.h"
+#include "net/cookie_jar.h"
 #include "net/page_load_job.h"
+
+namespace {
+
+// A META http-equiv Set-Cookie: the cookie belongs to the page's own address.
+void SetMetaCookie(const char16_t* host, const char16_t* path, const char16_t* cookie) {
+  CookieJar::SetCookieWide(cookie, host, path);
+}
+
+// The cookie store is built; the style engine and timed navigation are not yet.
+constexpr TreeBuilderServices kTreeBuilderServices = {nullptr, nullptr, SetMetaCookie, nullptr,
+                                                      nullptr};
+
+}  // namespace
 
 void InstallEngineServices() {
   InstallPageLoading();
-  SetTreeBuilderServices(&kNoTreeBuilderServices);
+  SetTreeBuilderServices(&kTreeBuilderServices);
   SetScriptElementOperations(&kNoScriptElementOperations);
   SetPageLoadHooks(&kNoPageLoadHooks);
 }

@@ -2,6 +2,7 @@
 
 #include "document/html_document.h"
 #include "net/engine_services.h"
+#include "net/http_connection.h"
 #include "net/load_job.h"
 #include "net/page_load_job.h"
 #include "net/stream_pool.h"
@@ -36,6 +37,8 @@ void InOrderBrowser::RunLoadQueue() {
     if (!job->IsAborted()) job->Run();
     delete job;
   }
+  // Parked keep-alive connections whose time ran out are closed.
+  KeepAlivePool::ExpireIdle();
   running_ = false;
 }
 
