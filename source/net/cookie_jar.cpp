@@ -2,6 +2,7 @@
 
 #include "net/socket_layer.h"
 #include "platform/sys.h"
+#include "platform/wide_string.h"
 #include "url/protocol_table.h"
 #include "url/url.h"
 
@@ -58,17 +59,6 @@ bool DomainAllowed(const char* host, const char* domain) {
   if (IsDottedAddress(host)) return false;
   const char* dot = sys_strchr(bare, '.');
   return dot != nullptr && dot != bare && dot[1] != 0;
-}
-
-// Narrows UTF-16 to 8 bits (the low byte of each unit), whole.
-char* Narrow(const char16_t* text) {
-  size_t n = 0;
-  while (text != nullptr && text[n] != 0) ++n;
-  char* out = static_cast<char*>(sys_malloc(n + 1));
-  if (out == nullptr) return nullptr;
-  for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(text[i] & 0xFF);
-  out[n] = 0;
-  return out;
 }
 
 }  // namespace
@@ -195,9 +185,9 @@ int32_t CookieJar::SetCookie(const char* header, const char* host, const char* r
 }
 
 int32_t CookieJar::SetCookieWide(const char16_t* header, const char16_t* host, const char16_t* path) {
-  char* narrow_header = Narrow(header);
-  char* narrow_host = Narrow(host);
-  char* narrow_path = Narrow(path);
+  char* narrow_header = WideToNarrowDup(header);
+  char* narrow_host = WideToNarrowDup(host);
+  char* narrow_path = WideToNarrowDup(path);
   int32_t result = -1;
   if (narrow_header != nullptr && narrow_host != nullptr && narrow_path != nullptr) {
     result = SetCookie(narrow_header, narrow_host, narrow_path);
@@ -307,8 +297,8 @@ namespace {
 
 // The address's own host and its path without the query, narrowed.
 bool OwnHostAndPath(const Url* address, char** host, char** path) {
-  *host = Narrow(address->GetStoredHost());
-  *path = Narrow(address->GetRawPath());
+  *host = WideToNarrowDup(address->GetStoredHost());
+  *path = WideToNarrowDup(address->GetRawPath());
   return *host != nullptr && *path != nullptr;
 }
 

@@ -759,8 +759,11 @@ int32_t HttpConnection::Read(void* buffer, int32_t capacity) {
       }
       if (got == 0) {
         // The connection ended: the end of a body without a length, a body
-        // cut short otherwise.
-        if (length_known) delivered = -1;
+        // cut short otherwise (what came is delivered, the next read fails).
+        if (length_known) {
+          flags_ |= kHttpFailed;
+          if (delivered == 0) delivered = -1;
+        }
         break;
       }
       delivered += got;

@@ -9,6 +9,7 @@
 #include "net/load_job.h"
 #include "net/url_stream.h"
 #include "platform/sys.h"
+#include "platform/wide_string.h"
 #include "url/url.h"
 
 namespace {
@@ -20,17 +21,6 @@ struct HttpStreamState {
 };
 
 HttpStreamState*& StateOf(UrlStream* stream) { return *stream->SchemeData<HttpStreamState*>(); }
-
-// UTF-16 narrowed to its low bytes, whole; null without memory.
-char* Narrow(const char16_t* text) {
-  size_t n = 0;
-  while (text != nullptr && text[n] != 0) ++n;
-  char* out = static_cast<char*>(sys_malloc(n + 1));
-  if (out == nullptr) return nullptr;
-  for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(text[i] & 0xFF);
-  out[n] = 0;
-  return out;
-}
 
 // The exchange's state with the factory on the stream's wait callback and
 // the connection reporting progress to the stream's status callback; null
@@ -44,8 +34,8 @@ HttpStreamState* Begin(UrlStream* stream, const Url* url) {
   state->connection.SetProgressCallback(stream->status_callback, stream->status_context);
   // Cookies and credentials belong to the address itself, also when the
   // request goes to the transcoding service.
-  char* host = Narrow(url->GetStoredHost());
-  char* path = Narrow(url->GetRawPath());
+  char* host = WideToNarrowDup(url->GetStoredHost());
+  char* path = WideToNarrowDup(url->GetRawPath());
   int result = host != nullptr && path != nullptr
                    ? state->connection.SetOrigin(host, url->GetStoredPort(), path)
                    : -1;
@@ -73,9 +63,9 @@ int Start(UrlStream* stream, const Url* url, bool post, const SysDate* modified_
           const char16_t* content_type, int32_t body_length) {
   HttpStreamState* state = Begin(stream, url);
   if (state == nullptr) return -1;
-  char* host = Narrow(url->GetHost());
-  char* path = Narrow(url->GetPath());
-  char* type = content_type != nullptr ? Narrow(content_type) : nullptr;
+  char* host = WideToNarrowDup(url->GetHost());
+  char* path = WideToNarrowDup(url->GetPath());
+  char* type = content_type != nullptr ? WideToNarrowDup(content_type) : nullptr;
   int result = -1;
   if (host != nullptr && path != nullptr && (content_type == nullptr || type != nullptr)) {
     result = post ? state->connection.Post(path, host, url->GetPort(), type, body_length)
@@ -107,7 +97,7 @@ void RequestAuthentication(UrlStream* stream, const HttpConnection& connection) 
   HostEvent event;
   event.Init(kHostEventAuthenticate, nullptr, document);
   char16_t* text = stream->url->ToNewString();
-  char* address = Narrow(text);
+  char* address = WideToNarrowDup(text);
   Url::FreeString(text);
   PutText(&event, 0, 255, address);
   sys_free(address);
