@@ -29,6 +29,20 @@ bool PortWritePng(const std::string& path, const GdiSurface& surface) {
   return true;
 }
 
+bool PortWriteRgbaPng(const std::string& path, int width, int height, const uint8_t* rgba) {
+  if (width <= 0 || height <= 0 || !rgba) return false;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGBA;
+  if (!png_image_write_to_file(&image, path.c_str(), 0, rgba, 0, nullptr)) {
+    std::remove(path.c_str());
+    return false;
+  }
+  return true;
+}
+
 std::unique_ptr<GdiSurface> PortReadPng(const std::string& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;

@@ -11,6 +11,10 @@
 // failure.
 bool PortWritePng(const std::string& path, const GdiSurface& surface);
 
+// Writes 8-bit RGBA rows (4 bytes per pixel, top row first) as a PNG;
+// false (and no file left behind) on failure.
+bool PortWriteRgbaPng(const std::string& path, int width, int height, const uint8_t* rgba);
+
 // Reads any PNG libpng understands, flattened to opaque RGB (transparent
 // pixels over black); null when the file is missing or not a valid PNG.
 std::unique_ptr<GdiSurface> PortReadPng(const std::string& path);

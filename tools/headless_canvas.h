@@ -15,8 +15,9 @@ namespace headless {
 
 class Canvas {
  public:
-  // A white canvas of the given size; check ok() before use.
-  Canvas(int width, int height) {
+  // A canvas of the given size, white unless another 0x00RRGGBB background
+  // is given; check ok() before use.
+  Canvas(int width, int height, uint32_t background = 0xFFFFFF) {
     PortWindowOptions options;
     options.headless = 1;
     options.client_width = width;
@@ -27,7 +28,7 @@ class Canvas {
     Rect all{0, 0, width - 1, height - 1};
     port_->ops->BeginDraw(port_);
     port_->ops->SetClip(port_, &all);
-    port_->ops->DrawRect(port_, &all, 0xFFFFFF, 0xFFFFFF, 1);
+    port_->ops->DrawRect(port_, &all, background, background, 1);
     port_->ops->InvalidateRect(port_, &all);
   }
   ~Canvas() {
@@ -43,6 +44,11 @@ class Canvas {
   bool Finish(const std::string& path) {
     port_->ops->EndDraw(port_);
     return PortWritePng(path, window_->screen());
+  }
+  // Ends the draw and answers what the window shows.
+  const GdiSurface& End() {
+    port_->ops->EndDraw(port_);
+    return window_->screen();
   }
 
  private:

@@ -9,6 +9,8 @@
 class HTMLDocument;
 class LoadJob;
 class NamedHandler;
+class ObjectReference;
+class TimerManager;
 class Url;
 
 // Host event codes.
@@ -36,6 +38,14 @@ struct HostEvent {
   // fit, always terminated).
   void Init(int32_t event_code, const char16_t* text, HTMLDocument* document);
   const char16_t* GetText() const;
+};
+
+// The payload of a navigation request (host event 9): the texts are valid
+// during the event.
+struct NavigationRequestPayload {
+  const char16_t* url;   // the address asked for, as text
+  const char16_t* base;  // the requesting document's base address, as text
+  LoadJob* job;
 };
 
 class Browser {
@@ -71,4 +81,21 @@ class Browser {
   // Progress texts of the loads ("Connecting..."); a browser without a host
   // shows none.
   virtual void SetStatusText(const char16_t* text) { (void)text; }
+  // A hover text that overrides the status line until its owner clears it.
+  virtual void SetTransientStatus(const char16_t* text, int32_t owner) {
+    (void)text;
+    (void)owner;
+  }
+  virtual void ClearTransientStatus(int32_t owner) { (void)owner; }
+  // The timers of window scripts, deferred navigations and widgets; null for
+  // a browser without timers.
+  virtual TimerManager* GetTimerManager() { return nullptr; }
+  // The cached font of a font word (layout/font_cache.h), its target a
+  // FontRecord, made on first use; null when it cannot be made or the
+  // browser has no fonts.
+  virtual ObjectReference* GetFont(uint16_t font_word) {
+    (void)font_word;
+    return nullptr;
+  }
+  virtual ObjectReference* GetDefaultFont() { return nullptr; }
 };

@@ -1,5 +1,7 @@
 #include "document/html_document.h"
 
+#include "document/script_operations.h"
+
 #include "document/browser.h"
 #include "document/element_visitor.h"
 #include "document/engine_event.h"
@@ -15,6 +17,7 @@ namespace {
 
 ServiceHook<WriteStackOperations> g_write_operations("document write input");
 ServiceHook<DocumentJobFactories> g_job_factories("document job factories");
+ServiceHook<DocumentImageOperations> g_image_operations("document image cache");
 
 // The write input of a document that already has a write stack.
 const WriteStackOperations* WriteInput() { return g_write_operations.Installed(); }
@@ -57,6 +60,12 @@ void SetDocumentJobFactories(const DocumentJobFactories* factories) {
   g_job_factories.Install(factories);
 }
 
+void SetDocumentImageOperations(const DocumentImageOperations* operations) {
+  g_image_operations.Install(operations);
+}
+
+const DocumentImageOperations kNoDocumentImages = {};
+
 void HostEvent::Init(int32_t event_code, const char16_t* text, HTMLDocument* document) {
   code = event_code;
   sys_memset(payload, 0, sizeof payload);
@@ -76,6 +85,8 @@ const char16_t* HostEvent::GetText() const { return reinterpret_cast<const char1
 HTMLDocument::HTMLDocument(Browser* browser) : browser_(browser) {
   resource_waiters_.Init(sizeof(ResourceWaiters));
   natives_.Init(sizeof(NativeRecord));
+  image_operations_ = &g_image_operations.Get();
+  if (image_operations_->CreateCache) image_cache_ = image_operations_->CreateCache(0xFFFFFFFFu, 0x100000u);
   head_ = new HTMLElementContainer(nullptr, this);
   body_ = new HTMLBodyElement(this);
 }
@@ -85,12 +96,15 @@ HTMLDocument::~HTMLDocument() {
   write_stack_ = nullptr;
   Unload();
   ReleaseScriptContext();
+  PurgeImages();
   if (browser_) browser_->CancelJobsForDocument(this, 0);
   delete head_;
   head_ = nullptr;
   delete body_;
   body_ = nullptr;
   natives_.Clear();
+  if (image_cache_) image_operations_->DeleteCache(image_cache_);
+  image_cache_ = nullptr;
   FreeWideString(pending_url_);
   pending_url_ = nullptr;
   if (browser_) browser_->ForgetDocumentHistory(this);
@@ -122,6 +136,16 @@ int32_t HTMLDocument::GetFrameDepth() const {
     ++depth;
   }
   return depth;
+}
+
+bool HTMLDocument::IsAncestorOf(const HTMLDocument* other) const {
+  if (!other) return false;
+  int32_t steps = 0;
+  for (const HTMLDocument* document = other->GetParentDocument(); document && steps <= kMaxFrameDepth;
+       document = document->GetParentDocument(), ++steps) {
+    if (document == this) return true;
+  }
+  return false;
 }
 
 HTMLElement* HTMLDocument::Walk(ElementVisitor* visitor, void* argument) {
@@ -244,11 +268,35 @@ void HTMLDocument::SetTitle(const char16_t* text) {
 // engine has no script layer has none.
 // ---------------------------------------------------------------------------
 
-DocumentScriptContext* HTMLDocument::GetScriptContext() { return script_context_; }
+DocumentScriptContext* HTMLDocument::GetScriptContext() {
+  if (script_context_ || (flags_ & kDocumentMakingScriptContext)) return script_context_;
+  const ScriptOperations* scripts = GetScriptOperations();
+  if (!scripts->MakeContext) return nullptr;
+  // Making the context runs set-up that may ask for it again: the flag keeps
+  // a second one from starting meanwhile.
+  flags_ |= kDocumentMakingScriptContext;
+  DocumentScriptContext* context = scripts->MakeContext(this);
+  flags_ &= static_cast<uint16_t>(~kDocumentMakingScriptContext);
+  if (script_context_ && context && script_context_ != context) {
+    if (scripts->DetachContext) scripts->DetachContext(context);
+  } else if (!script_context_) {
+    script_context_ = context;
+  }
+  return script_context_;
+}
+
+void HTMLDocument::SetScriptContext(DocumentScriptContext* context) { script_context_ = context; }
 
 void HTMLDocument::ReleaseScriptContext() {
-  script_object_ = nullptr;
-  script_context_ = nullptr;
+  const ScriptOperations* scripts = (script_object_ || script_context_) ? GetScriptOperations() : nullptr;
+  if (ScriptObject* object = script_object_) {
+    script_object_ = nullptr;
+    if (scripts->ReleaseObject) scripts->ReleaseObject(object);
+  }
+  if (DocumentScriptContext* context = script_context_) {
+    script_context_ = nullptr;
+    if (scripts->DetachContext) scripts->DetachContext(context);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -383,6 +431,11 @@ void HTMLDocument::Unload() {
 void HTMLDocument::Clear() {
   Unload();
   ReleaseScriptContext();
+  PurgeImages();
+}
+
+void HTMLDocument::PurgeImages() {
+  if (image_cache_) image_operations_->Purge(image_cache_, 0x7FFFFFFF);
 }
 
 void HTMLDocument::RestyleAll() {
@@ -450,8 +503,15 @@ void HTMLDocument::RequestResource(const char16_t* url_text, HTMLElement* elemen
   if (!key) return;
   FormatResourceKey(key, &url);
   CancelResourceWait(element);
-  // A picture already in the document's image cache is handed over at once
-  // by the cache; otherwise the element waits for the job of its key.
+  // A picture already in the document's image cache is handed over at once;
+  // otherwise the element waits for the job of its key.
+  if (CachedImage* image = image_cache_ ? image_operations_->Find(image_cache_, key) : nullptr) {
+    sys_free(key);
+    const ControlNotice ready = {kNoticeResource, kResourceImageReady};
+    element->Notify(image, &ready);
+    image_operations_->ReleaseImage(image);
+    return;
+  }
   if (ResourceWaiters* waiters = FindWaiters(key)) {
     waiters->elements->PushBackPointer(element);
     sys_free(key);
@@ -475,10 +535,18 @@ void HTMLDocument::RequestResource(const char16_t* url_text, HTMLElement* elemen
   if (!job) DropResourceWaiters(key);
 }
 
-// Only the image-ready notice (IsImageReadyNotice) from a cached image counts; the
-// image reports the key it was requested under and goes into the cache,
-// which then calls NotifyResourceWaiters.
-void HTMLDocument::OnResourceLoaded(void*, const ControlNotice*) {}
+// Only the notice {3, 7} (an image is ready) counts; its source is the
+// image, which reports the key it was requested under.  The image goes into
+// the cache (also when nobody waits for it any more) and every element
+// waiting for its key is served; the job drops the waiting record.
+void HTMLDocument::OnResourceLoaded(void* source, const ControlNotice* notice) {
+  if (!source || !IsImageReadyNotice(notice) || !image_cache_) return;
+  CachedImage* image = static_cast<CachedImage*>(source);
+  const char16_t* key = image_operations_->GetKey(image);
+  if (!key) return;
+  image_operations_->Insert(image_cache_, image);
+  NotifyResourceWaiters(key, source, notice);
+}
 
 void HTMLDocument::NotifyResourceWaiters(const char16_t* key, void* source, const ControlNotice* notice) {
   ResourceWaiters* waiters = key ? FindWaiters(key) : nullptr;

@@ -26,6 +26,7 @@ class HTMLBodyElement;
 class HTMLDocument;
 class HTMLElement;
 class HTMLElementContainer;
+class CachedImage;
 class ImageCache;
 class LoadJob;
 class ScriptObject;
@@ -77,6 +78,31 @@ struct DocumentJobFactories {
 void SetDocumentJobFactories(const DocumentJobFactories* factories);
 constexpr DocumentJobFactories kNoDocumentJobFactories = {};
 
+// The document's image cache, provided by the image code (which sits above
+// the engine).  Installed at start-up; a program that means to run without
+// images installs kNoDocumentImages.  A document made while nothing is
+// installed has no cache (and says so once on stderr; debug builds stop).
+struct DocumentImageOperations {
+  // A cache with a byte budget and the threshold below which finished
+  // images are kept without references; null for none.
+  ImageCache* (*CreateCache)(uint32_t budget, uint32_t keep_threshold);
+  // Unlinks every image; unreferenced ones are deleted.
+  void (*DeleteCache)(ImageCache* cache);
+  // Deletes unreferenced images until `bytes` are freed; answers the bytes freed.
+  uint32_t (*Purge)(ImageCache* cache, uint32_t bytes);
+  // The image cached under `key` (letter case ignored) with one more
+  // reference, or null.
+  CachedImage* (*Find)(ImageCache* cache, const char16_t* key);
+  // 0 when the image went into the cache, -1 when it does not fit.
+  int32_t (*Insert)(ImageCache* cache, CachedImage* image);
+  void (*ReleaseImage)(CachedImage* image);
+  // The key an image was requested under (its address), or null.
+  const char16_t* (*GetKey)(CachedImage* image);
+};
+// Documents made without any image code: no cache, nothing found.
+extern const DocumentImageOperations kNoDocumentImages;
+void SetDocumentImageOperations(const DocumentImageOperations* operations);
+
 // The key of a resource: "HTTP://", "FILE://" or "LOCAL://" by scheme
 // (nothing for the others), the host as the Url reports it, ":" + the port
 // when it is not the scheme's default, and the path.  Writes the terminated
@@ -116,6 +142,8 @@ class HTMLDocument : public Referable {
   HTMLDocument* GetParentDocument() const;
   // How many frame documents lie above this one.
   int32_t GetFrameDepth() const;
+  // Whether `other` is shown in a frame below this document, at any depth.
+  bool IsAncestorOf(const HTMLDocument* other) const;
 
   // FindInSubtree from BODY; null without BODY.
   HTMLElement* Walk(ElementVisitor* visitor, void* argument);
@@ -150,6 +178,10 @@ class HTMLDocument : public Referable {
 
   // Script context (made on first use by the script layer) and object.
   DocumentScriptContext* GetScriptContext();
+  // The context being made stores itself early, so that its set-up can reach
+  // it through the document.
+  void SetScriptContext(DocumentScriptContext* context);
+  // Unlinks the document's script object, then lets go of the context.
   void ReleaseScriptContext();
   ScriptObject* GetScriptObject() const { return script_object_; }
   void SetScriptObject(ScriptObject* object) { script_object_ = object; }
@@ -197,12 +229,15 @@ class HTMLDocument : public Referable {
   void RestoreFocus();
   void ApplyPendingScroll();
   void FreeResourceWaiters();
+  // Drops every image of the cache that nothing holds.
+  void PurgeImages();
 
   // Fields in the order of the document record.
   HTMLElementContainer* head_ = nullptr;
   HTMLBodyElement* body_ = nullptr;
   WriteStack* write_stack_ = nullptr;
   ImageCache* image_cache_ = nullptr;
+  const DocumentImageOperations* image_operations_ = nullptr;  // those that made the cache
   char16_t* window_name_ = nullptr;
   char16_t* pending_url_ = nullptr;
   int32_t pending_loads_ = 0;

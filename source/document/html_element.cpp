@@ -1,5 +1,7 @@
 #include "document/html_element.h"
 
+#include "document/script_operations.h"
+
 #include "document/browser.h"
 #include "document/element_visitor.h"
 #include "document/engine_event.h"
@@ -122,10 +124,10 @@ HTMLElement::~HTMLElement() {
   handler_argument_ = nullptr;
   delete owned_handler_;
   owned_handler_ = nullptr;
-  // Script handlers and the script object belong to the script layer; an
-  // element only holds them while that layer is connected.
+  // Handlers first: they run against the element's script object.
+  RemoveAllEventHandlers();
   script_handlers_.Clear();
-  script_object_ = nullptr;
+  ReleaseScriptObject();
   sys_free(attribute_block_);
   attribute_block_ = nullptr;
   if (HTMLDocument* document = GetDocument()) {
@@ -394,9 +396,25 @@ int HTMLElement::RunNativeHandlers(EngineEvent* event) {
   return result;
 }
 
-// Script handlers run in the document's script context; without one no
-// handler was ever bound.
-int HTMLElement::RunScriptHandler(EngineEvent*) { return kEventNotHandled; }
+// The handler bound to the event's type runs; without one, a function that
+// a script stored under the handler's name on the element's object does.
+int HTMLElement::RunScriptHandler(EngineEvent* event) {
+  RecordListIter it;
+  for (auto* record = static_cast<ScriptHandlerRecord*>(script_handlers_.First(&it)); record;
+       record = static_cast<ScriptHandlerRecord*>(script_handlers_.Next(&it))) {
+    if (record->event_code != event->type) continue;
+    const ScriptOperations* scripts = GetScriptOperations();
+    return scripts->RunHandler ? scripts->RunHandler(record->handler, event) : kEventNotHandled;
+  }
+  if (!script_object_) return kEventNotHandled;
+  const char* name = EventAttributeName(event->type);
+  HTMLDocument* document = GetDocument();
+  if (!name || !document) return kEventNotHandled;
+  DocumentScriptContext* context = document->GetScriptContext();
+  const ScriptOperations* scripts = GetScriptOperations();
+  if (!context || !scripts->RunPropertyHandler) return kEventNotHandled;
+  return scripts->RunPropertyHandler(context, script_object_, name, event);
+}
 
 int HTMLElement::DefaultEventAction(EngineEvent*) { return kEventNotHandled; }
 
@@ -448,6 +466,26 @@ void HTMLElement::SetId(const char16_t* text) {
 // ---------------------------------------------------------------------------
 // Attributes
 // ---------------------------------------------------------------------------
+
+// The handler name of an event code, as scripts store handlers.
+const char* EventAttributeName(int32_t event_code) {
+  static const struct {
+    int32_t event;
+    const char* name;
+  } kNames[] = {
+      {kEventChange, "onchange"},     {kEventClick, "onclick"},         {kEventDoubleClick, "ondblclick"},
+      {kEventEdit, "onedit"},         {kEventFocus, "onfocus"},         {kEventKeyDown, "onkeydown"},
+      {kEventKeyPress, "onkeypress"}, {kEventKeyUp, "onkeyup"},         {kEventLoad, "onload"},
+      {kEventPointerDown, "onmousedown"}, {kEventPointerMove, "onmousemove"},
+      {kEventPointerOut, "onmouseout"},   {kEventPointerOver, "onmouseover"},
+      {kEventPointerUp, "onmouseup"}, {kEventReset, "onreset"},         {kEventSubmit, "onsubmit"},
+      {kEventUnfocus, "onunfocus"},   {kEventUnload, "onunload"},
+  };
+  for (const auto& entry : kNames) {
+    if (entry.event == event_code) return entry.name;
+  }
+  return nullptr;
+}
 
 int32_t EventCodeOfAttribute(int32_t attribute_id, const char** handler_name) {
   static const struct {
@@ -512,8 +550,72 @@ int HTMLElement::SetAttribute(int32_t attribute_id, const char16_t* value, HTMLD
 
 // Handlers are compiled in the document's script context: without a
 // document, or a document without a script context, nothing is bound.
-void HTMLElement::SetEventHandlerScript(int32_t, const char*, const char16_t*, int32_t,
-                                        HTMLDocument*) {}
+void HTMLElement::SetEventHandlerScript(int32_t event_code, const char* name, const char16_t* text,
+                                        int32_t length, HTMLDocument* document) {
+  BindEventHandler(event_code, name, text, length, nullptr, document);
+}
+
+void HTMLElement::AttachEvent(int32_t event_code, const char* name, JSObject* function,
+                              HTMLDocument* document) {
+  if (function) BindEventHandler(event_code, name, nullptr, 0, function, document);
+}
+
+void HTMLElement::BindEventHandler(int32_t event_code, const char* name, const char16_t* text,
+                                   int32_t length, JSObject* function, HTMLDocument* document) {
+  if (!event_code) return;
+  if (!document) document = GetDocument();
+  if (!document) return;
+  const ScriptOperations* scripts = GetScriptOperations();
+  RecordListIter it;
+  for (auto* record = static_cast<ScriptHandlerRecord*>(script_handlers_.First(&it)); record;
+       record = static_cast<ScriptHandlerRecord*>(script_handlers_.Next(&it))) {
+    if (record->event_code != event_code) continue;
+    if (function) {
+      if (scripts->ReplaceHandlerFunction) scripts->ReplaceHandlerFunction(record->handler, function);
+    } else if (scripts->ReplaceHandlerText) {
+      scripts->ReplaceHandlerText(record->handler, text, length);
+    }
+    return;
+  }
+  DocumentScriptContext* context = document->GetScriptContext();
+  if (!context) return;
+  ScriptObject* scope = GetScriptObject();
+  if (!scope) return;
+  EventHandlerScript* handler = nullptr;
+  if (function) {
+    if (scripts->MakeHandlerFromFunction) handler = scripts->MakeHandlerFromFunction(context, scope, name, function);
+  } else if (scripts->MakeHandler) {
+    handler = scripts->MakeHandler(context, scope, name, text, length);
+  }
+  if (!handler) return;
+  ScriptHandlerRecord record = {event_code, handler};
+  if (script_handlers_.PushBack(&record) < 0 && scripts->ReleaseHandler) scripts->ReleaseHandler(handler);
+}
+
+void HTMLElement::DetachEvent(int32_t event_code) {
+  RecordListIter it;
+  for (auto* record = static_cast<ScriptHandlerRecord*>(script_handlers_.First(&it)); record;
+       record = static_cast<ScriptHandlerRecord*>(script_handlers_.Next(&it))) {
+    if (record->event_code != event_code) continue;
+    EventHandlerScript* handler = record->handler;
+    script_handlers_.RemoveCurrent(&it);
+    const ScriptOperations* scripts = GetScriptOperations();
+    if (scripts->ReleaseHandler) scripts->ReleaseHandler(handler);
+    return;
+  }
+}
+
+void HTMLElement::RemoveAllEventHandlers() {
+  RecordListIter it;
+  auto* record = static_cast<ScriptHandlerRecord*>(script_handlers_.First(&it));
+  if (!record) return;
+  const ScriptOperations* scripts = GetScriptOperations();
+  while (record) {
+    EventHandlerScript* handler = record->handler;
+    record = static_cast<ScriptHandlerRecord*>(script_handlers_.RemoveCurrent(&it));
+    if (scripts->ReleaseHandler) scripts->ReleaseHandler(handler);
+  }
+}
 
 void HTMLElement::ApplyTagAttributes(const HtmlToken* tag, HTMLDocument* document, int notify) {
   TextBuffer scratch(32);
@@ -795,11 +897,31 @@ StyleSubject* HTMLElement::GetParentSubject() { return parent_; }
 
 int HTMLElement::MatchesPseudoClass(int32_t code) { return code == 7 ? 1 : 0; }
 
-// A missing object would be made by the document's script context; without
-// one there is none.
-ScriptObject* HTMLElement::GetScriptObject() { return script_object_; }
+// A missing object is made by the document's script context; without one
+// there is none.
+ScriptObject* HTMLElement::GetScriptObject() {
+  if (script_object_) return script_object_;
+  HTMLDocument* document = GetDocument();
+  DocumentScriptContext* context = document ? document->GetScriptContext() : nullptr;
+  if (!context || script_object_) return script_object_;
+  const ScriptOperations* scripts = GetScriptOperations();
+  if (scripts->MakeElementObject) script_object_ = scripts->MakeElementObject(context, this);
+  return script_object_;
+}
 
-void HTMLElement::SetScriptObject(ScriptObject* object) { script_object_ = object; }
+void HTMLElement::SetScriptObject(ScriptObject* object) {
+  if (script_object_ == object) return;
+  ReleaseScriptObject();
+  script_object_ = object;
+}
+
+void HTMLElement::ReleaseScriptObject() {
+  if (ScriptObject* object = script_object_) {
+    script_object_ = nullptr;
+    const ScriptOperations* scripts = GetScriptOperations();
+    if (scripts->ReleaseObject) scripts->ReleaseObject(object);
+  }
+}
 
 void HTMLElement::StyleChanged(int32_t code) {
   ResetLayoutCache();

@@ -26,6 +26,7 @@ class ElementVisitor;
 class EventHandlerScript;
 class FontEntry;
 class HTMLDocument;
+class JSObject;
 class NamedHandler;
 class ScriptObject;
 class TextBuffer;
@@ -287,6 +288,10 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   int DispatchEvent(EngineEvent* event);
   void SetEventHandlerScript(int32_t event_code, const char* name, const char16_t* text,
                              int32_t length, HTMLDocument* document);
+  // A script's function object as the handler of the event code.
+  void AttachEvent(int32_t event_code, const char* name, JSObject* function, HTMLDocument* document);
+  void DetachEvent(int32_t event_code);
+  void RemoveAllEventHandlers();
 
   // Tree links and fields.
   HTMLElement* GetParent() const { return parent_; }
@@ -324,6 +329,9 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   }
   void SetNextSibling(HTMLElement* next) { next_sibling_ = next; }
   void SetPreviousSibling(HTMLElement* previous) { previous_sibling_ = previous; }
+  void BindEventHandler(int32_t event_code, const char* name, const char16_t* text, int32_t length,
+                        JSObject* function, HTMLDocument* document);
+  void ReleaseScriptObject();
 
   // Fields in the order of the element record.
   char16_t* id_ = nullptr;
@@ -380,6 +388,8 @@ HTMLElement* FindAncestorMatching(HTMLElement* element, ElementVisitor* visitor)
 // The event code and handler name of an event attribute ("onblur" binds
 // kEventUnfocus under the name "onunfocus"); 0 for any other attribute.
 int32_t EventCodeOfAttribute(int32_t attribute_id, const char** handler_name);
+// The handler name scripts use for an event code; null for codes without one.
+const char* EventAttributeName(int32_t event_code);
 
 // Takes a weak reference to the object (or null) into the field, releasing
 // what it held.

@@ -42,19 +42,27 @@ int32_t MatchTextNoCase(const char16_t* text, int32_t length, const char* patter
   return 0;
 }
 
-// Characters up to whitespace, "<" or ">": a run that cannot be read as an
-// attribute and is stepped over.
-int32_t ScanToken(const char16_t* text, int32_t length) {
-  int32_t n = 0;
-  while (n < length && !IsSpace(text[n]) && text[n] != '<' && text[n] != '>') ++n;
-  return n;
-}
-
 void SetText(HtmlToken* token, int32_t kind, char16_t* text, int32_t length) {
   token->kind = kind;
   token->text = text;
   token->length = length;
 }
+
+// The steps of a tag scan (TagScan::phase).
+enum TagPhase : int32_t {
+  kPhaseNone = 0,
+  kPhaseName,            // the tag name
+  kPhaseEndSeparators,   // after the name of an end tag that takes no attributes
+  kPhaseSeparators,      // before the next attribute
+  kPhaseSkipped,         // a run that is no attribute, up to whitespace, "<" or ">"
+  kPhaseAttributeName,
+  kPhaseBeforeEquals,    // whitespace after an attribute name
+  kPhaseAfterEquals,     // whitespace after "="
+  kPhaseQuoted,
+  kPhaseUnquoted,
+  kPhaseAfterAttributes, // at "<", ">" or a character that ended the attributes
+  kPhaseClose,
+};
 
 }  // namespace
 
@@ -124,6 +132,8 @@ int32_t InitTokenizerState(HtmlTokenizer* state) {
 
 void DoneTokenizerState(HtmlTokenizer*) {}
 
+void ForgetUnfinishedTag(HtmlTokenizer* state) { state->tagScan.phase = kPhaseNone; }
+
 bool HtmlTokenizer::IsNameChar(char16_t c) const {
   if (IsLetter(c) || c == '_' || c == ':') return true;
   return lenientNames != 0 && (IsDigit(c) || c == '.' || c == '-' || IsCombining(c));
@@ -151,13 +161,16 @@ int32_t HtmlTokenizer::NextToken(HtmlToken* token, char16_t* text, int32_t lengt
   token->nameLength = 0;
   token->attributeCount = 0;
   token->tagId = -1;
+  // A tag scan kept from the last call goes on only if this call reads a tag.
+  const int32_t keptPhase = tagScan.phase;
+  tagScan.phase = kPhaseNone;
   int32_t used;
   if (inScript) {
     used = ScanRawText(token, text, length, "script", true);
   } else if (inStyle) {
     used = ScanRawText(token, text, length, "style", false);
   } else {
-    used = ScanContent(token, text, length);
+    used = ScanContent(token, text, length, keptPhase);
   }
   if (used > 0 && token->kind == HtmlToken::kTag) {
     if (token->tagKind != HtmlToken::kNotATag) {
@@ -172,7 +185,8 @@ int32_t HtmlTokenizer::NextToken(HtmlToken* token, char16_t* text, int32_t lengt
   return used;
 }
 
-int32_t HtmlTokenizer::ScanContent(HtmlToken* token, char16_t* text, int32_t length) {
+int32_t HtmlTokenizer::ScanContent(HtmlToken* token, char16_t* text, int32_t length,
+                                   int32_t keptPhase) {
   switch (mode) {
     case kModeCData:
       return ScanUntil(token, text, length, HtmlToken::kCData, "]]>");
@@ -213,7 +227,7 @@ int32_t HtmlTokenizer::ScanContent(HtmlToken* token, char16_t* text, int32_t len
     declarationDepth = 0;
     return 2 + ScanDeclaration(token, text + 2, length - 2);
   }
-  int32_t used = ParseTag(token, text, length);
+  int32_t used = ParseTag(token, text, length, keptPhase);
   if (used == 1 && token->tagKind == HtmlToken::kNotATag) {
     // A "<" that starts no tag is text, up to the next "<".
     int32_t n = 1;
@@ -264,121 +278,175 @@ int32_t HtmlTokenizer::ScanDeclaration(HtmlToken* token, const char16_t* text, i
   return length;
 }
 
-int32_t HtmlTokenizer::SkipSeparators(const char16_t* text, int32_t length) const {
-  int32_t n = 0;
-  while (n < length) {
-    char16_t c = text[n];
-    bool separator = IsSpace(c) || c == '"' || c == '\'' ||
-                     (skipJunk && c != '<' && c != '>' && !IsNameChar(c));
-    if (!separator) break;
-    ++n;
-  }
-  return n;
+bool HtmlTokenizer::IsSeparator(char16_t c) const {
+  return IsSpace(c) || c == '"' || c == '\'' || (skipJunk && c != '<' && c != '>' && !IsNameChar(c));
 }
 
-int32_t HtmlTokenizer::ParseTag(HtmlToken* token, char16_t* text, int32_t length) {
+
+// The tag is read in steps that each run over characters until one that
+// decides the next step; when the text runs out the step and its offsets are
+// kept (TagScan), so that a tag that arrives in pieces is read once.
+int32_t HtmlTokenizer::ParseTag(HtmlToken* token, char16_t* text, int32_t length,
+                                int32_t keptPhase) {
   token->kind = HtmlToken::kTag;
   token->tagKind = HtmlToken::kNotATag;
   token->name = nullptr;
   token->nameLength = 0;
   token->attributeCount = 0;
   token->tagId = -1;
-  if (length < 1 || text[0] != '<') return 0;
-  bool endTag = length >= 2 && text[1] == '/';
-  int32_t position = endTag ? 2 : 1;
-  int32_t nameLength = ScanName(text + position, length - position);
-  if (nameLength == 0) return position;
-  token->name = text + position;
-  token->nameLength = nameLength;
-  position += nameLength;
-  position += SkipSeparators(text + position, length - position);
-
-  int32_t closedKind = endTag ? HtmlToken::kEndTag : HtmlToken::kStartTag;
-  if (!endTag || endTagAttributes) {
-    position += ScanAttributes(token, text + position, length - position);
-    position += SkipSeparators(text + position, length - position);
-    if (!endTag && position < length && text[position] == '/') {
-      closedKind = HtmlToken::kEmptyTag;
-      ++position;
-    }
+  TagScan& s = tagScan;
+  bool resumed = keptPhase != kPhaseNone && length >= s.position && text[0] == '<' &&
+                 text[1 + s.endTag] == s.first && text[s.position - 1] == s.last;
+  if (resumed) {
+    s.phase = keptPhase;
+  } else {
+    s = TagScan();
+    if (length < 1 || text[0] != '<') return 0;
+    s.endTag = length >= 2 && text[1] == '/';
+    int32_t start = s.endTag ? 2 : 1;
+    if (start >= length || !IsNameChar(text[start])) return start;
+    s.first = text[start];
+    s.position = start + 1;
+    s.phase = kPhaseName;
+    s.closedKind = s.endTag ? HtmlToken::kEndTag : HtmlToken::kStartTag;
   }
+  const int32_t name_start = 1 + s.endTag;
+  auto store = [&](int32_t value_start, int32_t value_length) {
+    if (s.attributeCount >= HtmlToken::kMaxAttributes) return;  // read and dropped
+    int32_t* record = s.attributes[s.attributeCount++];
+    record[0] = s.itemStart;
+    record[1] = s.nameEnd - s.itemStart;
+    record[2] = value_start;
+    record[3] = value_length;
+  };
+  int32_t p = s.position;
+  for (;;) {
+    switch (s.phase) {
+      case kPhaseName:
+        while (p < length && IsNameRestChar(text[p])) ++p;
+        s.nameLength = p - name_start;
+        if (p >= length) break;
+        s.phase = (!s.endTag || endTagAttributes) ? kPhaseSeparators : kPhaseEndSeparators;
+        continue;
+      case kPhaseEndSeparators:
+        while (p < length && IsSeparator(text[p])) ++p;
+        if (p >= length) break;
+        return FinishTag(token, text, length, p);
+      case kPhaseSeparators:
+        while (p < length && IsSeparator(text[p])) ++p;
+        if (p >= length) break;
+        s.itemStart = p;
+        if (text[p] == '<' || text[p] == '>') {
+          s.phase = kPhaseAfterAttributes;
+        } else if (IsNameChar(text[p])) {
+          ++p;
+          s.phase = kPhaseAttributeName;
+        } else {
+          s.phase = skipBadAttributes ? kPhaseSkipped : kPhaseAfterAttributes;
+        }
+        continue;
+      case kPhaseSkipped:
+        while (p < length && !IsSpace(text[p]) && text[p] != '<' && text[p] != '>') ++p;
+        if (p >= length) break;
+        s.phase = kPhaseSeparators;
+        continue;
+      case kPhaseAttributeName:
+        while (p < length && IsNameRestChar(text[p])) ++p;
+        if (p >= length) break;
+        s.nameEnd = p;
+        s.phase = kPhaseBeforeEquals;
+        continue;
+      case kPhaseBeforeEquals:
+        while (p < length && IsSpace(text[p])) ++p;
+        if (p >= length) break;
+        if (text[p] == '=') {
+          ++p;
+          s.phase = kPhaseAfterEquals;
+        } else {
+          store(s.itemStart, s.nameEnd - s.itemStart);  // no value: the name stands
+          s.phase = kPhaseSeparators;
+        }
+        continue;
+      case kPhaseAfterEquals:
+        while (p < length && IsSpace(text[p])) ++p;
+        if (p >= length) break;
+        if (text[p] == '"' || text[p] == '\'') {
+          s.quote = text[p];
+          s.valueStart = ++p;
+          s.phase = kPhaseQuoted;
+        } else if (text[p] == '<' || text[p] == '>') {
+          store(s.itemStart, s.nameEnd - s.itemStart);
+          s.phase = kPhaseSeparators;
+        } else {
+          s.valueStart = p;
+          s.phase = kPhaseUnquoted;
+        }
+        continue;
+      case kPhaseQuoted:
+        while (p < length && text[p] != s.quote) ++p;
+        if (p >= length) break;
+        store(s.valueStart, p - s.valueStart);
+        ++p;
+        s.phase = kPhaseSeparators;
+        continue;
+      case kPhaseUnquoted:
+        while (p < length && !IsSpace(text[p]) && text[p] != '<' && text[p] != '>') ++p;
+        if (p >= length) break;
+        store(s.valueStart, p - s.valueStart);
+        s.phase = kPhaseSeparators;
+        continue;
+      case kPhaseAfterAttributes:
+        // A start tag closed by "/>" (only seen without junk skipping, which
+        // otherwise steps over the "/").
+        if (!s.endTag && text[p] == '/') {
+          s.closedKind = HtmlToken::kEmptyTag;
+          ++p;
+        }
+        s.phase = kPhaseClose;
+        continue;
+      case kPhaseClose:
+        if (p >= length) break;
+        return FinishTag(token, text, length, p);
+      default:
+        s.phase = kPhaseNone;
+        return 0;
+    }
+    // The text ran out: keep the step for the text that follows.
+    s.position = p;
+    s.last = text[p - 1];
+    FillTagToken(token, text);
+    return p;
+  }
+}
+
+int32_t HtmlTokenizer::FinishTag(HtmlToken* token, char16_t* text, int32_t length,
+                                 int32_t position) {
+  TagScan& s = tagScan;
+  FillTagToken(token, text);
+  s.phase = kPhaseNone;
   if (position < length && text[position] == '>') {
-    token->tagKind = closedKind;
+    token->tagKind = s.closedKind;
     return position + 1;
   }
   if (position < length && text[position] == '<' && tagEndsAtLess) {
-    token->tagKind = closedKind;
+    token->tagKind = s.closedKind;
     return position;
   }
-  // Not closed (possibly not yet: the text may end here).
-  return position;
+  return position;  // not a tag
 }
 
-int32_t HtmlTokenizer::ScanAttributes(HtmlToken* token, char16_t* text, int32_t length) {
-  HtmlTokenAttribute scratch;
-  auto next = [&]() -> HtmlTokenAttribute* {
-    return token->attributeCount < HtmlToken::kMaxAttributes
-               ? &token->attributes[token->attributeCount]
-               : &scratch;
-  };
-  auto stored = [&](HtmlTokenAttribute* attribute) {
-    if (attribute != &scratch) ++token->attributeCount;
-  };
-
-  int32_t position = 0;
-  HtmlTokenAttribute* attribute = next();
-  int32_t used = ParseAttribute(attribute, text, length);
-  if (used > 0) {
-    stored(attribute);
-  } else if (skipBadAttributes && length > 0 && text[0] != '<' && text[0] != '>') {
-    used = ScanToken(text, length);
+void HtmlTokenizer::FillTagToken(HtmlToken* token, char16_t* text) const {
+  const TagScan& s = tagScan;
+  token->name = text + 1 + s.endTag;
+  token->nameLength = s.nameLength;
+  token->attributeCount = s.attributeCount;
+  for (int32_t i = 0; i < s.attributeCount; ++i) {
+    HtmlTokenAttribute& attribute = token->attributes[i];
+    attribute.name = text + s.attributes[i][0];
+    attribute.nameLength = s.attributes[i][1];
+    attribute.value = text + s.attributes[i][2];
+    attribute.valueLength = s.attributes[i][3];
   }
-  position = used;
-  while (used > 0 && position < length) {
-    int32_t start = position + SkipSeparators(text + position, length - position);
-    attribute = next();
-    used = ParseAttribute(attribute, text + start, length - start);
-    if (used > 0) {
-      stored(attribute);
-    } else {
-      if (!skipBadAttributes || start >= length || text[start] == '<' || text[start] == '>') {
-        break;
-      }
-      used = ScanToken(text + start, length - start);
-    }
-    position = start + used;
-  }
-  return position;
-}
-
-int32_t HtmlTokenizer::ParseAttribute(HtmlTokenAttribute* attribute, char16_t* text,
-                                      int32_t length) {
-  int32_t nameLength = ScanName(text, length);
-  if (nameLength == 0) return 0;
-  attribute->name = text;
-  attribute->nameLength = nameLength;
-  attribute->value = text;
-  attribute->valueLength = nameLength;
-  int32_t position = nameLength;
-  while (position < length && IsSpace(text[position])) ++position;
-  if (position >= length || text[position] != '=') return nameLength;
-  ++position;
-  while (position < length && IsSpace(text[position])) ++position;
-  if (position >= length) return position;
-  char16_t c = text[position];
-  if (c == '"' || c == '\'') {
-    int32_t end = position + 1;
-    while (end < length && text[end] != c) ++end;
-    attribute->value = text + position + 1;
-    attribute->valueLength = end - position - 1;
-    return end < length ? end + 1 : end;
-  }
-  if (IsSpace(c) || c == '<' || c == '>') return position;  // no value: the name stands
-  int32_t end = position;
-  while (end < length && !IsSpace(text[end]) && text[end] != '<' && text[end] != '>') ++end;
-  attribute->value = text + position;
-  attribute->valueLength = end - position;
-  return end;
 }
 
 int32_t HtmlTokenizer::ScanRawText(HtmlToken* token, char16_t* text, int32_t length,
@@ -399,7 +467,7 @@ int32_t HtmlTokenizer::ScanRawText(HtmlToken* token, char16_t* text, int32_t len
           int32_t after = i + 2 + endNameLength;
           if (after >= length) break;
           if (text[after] == '>') {
-            if (i == 0) return ParseTag(token, text, length);
+            if (i == 0) return ParseTag(token, text, length, 0);
             break;
           }
         }

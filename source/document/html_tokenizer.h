@@ -93,6 +93,27 @@ struct HtmlTokenizer {
   int32_t inScript = 0;            // raw text up to "</script>"
   int32_t inStyle = 0;             // raw text up to "</style>"
 
+  // Where the scan of a tag stopped when the text ran out.  The caller comes
+  // back with the same text and more behind it, so the scan goes on from
+  // there instead of from the "<": a long tag written in small pieces costs
+  // its length once, not once per piece.  Offsets count from the "<".
+  struct TagScan {
+    int32_t phase = 0;  // 0: none kept
+    int32_t position = 0;
+    int32_t endTag = 0;
+    int32_t closedKind = 0;
+    int32_t nameLength = 0;
+    int32_t itemStart = 0;   // the attribute or skipped run being read
+    int32_t nameEnd = 0;     // end of that attribute's name
+    int32_t valueStart = 0;  // start of its value
+    char16_t quote = 0;
+    char16_t first = 0;  // the first name character and the last one read,
+    char16_t last = 0;   // checked before the scan goes on
+    int32_t attributeCount = 0;  // attributes stored so far
+    int32_t attributes[HtmlToken::kMaxAttributes][4] = {};  // name offset, name length, value offset, value length
+  };
+  TagScan tagScan;
+
   // Scans one token at the start of text[0..length) into `token` and answers
   // the characters used; 0 when more text is needed.  Never reads beyond
   // `length` and never writes to the text.
@@ -106,17 +127,28 @@ struct HtmlTokenizer {
   static int32_t MatchText(const char16_t* text, int32_t length, const char* pattern);
 
  private:
-  int32_t ScanContent(HtmlToken* token, char16_t* text, int32_t length);
+  int32_t ScanContent(HtmlToken* token, char16_t* text, int32_t length, int32_t keptPhase);
   int32_t ScanRawText(HtmlToken* token, char16_t* text, int32_t length, const char* endName,
                       bool detectComments);
   int32_t ScanUntil(HtmlToken* token, char16_t* text, int32_t length, int32_t kind,
                     const char* terminator);
   int32_t ScanDeclaration(HtmlToken* token, const char16_t* text, int32_t length);
-  int32_t ParseTag(HtmlToken* token, char16_t* text, int32_t length);
-  int32_t SkipSeparators(const char16_t* text, int32_t length) const;
-  int32_t ScanAttributes(HtmlToken* token, char16_t* text, int32_t length);
-  int32_t ParseAttribute(HtmlTokenAttribute* attribute, char16_t* text, int32_t length);
+  // keptPhase: the step at which the last call's tag scan ran out of text
+  // (0 none); the text is that call's text with more behind it.
+  int32_t ParseTag(HtmlToken* token, char16_t* text, int32_t length, int32_t keptPhase);
+  // What is skipped between the parts of a tag: whitespace and quotes, and
+  // with junk skipping every character that is not "<", ">" or a name
+  // character.
+  bool IsSeparator(char16_t c) const;
+  // Ends the scan at `position` ("<" or ">" closes the tag) and fills the
+  // token's name and attributes from the kept offsets.
+  int32_t FinishTag(HtmlToken* token, char16_t* text, int32_t length, int32_t position);
+  void FillTagToken(HtmlToken* token, char16_t* text) const;
 };
+
+// Forgets a tag scan kept for more text: the caller drops or replaces the
+// text it was given instead of adding to it.
+void ForgetUnfinishedTag(HtmlTokenizer* state);
 
 // Sets the defaults (text mode, every leniency on, CDATA sections on, outside
 // SCRIPT and STYLE); 0.

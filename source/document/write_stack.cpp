@@ -47,11 +47,13 @@ int32_t WriteStack::Write(const char16_t* text, int32_t length) {
     int32_t status = GetStatus();
     if (status == kStatusAborted) {
       buffer.Clear();
+      ForgetUnfinishedTag(&tokenizer_);
       answer = -1;
       break;
     }
     if (status == kStatusCharsetChanged) {
       buffer.Clear();
+      ForgetUnfinishedTag(&tokenizer_);
       answer = used_so_far;
       break;
     }

@@ -1,7 +1,9 @@
 #include "net/engine_services.h"
 
 #include "document/html_elements.h"
+#include "document/script_operations.h"
 #include "document/tree_builder.h"
+#include "net/cached_image.h"
 #include "net/cookie_jar.h"
 #include "net/page_load_job.h"
 
@@ -20,7 +22,10 @@ constexpr TreeBuilderServices kTreeBuilderServices = {nullptr, nullptr, SetMetaC
 
 void InstallEngineServices() {
   InstallPageLoading();
+  InstallDocumentImages();
   SetTreeBuilderServices(&kTreeBuilderServices);
   SetScriptElementOperations(&kNoScriptElementOperations);
+  // The script layer, above the loaders, installs its own after this.
+  if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());
   SetPageLoadHooks(&kNoPageLoadHooks);
 }

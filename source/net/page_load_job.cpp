@@ -8,6 +8,7 @@
 #include "document/html_document.h"
 #include "document/html_element.h"
 #include "document/write_stack.h"
+#include "layout/display_manager.h"
 #include "net/file_scheme.h"
 #include "net/scheme_handlers.h"
 #include "net/stream_pool.h"
@@ -34,6 +35,20 @@ ServiceHook<PageLoadHooks> g_hooks("page load hooks");
 bool g_calculator_latch = false;
 
 const char16_t kCalculatorSubmitPath[] = u"newcalc.html?";
+
+// The document's view draws nothing while a page is written into it.
+void SuspendDrawing(HTMLDocument* document) {
+  if (DisplayManager* view = document->GetView()) view->LockDraw();
+}
+void ResumeDrawing(HTMLDocument* document) {
+  if (DisplayManager* view = document->GetView()) view->UnlockDraw();
+}
+// Whether the view still shows its top-left corner (the user has not
+// scrolled while the page came); a document without a view is at its top.
+bool IsAtTopLeft(HTMLDocument* document) {
+  DisplayManager* view = document->GetView();
+  return view == nullptr || (view->GetViewRect().left == 0 && view->GetViewRect().top == 0);
+}
 
 bool IsImage(int32_t mime) {
   return mime == kMimeImageGif || mime == kMimeImageJpeg || mime == kMimeImagePng;
@@ -147,7 +162,7 @@ void PageLoadJob::Abort() {
   EndDocumentLoad();
   HTMLDocument* document = GetDocument();
   if (document != nullptr && draw_locked_) {
-    if (auto resume = g_hooks.Get().ResumeDrawing) resume(document);
+    ResumeDrawing(document);
     draw_locked_ = 0;
   }
   ReleaseWeakRef(document_);
@@ -327,7 +342,7 @@ int32_t PageLoadJob::PassToHost(HTMLDocument* document, const uint8_t* first,
 void PageLoadJob::Finish(HTMLDocument* document, bool set_url) {
   if (document != nullptr) {
     if (draw_locked_) {
-      if (auto resume = g_hooks.Get().ResumeDrawing) resume(document);
+      ResumeDrawing(document);
       draw_locked_ = 0;
     }
     document->RefreshView();
@@ -335,8 +350,7 @@ void PageLoadJob::Finish(HTMLDocument* document, bool set_url) {
     const char16_t* fragment = url_.GetFragment();
     if (fragment != nullptr && fragment[0] != 0) {
       if (hooks.ScrollToAnchor != nullptr) hooks.ScrollToAnchor(document, fragment);
-    } else if (restore_scroll_ && hooks.ScrollTo != nullptr &&
-               (hooks.IsAtTopLeft == nullptr || hooks.IsAtTopLeft(document))) {
+    } else if (restore_scroll_ && hooks.ScrollTo != nullptr && IsAtTopLeft(document)) {
       hooks.ScrollTo(document, scroll_x_, scroll_y_);
     }
     document->CloseWriteStream();
@@ -365,10 +379,8 @@ int32_t PageLoadJob::Run() {
     return 0;
   }
 
-  if (auto suspend = g_hooks.Get().SuspendDrawing) {
-    suspend(document);
-    draw_locked_ = 1;
-  }
+  SuspendDrawing(document);
+  draw_locked_ = 1;
   document->CloseWriteStream();
 
   std::vector<uint8_t> buffer(static_cast<size_t>(kReadBlock) + 1);

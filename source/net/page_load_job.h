@@ -27,19 +27,15 @@ struct UnsupportedContentPayload {
 };
 
 // Connections to the parts that run around a page load: scripts and the
-// view, installed at start-up (see platform/service_hook.h).  Null entries
-// are not connected; the job then does without them.
+// document's scrolling, installed at start-up (see platform/service_hook.h).
+// Null entries are not connected; the job then does without them.  (The
+// document's view itself is the job's to lock while the page is written.)
 struct PageLoadHooks {
   // Runs the text of a javascript: address in the document; 0 or -1.
   int32_t (*RunJavascriptUrl)(HTMLDocument* document, const char16_t* code);
-  // Stops and restarts drawing the document's view while the page is written.
-  void (*SuspendDrawing)(HTMLDocument* document);
-  void (*ResumeDrawing)(HTMLDocument* document);
   // Scrolls the view to the named anchor, or to a position.
   void (*ScrollToAnchor)(HTMLDocument* document, const char16_t* name);
   void (*ScrollTo)(HTMLDocument* document, int32_t x, int32_t y);
-  // Whether the view still shows its top-left corner.
-  bool (*IsAtTopLeft)(HTMLDocument* document);
 };
 // Null takes the hook back to "never installed".
 void SetPageLoadHooks(const PageLoadHooks* hooks);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -322,14 +323,30 @@ DeviceBitmap* CreateBitmap(GraphicsPort*, const ImageDescriptor* d) {
       const uint8_t* p = d->palette + 3 * i;
       return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
     };
-    if (d->transparent)
+    const uint8_t* palette = d->palette;
+    uint8_t keyed[256 * 3];
+    if (d->transparent) {
       key = d->transparent_index < count ? entry(d->transparent_index)
                                          : ColourNotInPalette(d->palette, count);
+      // The key must be a colour only the transparent entry has, or other
+      // entries of that colour would vanish with it.
+      bool shared = false;
+      for (int i = 0; i < count && !shared; ++i)
+        shared = i != d->transparent_index && entry(i) == key;
+      if (shared) {
+        key = ColourNotInPalette(d->palette, count);
+        std::memcpy(keyed, d->palette, 3 * static_cast<size_t>(count));
+        keyed[3 * d->transparent_index] = static_cast<uint8_t>(key);
+        keyed[3 * d->transparent_index + 1] = static_cast<uint8_t>(key >> 8);
+        keyed[3 * d->transparent_index + 2] = static_cast<uint8_t>(key >> 16);
+        palette = keyed;
+      }
+    }
     // An index past the palette's end draws as the key when there is one,
     // else as the last colour.
     uint32_t outside = d->transparent ? key : (count > 0 ? entry(count - 1) : 0);
     surface = GdiSurface::FromIndexedRows(d->width, d->height, d->bytes_per_row, d->pixels,
-                                          d->palette, count, outside);
+                                          palette, count, outside);
   }
   if (!surface) return nullptr;
   DeviceBitmap* bitmap = new (std::nothrow) DeviceBitmap{
@@ -436,6 +453,11 @@ int32_t PumpMessage(HostServices* services, int32_t wait, int32_t* exit_code) {
   return 0;
 }
 
+void PostQuit(HostServices* services, int32_t exit_code) {
+  PortWindow* window = services ? static_cast<PortWindow*>(services->host) : nullptr;
+  if (window) window->PostQuitMessage(exit_code);
+}
+
 // ---------------------------------------------------------------- family matching
 
 inline char16_t FoldAscii(char16_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
@@ -518,6 +540,7 @@ int32_t CreateGraphicsPort(BrowserHostRecord* host, PortWindow* window) {
   c->dirty_rect = Rect{0, 0, 0, 0};
   c->services.PumpMessage = PumpMessage;
   c->services.host = window;
+  c->services.PostQuit = PostQuit;
   host->port = c;
   host->services = &c->services;
   return 0;

@@ -16,9 +16,14 @@ class Browser;
 using HostPumpMessageFunction = int32_t (*)(HostServices* services, int32_t wait,
                                             int32_t* exit_code);
 
+// Posts the quit message with the exit code to the host's queue, so that the
+// host's own message loop ends when it next takes a message.
+using HostPostQuitFunction = void (*)(HostServices* services, int32_t exit_code);
+
 struct HostServices {
   HostPumpMessageFunction PumpMessage;
   void* host;  // what the operations act on (the host's window)
+  HostPostQuitFunction PostQuit;
 };
 
 using HostEventCallback = int32_t (*)(Browser* browser, HostEvent* event);

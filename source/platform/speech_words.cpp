@@ -1,9 +1,10 @@
 #include "platform/speech_words.h"
 
-#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/service_hook.h"
 
 std::atomic<int32_t> SpeechBusyFlag{0};
 std::atomic<int32_t> SpeakPageRequestFlag{0};
@@ -83,8 +84,7 @@ void SpeakNothing(const char*) {}
 
 void SpeakThroughHook(const char* text) {
   if (g_speak == nullptr) {
-    assert(!"speak hook not installed (SetSpeakTextHook)");
-    std::fprintf(stderr, "lorvasil: speak hook not installed; page text not spoken\n");
+    ReportMissingHook("speak");  // the text is then not spoken
     return;
   }
   g_speak(text);

@@ -38,6 +38,7 @@ void TimerManager::Init() {
   next_sequence_ = 0;
   freeing_ = false;
   cancelling_all_ = false;
+  closed_ = false;
 }
 
 bool TimerManager::IdIsHeld(uint16_t id) const {
@@ -46,7 +47,7 @@ bool TimerManager::IdIsHeld(uint16_t id) const {
 
 uint16_t TimerManager::Add(TimerCallback callback, TimerDestroyCallback destroy, void* context,
                            int32_t interval_ms, int32_t repeat) {
-  if (count_ >= kMaxTimers || cancelling_all_) return kNoTimer;
+  if (count_ >= kMaxTimers || cancelling_all_ || closed_) return kNoTimer;
   auto* record = static_cast<TimerRecord*>(sys_calloc(1, sizeof(TimerRecord)));
   if (record == nullptr) return kNoTimer;
   // At most kMaxTimers ids are held, so a free one is met within that many
@@ -151,6 +152,11 @@ void TimerManager::CancelAll() {
   CancelMatching(MatchAnyTimer, nullptr, 1);
   if (!dispatching_) FreeDeferred();
   cancelling_all_ = was_cancelling;
+}
+
+void TimerManager::Close() {
+  closed_ = true;
+  CancelAll();
 }
 
 void TimerManager::InsertDue(TimerRecord* record) {

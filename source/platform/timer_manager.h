@@ -74,7 +74,7 @@ class TimerManager {
   // due list at the next dispatch, so a timer added by a callback never fires
   // in the same dispatch.  Answers the new id (0 to 0xFFFE, skipping ids that
   // a record still holds), or kNoTimer when kMaxTimers records exist, memory
-  // runs out, or CancelAll is under way.
+  // runs out, CancelAll is under way or the manager is closed.
   uint16_t Add(TimerCallback callback, TimerDestroyCallback destroy, void* context,
                int32_t interval_ms, int32_t repeat);
   // The same; the caller's source file and line are for debugging only.
@@ -91,6 +91,9 @@ class TimerManager {
   // the owner's destructor; during a dispatch the records are destroyed when
   // it ends.
   void CancelAll();
+  // CancelAll, and every later Add is refused: for an owner that is going
+  // away, whose timers' contexts point into what it is about to delete.
+  void Close();
 
   // Runs the due timers, each at most once.  A dispatch reached from inside a
   // dispatch (a callback pumping host messages) returns at once.
@@ -124,4 +127,5 @@ class TimerManager {
   uint32_t next_sequence_;
   bool freeing_;
   bool cancelling_all_;
+  bool closed_;
 };

@@ -359,4 +359,61 @@ TEST(HtmlTokenizer, ChunkingChangesOnlyTextSplits) {
   }
 }
 
+// A tag cut anywhere gives the token it gives whole, under every leniency:
+// the scan kept from the cut goes on where it stopped.
+TEST(HtmlTokenizer, ATagCutAnywhereGivesTheSameToken) {
+  const char* const tags[] = {
+      "<a href=\"x y\" title='a>b' checked>", "<p align=>", "<br/>", "<br />",
+      "</p foo=1>", "<b<i>", "<input value = \"\" x>", "<a \"q\" b=c=d e = f>",
+      "<x-y:z.w a.b-c=1/>", "<table border=1 cellpadding=\"2\"\n width='50%'>",
+      "<a =junk ==b c>", "<tag a b c d e f g h i j k l m n o p q r s t>",
+  };
+  HtmlTokenizer options[5];
+  for (HtmlTokenizer& o : options) InitTokenizerState(&o);
+  options[1].skipJunk = 0;
+  options[2].skipBadAttributes = 0;
+  options[3].tagEndsAtLess = 0;
+  options[4].endTagAttributes = 0;
+  for (HtmlTokenizer& o : options) {
+    for (const char* tag : tags) {
+      std::u16string wide = Wide(std::string(tag) + "text");
+      Tokens whole = Joined(Tokenize(wide, 0, &o));
+      for (size_t chunk = 1; chunk < wide.size(); ++chunk) {
+        ASSERT_EQ(Joined(Tokenize(wide, chunk, &o)), whole) << "chunk " << chunk << ": " << tag;
+      }
+    }
+  }
+}
+
+// A kept scan is dropped when the next text does not continue the tag.
+TEST(HtmlTokenizer, AKeptTagScanOnlyContinuesItsOwnTag) {
+  HtmlTokenizer state;
+  InitTokenizerState(&state);
+  HtmlToken token;
+  std::u16string first = u"<a href='x";
+  first.push_back(0);
+  EXPECT_EQ(state.NextToken(&token, &first[0], 10), 10);
+  EXPECT_EQ(token.tagKind, HtmlToken::kNotATag);
+  for (const char16_t* other : {u"<b>", u"<b href='x'>", u"text"}) {
+    InitTokenizerState(&state);
+    ASSERT_EQ(state.NextToken(&token, &first[0], 10), 10);
+    std::u16string next = other;
+    next.push_back(0);
+    int32_t used = state.NextToken(&token, &next[0], static_cast<int32_t>(next.size() - 1));
+    HtmlTokenizer fresh;
+    InitTokenizerState(&fresh);
+    HtmlToken expected;
+    std::u16string copy = next;
+    int32_t fresh_used = fresh.NextToken(&expected, &copy[0], static_cast<int32_t>(copy.size() - 1));
+    EXPECT_EQ(Describe(token, next.data(), used), Describe(expected, copy.data(), fresh_used));
+  }
+  // The writer forgets it when it drops the text.
+  ASSERT_EQ(state.NextToken(&token, &first[0], 10), 10);
+  ForgetUnfinishedTag(&state);
+  std::u16string longer = u"<a href='xyz'>";
+  longer.push_back(0);
+  EXPECT_EQ(state.NextToken(&token, &longer[0], 14), 14);
+  EXPECT_EQ(Describe(token, longer.data(), 14), "S[a href=xyz]");
+}
+
 }  // namespace

@@ -8,5 +8,4 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME document.tokens_real_files
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/tokens_check.py realfiles
                    $<TARGET_FILE:lorvasil-headless>)
-  set_tests_properties(document.tokens_real_files PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Checks of `lorvasil-headless tokens`.
 
-  tokens_check.py fixtures TOOL FOLDER
+  tokens_check.py fixtures TOOL FOLDER [--rebaseline]
+      (--rebaseline first writes each FOLDER/*.expected from the tool's
+      output with the whole file at once; read the diff before committing)
       runs every FOLDER/*.html at several chunk sizes and compares the output,
-      with neighbouring TEXT lines joined, with FOLDER/*.expected.
+      with neighbouring TEXT lines joined, with FOLDER/*.expected; the tags
+      and attributes of each expected file are also compared with those of
+      Python's html.parser where the two rule sets agree (see AGREEMENT).
   tokens_check.py realfiles TOOL [FILE...]
       tokenizes large real HTML files at chunk sizes 1 and 4096 and checks
       that both runs succeed and agree once TEXT lines are joined.  Without
-      files, some of the HTML documentation Debian installs is used; when
-      none is installed the check is skipped (exit 77).  The tags and
+      files, a page committed under tests/fixtures/real and HTML
+      documentation that the packages of deps/debian-packages.txt install
+      are used; a missing one is a failure naming its package.  The tags and
       attributes found are also compared with those of Python's html.parser,
       which agrees with this tokenizer on well-formed pages.
 """
@@ -21,16 +26,18 @@ import subprocess
 import sys
 
 CHUNKS = [None, 1, 2, 3, 5, 16, 4096]
-SKIP = 77
 
-# Documentation of packages the project installs (deps/debian-packages.txt
-# and what they pull in); any of them may be absent on a given machine.
-REAL_FILES = [
-    "/usr/share/doc/libpocketsphinx-dev/html/pocketsphinx_8c_source.html",
-    "/usr/share/doc/libpocketsphinx-dev/html/ps__lattice_8c_source.html",
-    "/usr/share/doc/libxi-dev/inputlib.html",
-    "/usr/share/doc/nettle-dev/nettle.html",
-]
+HERE = os.path.dirname(os.path.abspath(__file__))
+# page -> where it comes from
+REAL_FILES = {
+    os.path.join(HERE, "..", "fixtures", "real", "nodejs-fs.html"): "tests/fixtures/real",
+    "/usr/share/doc/libpocketsphinx-dev/html/pocketsphinx_8c_source.html":
+        "package libpocketsphinx-dev",
+    "/usr/share/doc/libpocketsphinx-dev/html/ps__lattice_8c_source.html":
+        "package libpocketsphinx-dev",
+    "/usr/share/doc/libxi-dev/inputlib.html": "package libxi-dev",
+    "/usr/share/doc/nettle-dev/nettle.html": "package nettle-dev",
+}
 
 
 def run(tool, path, chunk):
@@ -91,13 +98,44 @@ def check_bad_arguments(tool, fixture):
     return failures
 
 
-def check_fixtures(tool, folder):
+# Fixtures whose tags and attributes html.parser reads as this tokenizer
+# does (None), or the rule of this tokenizer by which they differ.
+AGREEMENT = {
+    "comments_and_declarations": None,
+    "empty": None,
+    "end_lone_less": None,
+    "end_open_comment": None,
+    "end_open_tag": None,
+    "end_script_prefix": None,
+    "script_and_style": "a SCRIPT start closed by \"/>\" still begins script text",
+    "text_and_tags": "a \"<\" inside a tag ends the tag",
+    "utf8": "a tag name may begin with any letter, not only an ASCII one",
+}
+
+
+def check_with_parser(path, expected):
+    """A failure line for a fixture that does not match its AGREEMENT entry."""
+    name = os.path.basename(path)[:-5]
+    if name not in AGREEMENT:
+        return "not in AGREEMENT (say whether html.parser agrees, or the rule where it does not)"
+    difference = compare_with_python(path, expected)
+    if AGREEMENT[name] is None and difference:
+        return "html.parser disagrees: " + difference
+    if AGREEMENT[name] is not None and not difference:
+        return "now agrees with html.parser; drop its rule (%s)" % AGREEMENT[name]
+    return None
+
+
+def check_fixtures(tool, folder, rebaseline=False):
     failures = 0
     fixtures = sorted(glob.glob(os.path.join(folder, "*.html")))
     if not fixtures:
         print("no fixtures in", folder)
         return 1
     for path in fixtures:
+        if rebaseline:
+            with open(path[:-5] + ".expected", "wb") as f:
+                f.write(run(tool, path, None))
         with open(path[:-5] + ".expected", "rb") as f:
             expected = join_text(f.read())
         for chunk in CHUNKS:
@@ -106,6 +144,10 @@ def check_fixtures(tool, folder):
                 failures += 1
                 print("FAIL %s at chunk %s: %s" % (os.path.basename(path), chunk,
                                                    first_difference(expected, got)))
+        difference = check_with_parser(path, expected)
+        if difference:
+            failures += 1
+            print("FAIL %s: %s" % (os.path.basename(path), difference))
     failures += check_bad_arguments(tool, fixtures[0])
     print("%d fixtures, %d chunk sizes, %d failures" % (len(fixtures), len(CHUNKS), failures))
     return 1 if failures else 0
@@ -169,13 +211,13 @@ def compare_with_python(path, output):
 
 
 def check_real_files(tool, files):
-    if not files:
-        files = [f for f in REAL_FILES if os.path.isfile(f)]
-    if not files:
-        print("no large HTML documentation installed; skipped")
-        return SKIP
     failures = 0
-    for path in files:
+    for path in files or list(REAL_FILES):
+        if not os.path.isfile(path):
+            failures += 1
+            print("FAIL %s is missing (from %s; see deps/debian-packages.txt)" %
+                  (path, REAL_FILES.get(path, "the command line")))
+            continue
         small = join_text(run(tool, path, 1))
         large = join_text(run(tool, path, 4096))
         whole = join_text(run(tool, path, None))
@@ -194,7 +236,7 @@ def check_real_files(tool, files):
 
 def main():
     if len(sys.argv) >= 4 and sys.argv[1] == "fixtures":
-        return check_fixtures(sys.argv[2], sys.argv[3])
+        return check_fixtures(sys.argv[2], sys.argv[3], "--rebaseline" in sys.argv[4:])
     if len(sys.argv) >= 3 and sys.argv[1] == "realfiles":
         return check_real_files(sys.argv[2], sys.argv[3:])
     print(__doc__)

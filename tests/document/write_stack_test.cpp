@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -232,6 +233,25 @@ TEST(WriteStackTest, BadInputLosesNothingAndStaysShallow) {
     document.WriteText(page.data(), static_cast<int32_t>(page.size()));
     document.CloseWriteStream();
     EXPECT_EQ(BodyTree(&document), "#text \"a\xEF\xBF\xBD" "b\"\n#text \"c\"\n");
+  }
+  {
+    // A tag of 256 KB written one character at a time, as scripts write:
+    // the tag is read once, not once per character (which took minutes).
+    std::string value(1 << 18, 'v');
+    for (size_t i = 50; i < value.size(); i += 50) value[i] = '>';
+    std::string page = "<a href=\"" + value + "\">x</a>";
+    std::vector<std::string> pieces;
+    for (char c : page) pieces.emplace_back(1, c);
+    HTMLDocument document;
+    auto began = std::chrono::steady_clock::now();
+    WritePage(&document, pieces);
+    // Read once it takes milliseconds; read again for every character it
+    // took 14 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    HTMLElement* anchor = document.GetBody()->GetFirstChild();
+    ASSERT_NE(anchor, nullptr);
+    ASSERT_EQ(anchor->GetElementType(), kElementAnchor);
+    EXPECT_EQ(Utf8(static_cast<HTMLAnchorElement*>(anchor)->GetHref()), value);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "net/file_scheme.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/port/temp_dir.h"
 
 namespace {
 
@@ -36,8 +37,9 @@ std::string ListingWith(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/lorvasil-listing-fuzz-XXXXXX";
-  if (mkdtemp(pattern) != nullptr) g_folder = pattern;
+  // Kept for the whole run; removed when the process ends.
+  static TempDir folder("listing-fuzz");
+  g_folder = folder.path();
   return 0;
 }
 

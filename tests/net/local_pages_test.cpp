@@ -5,16 +5,16 @@
 
 #include "document/html_document.h"
 #include "document/tree_dump.h"
-#include "net/in_order_browser.h"
+#include "tools/headless_browser.h"
 
 namespace {
 
 std::string LoadLocal(const std::string& name) {
-  InOrderBrowser browser;
+  headless::HeadlessBrowser browser;
   std::u16string address = u"local://";
   for (char c : name) address += static_cast<char16_t>(c);
   EXPECT_EQ(browser.LoadAndWait(address.c_str()), 0);
-  return DumpDocumentTree(browser.GetTopDocument());
+  return DumpDocumentTree(browser.document());
 }
 
 bool HasId(const std::string& tree, const std::string& id) {

@@ -9,13 +9,20 @@
 
 #include "document/html_document.h"
 #include "document/tree_dump.h"
-#include "net/in_order_browser.h"
+#include "layout/display_manager.h"
+#include "net/engine_services.h"
 #include "net/page_load_job.h"
 #include "url/protocol_table.h"
 #include "net/stream_pool.h"
 #include "url/url.h"
 #include "net/url_stream.h"
 #include "platform/mime_types.h"
+#include "tests/port/temp_dir.h"
+#include "tools/headless_browser.h"
+
+// Documents made directly by the tests get their services as the program's
+// start-up gives them.
+const bool kServicesInstalled = (InstallEngineServices(), true);
 
 namespace {
 
@@ -25,28 +32,11 @@ std::u16string Wide(const std::string& text) {
   return out;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/lorvasil-pages-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
-    return "file://" + path_ + "/" + name;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // Loads an address into a fresh browser and answers the document's tree.
-std::string LoadTree(InOrderBrowser* browser, const std::string& address) {
+std::string LoadTree(headless::HeadlessBrowser* browser, const std::string& address) {
   EXPECT_EQ(browser->LoadAndWait(Wide(address).c_str()), 0) << address;
   EXPECT_EQ(StreamPool::Instance().Available(), StreamPool::kStreams);
-  return DumpDocumentTree(browser->GetTopDocument());
+  return DumpDocumentTree(browser->document());
 }
 
 std::string Address(const HTMLDocument* document) {
@@ -63,24 +53,26 @@ bool IsErrorPage(const std::string& tree) {
 }
 
 TEST(PageLoadJob, LocalPagesLoadInAnyCaseAndUnknownNamesShowTheErrorPage) {
-  InOrderBrowser browser;
+  headless::HeadlessBrowser browser;
   std::string home = LoadTree(&browser, "local://HOME.HTML#top");
   EXPECT_NE(home.find("BODY"), std::string::npos);
   EXPECT_EQ(home.find("Server not Found!"), std::string::npos);
-  EXPECT_EQ(Address(browser.GetTopDocument()), "local://HOME.HTML#top");
+  EXPECT_EQ(Address(browser.document()), "local://HOME.HTML#top");
 
   std::string unknown = LoadTree(&browser, "local://home.html?x=1");
   EXPECT_TRUE(IsErrorPage(unknown)) << unknown;
-  EXPECT_EQ(Address(browser.GetTopDocument()), "local://home.html?x=1");
+  EXPECT_EQ(Address(browser.document()), "local://home.html?x=1");
 }
 
 TEST(PageLoadJob, FilesTextPicturesAndFolders) {
   TempDir dir;
-  std::string text = dir.Write("notes.txt", "a<b & c\r\nnext line");
-  std::string picture = dir.Write("photo.gif", "GIF89a");
+  std::string text = dir.FileUrl("notes.txt");
+  dir.Write("notes.txt", "a<b & c\r\nnext line");
+  std::string picture = dir.FileUrl("photo.gif");
+  dir.Write("photo.gif", "GIF89a");
   dir.Write("page.html", "<p>x");
-  mkdir((dir.path() + "/folder").c_str(), 0755);
-  InOrderBrowser browser;
+  dir.MakeFolder("folder");
+  headless::HeadlessBrowser browser;
 
   std::string plain = LoadTree(&browser, text);
   EXPECT_NE(plain.find("PRE\n"), std::string::npos) << plain;
@@ -107,7 +99,7 @@ TEST(PageLoadJob, ListedNamesShowAsTheirCharactersAndTheirLinksOpen) {
   TempDir dir;
   dir.Write("caf\xC3\xA9.txt", "accent");
   dir.Write("why?.txt", "question");
-  InOrderBrowser browser;
+  headless::HeadlessBrowser browser;
   std::string listing = LoadTree(&browser, "file://" + dir.path() + "/");
   EXPECT_NE(listing.find("A href=\"file://caf%C3%A9.txt\"\n          #text \"caf\xC3\xA9.txt\""),
             std::string::npos)
@@ -121,16 +113,16 @@ TEST(PageLoadJob, ListedNamesShowAsTheirCharactersAndTheirLinksOpen) {
 
 TEST(PageLoadJob, MetaCharsetAppliesWhenNobodyNamedOneAndTextBeforeItIsWrittenOnce) {
   TempDir dir;
-  std::string utf8 = dir.Write(
+  std::string utf8 = "file://" + dir.Write(
       "utf8.html",
       "<html><head><title>caf\xC3\xA9</title>"
       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head>"
       "<body><p>na\xC3\xAFve \xE2\x82\xAC</p></body></html>");
-  std::string cp1252 = dir.Write(
+  std::string cp1252 = "file://" + dir.Write(
       "cp1252.html",
       "<p>before</p><meta http-equiv=\"Content-Type\" content=\"text/html; "
       "charset=windows-1252\"><p>caf\xE9 \x80</p>");
-  InOrderBrowser browser;
+  headless::HeadlessBrowser browser;
   std::string tree = LoadTree(&browser, utf8);
   EXPECT_NE(tree.find("#text \"na\xC3\xAFve \xE2\x82\xAC\""), std::string::npos) << tree;
 
@@ -172,28 +164,54 @@ class FakeHttp : public ::testing::Test {
 };
 
 TEST_F(FakeHttp, AFailedReadShowsTheErrorPageNeverTheOldPage) {
-  InOrderBrowser browser;
+  headless::HeadlessBrowser browser;
   LoadTree(&browser, "local://home.html");
   Install(FailRead);
   std::string tree = LoadTree(&browser, "http://example.test/page.html");
   EXPECT_TRUE(IsErrorPage(tree)) << tree;
-  EXPECT_EQ(Address(browser.GetTopDocument()), "http://example.test/page.html");
+  EXPECT_EQ(Address(browser.document()), "http://example.test/page.html");
 }
 
 TEST_F(FakeHttp, ProgressTextsReachTheBrowserOfTheJobsDocument) {
-  InOrderBrowser browser;
+  headless::HeadlessBrowser browser;
   Install(ReadWithStatus);
   std::string tree = LoadTree(&browser, "http://example.test/status.html");
   EXPECT_NE(tree.find("#text \"ok\""), std::string::npos) << tree;
-  EXPECT_EQ(browser.StatusText(), u"Reading...");
+  // The stream's text is shown while the queue runs, between the queue's own.
+  std::vector<std::u16string> statuses;
+  for (const auto& event : browser.events()) {
+    if (event.code == kHostEventStatusText) statuses.push_back(event.text);
+  }
+  // (one text per read: the page's bytes, then the end)
+  EXPECT_EQ(statuses, (std::vector<std::u16string>{u"", u"Loading...", u"Reading...",
+                                                   u"Reading...", u""}));
+}
+
+// The document's view, as the read sees it.
+DisplayManager* g_watched_view = nullptr;
+std::vector<int32_t> g_locks_seen;
+int ReadWatchingTheView(UrlStream* stream, void* buffer, int32_t capacity) {
+  g_locks_seen.push_back(g_watched_view->GetDrawLock());
+  return ReadWithStatus(stream, buffer, capacity);
+}
+
+TEST_F(FakeHttp, TheViewDrawsNothingWhileThePageIsWritten) {
+  headless::HeadlessBrowser browser;
+  g_watched_view = browser.document()->GetView();
+  ASSERT_NE(g_watched_view, nullptr);
+  g_locks_seen.clear();
+  Install(ReadWatchingTheView);
+  LoadTree(&browser, "http://example.test/status.html");
+  EXPECT_EQ(g_locks_seen, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(g_watched_view->GetDrawLock(), 0);
 }
 
 TEST_F(FakeHttp, AnEmptyAnswerLeavesThePageAndItsAddress) {
-  InOrderBrowser browser;
+  headless::HeadlessBrowser browser;
   std::string home = LoadTree(&browser, "local://home.html");
   Install(EmptyRead);
   EXPECT_EQ(LoadTree(&browser, "http://example.test/empty"), home);
-  EXPECT_EQ(Address(browser.GetTopDocument()), "local://home.html");
+  EXPECT_EQ(Address(browser.document()), "local://home.html");
 }
 
 TEST(PageLoadJob, LoadCountEndsOnceHoweverOftenTheJobIsAborted) {

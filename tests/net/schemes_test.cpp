@@ -16,6 +16,7 @@
 #include "net/url_stream.h"
 #include "platform/charset.h"
 #include "platform/mime_types.h"
+#include "tests/port/temp_dir.h"
 #include "platform/sys.h"
 
 namespace {
@@ -137,23 +138,6 @@ TEST(BuildNarrowUrl, PartsInOrderEmptyOnesLeftOut) {
   EXPECT_EQ(build("http", "", "/p", "", "", ""), "http:/p");
 }
 
-// A temporary directory removed at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/lorvasil-schemes-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
-  }
-
- private:
-  std::string path_;
-};
-
 void Collect(void* context, const char* text) { *static_cast<std::string*>(context) += text; }
 
 std::string Listing(const std::string& path) {
@@ -165,7 +149,7 @@ std::string Listing(const std::string& path) {
 TEST_F(Schemes, FilesOpenWithTheirTypeDirectoriesAreFlaggedMissingPathsFail) {
   TempDir dir;
   dir.Write("a.txt", "hello\n");
-  mkdir((dir.path() + "/sub").c_str(), 0755);
+  dir.MakeFolder("sub");
 
   std::u16string base = u"file://";
   for (char c : dir.path()) base += static_cast<char16_t>(c);
@@ -206,7 +190,7 @@ TEST(DirectoryListing, ListsTextPicturesAndFoldersWithTheirIcons) {
   dir.Write("photo.jpg", "jpg");
   dir.Write("page.html", "<p>");
   dir.Write("other.doc", "doc");
-  mkdir((dir.path() + "/folder").c_str(), 0755);
+  dir.MakeFolder("folder");
 
   DirectoryEntry* entries = nullptr;
   ASSERT_EQ(ListDirectory(dir.path().c_str(), &entries), 0);

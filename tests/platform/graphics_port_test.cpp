@@ -11,6 +11,7 @@
 #include "port/gdi.h"
 #include "port/window.h"
 #include "tests/platform/headless_port.h"
+#include "tests/port/font_reference.h"
 
 namespace {
 
@@ -327,8 +328,10 @@ TEST_F(PortTest, TextIsMeasuredByUnitsAndDrawnOpaqueOrTransparent) {
   DeviceFont* font = ops_->CreateFont(port_, u"Arial", u"sans-serif", 12, 0, 0);
   ASSERT_NE(font, nullptr);
   const char16_t* text = u"Hello, W\u00f6rld";
-  EXPECT_EQ(ops_->GetTextWidthN(port_, text, font, 5), 40);  // 16 px em: "Hello"
-  EXPECT_EQ(ops_->GetTextWidth(port_, text, font), 97);
+  const std::vector<int> reference = ReferenceExtents(kSans, 16, text);  // 12 pt: 16 px em
+  ASSERT_EQ(reference.size(), 12u);
+  EXPECT_EQ(ops_->GetTextWidthN(port_, text, font, 5), reference[4]);  // "Hello"
+  EXPECT_EQ(ops_->GetTextWidth(port_, text, font), reference.back());
   EXPECT_EQ(ops_->GetTextWidthN(port_, text, font, 0), 0);
   EXPECT_EQ(ops_->GetTextWidthN(port_, text, nullptr, 5), 0);
   EXPECT_EQ(ops_->GetTextWidthN(port_, u"\U0001D538", font, 2),
@@ -337,7 +340,8 @@ TEST_F(PortTest, TextIsMeasuredByUnitsAndDrawnOpaqueOrTransparent) {
   // Opaque: exactly the cell behind the run changes, ink on the background.
   const GdiFont& gdi_font = *static_cast<GdiFont*>(font->handle);
   ops_->DrawTextN(port_, 10, 20, text, kBlack, kGreen, 1, font, 5);
-  Rect cell{10, 20, 10 + 40 - 1, 20 + gdi_font.cell_height() - 1};
+  const int hello = reference[4];
+  Rect cell{10, 20, 10 + hello - 1, 20 + gdi_font.cell_height() - 1};
   EXPECT_TRUE(RectEquals(ChangedArea(), cell));
   int black = 0;
   for (int y = cell.top; y <= cell.bottom; ++y)
@@ -353,7 +357,7 @@ TEST_F(PortTest, TextIsMeasuredByUnitsAndDrawnOpaqueOrTransparent) {
   ops_->DrawText(port_, 10, 20, u"Hello", kRed, kGreen, 0, font);
   Rect ink = ChangedArea();
   EXPECT_GE(ink.left, 10);
-  EXPECT_LE(ink.right, 10 + 40);
+  EXPECT_LE(ink.right, 10 + hello);
   EXPECT_GE(ink.top, 20);
   EXPECT_LE(ink.bottom, cell.bottom);
   for (int y = 0; y < screen().height(); ++y)

@@ -356,6 +356,16 @@ TEST_F(TimerManagerTest, DestroyCallbacksMayCancelAndAddSafely) {
   EXPECT_EQ(timers.Count(), 0);
 }
 
+TEST_F(TimerManagerTest, ClosedManagerRefusesNewTimers) {
+  TimerManager timers;
+  Probe* a = NewProbe("a");
+  Add(timers, a, 1000, 0);
+  timers.Close();
+  EXPECT_EQ(a->destroyed, 1);
+  EXPECT_EQ(Add(timers, NewProbe("late"), 0, 0), TimerManager::kNoTimer);
+  EXPECT_EQ(timers.Count(), 0);
+}
+
 TEST_F(TimerManagerTest, NestedDispatchReturnsAtOnce) {
   TimerManager timers;
   Probe* a = NewProbe("a");

@@ -1,5 +1,5 @@
-// The XML 1.0 character classes, checked point by point and, where libxml2 is
-// installed, over every UTF-16 unit against its own tables of the same classes.
+// The XML 1.0 character classes, checked point by point and against
+// libxml2's own tables of the same classes over every UTF-16 unit.
 #include "platform/xml_char_classes.h"
 
 #include <dlfcn.h>
@@ -31,7 +31,7 @@ TEST(XmlCharClasses, KnownPoints) {
 
 TEST(XmlCharClasses, AgreeWithLibxml2OnEveryUnit) {
   void* library = dlopen("libxml2.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (!library) GTEST_SKIP() << "libxml2 is not installed";
+  ASSERT_NE(library, nullptr) << "libxml2 (package libxml2, in deps/debian-packages.txt) is not installed";
   using Test = int (*)(unsigned int);
   auto base = reinterpret_cast<Test>(dlsym(library, "xmlIsBaseChar"));
   auto ideographic = reinterpret_cast<Test>(dlsym(library, "xmlIsIdeographic"));

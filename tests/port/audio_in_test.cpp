@@ -11,20 +11,18 @@
 #include <fstream>
 
 #include "port/install_folder.h"
+#include "tests/port/temp_dir.h"
 
 namespace {
 
 class AudioIn : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/lorvasil-audio-in-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(temp_.ok());
     unsetenv("LORVASIL_AUDIO_IN");
   }
   void TearDown() override {
     unsetenv("LORVASIL_AUDIO_IN");
-    std::system(("rm -rf '" + dir_ + "'").c_str());
   }
 
   // Runs "sox INPUT OUTPUT EFFECTS" with OUTPUT in the test's folder.
@@ -55,7 +53,8 @@ class AudioIn : public testing::Test {
     return crossings;
   }
 
-  std::string dir_;
+  TempDir temp_{"audio-in"};
+  const std::string& dir_ = temp_.path();
 };
 
 TEST_F(AudioIn, AWavAtTheRequestedRateIsReadSampleForSample) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/port/font_reference.h"
+
 namespace {
 
 const char* const kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -203,24 +205,24 @@ TEST(GdiSurface, BitmapsFromRowsCheckTheirInput) {
 std::u16string Utf16(const char16_t* text) { return std::u16string(text); }
 
 TEST(GdiFont, ExtentsAreCumulativeWithSurrogatePairsAsOneGlyph) {
-  // Measured independently on this font: hinted advances, no kerning.
+  // The reference is the font's own hinted advances at each size, whole
+  // pixels, no kerning (AV and Ta are not pulled together); at 12 and 16
+  // pixels they are the advances the font file stores.
   const std::u16string text = Utf16(u"Hello, W\u00f6rld \u20ac5 \u2014 AV Ta fi \U0001D538!");
   ASSERT_EQ(text.size(), 30u);
-  struct Case {
-    int pixels;
-    std::vector<int> first, last;
-  };
-  const Case cases[] = {
-      {12, {9, 16, 19, 22, 29}, {161, 170, 170, 175}},
-      {16, {12, 22, 26, 30, 40}, {215, 227, 227, 233}},
-  };
-  for (const Case& c : cases) {
-    auto font = GdiFont::Open(kSans, c.pixels);
+  for (int pixels : {9, 12, 16, 23}) {
+    SCOPED_TRACE(pixels);
+    auto font = GdiFont::Open(kSans, pixels);
     ASSERT_TRUE(font);
     std::vector<int> extents(text.size());
     int width = font->MeasureRun(text.data(), static_cast<int>(text.size()), extents.data());
-    EXPECT_EQ(std::vector<int>(extents.begin(), extents.begin() + 5), c.first);
-    EXPECT_EQ(std::vector<int>(extents.end() - 4, extents.end()), c.last);
+    std::vector<int> reference = ReferenceExtents(kSans, pixels, text);
+    ASSERT_EQ(reference.size(), text.size());
+    EXPECT_EQ(extents, reference);
+    if (pixels == 12 || pixels == 16) {
+      EXPECT_EQ(extents, ReferenceExtents(kSans, pixels, text, FontAdvances::kDesign));
+    }
+    EXPECT_EQ(extents[27], extents[28]);  // both units of the pair
     EXPECT_EQ(width, extents.back());
     // A run cut inside the pair measures the lone high surrogate as a glyph
     // of its own, never the pair.

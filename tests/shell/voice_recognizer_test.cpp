@@ -21,15 +21,13 @@ using Events = std::vector<std::string>;
 class VoiceSession : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = voice_test::MakeTempDir("voice");
-    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(temp_.ok());
     setenv("LORVASIL_HOME", kData.c_str(), 1);
     unsetenv("LORVASIL_AUDIO_IN");
   }
   void TearDown() override {
     unsetenv("LORVASIL_AUDIO_IN");
     unsetenv("LORVASIL_HOME");
-    voice_test::RemoveTree(dir_);
   }
 
   // Runs one session to its end and answers how it ended.
@@ -62,7 +60,8 @@ class VoiceSession : public testing::Test {
     return path;
   }
 
-  std::string dir_;
+  TempDir temp_{"voice"};
+  const std::string& dir_ = temp_.path();
 };
 
 TEST_F(VoiceSession, VoiceInputDoesNotStartWithoutAUsableSetUp) {
@@ -90,12 +89,11 @@ TEST_F(VoiceSession, VoiceInputDoesNotStartWithoutAUsableSetUp) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string home = dir_ + "/home";
-    voice_test::RemoveTree(home);
+    TempDir case_home("voice-home");
+    std::string home = case_home.path();
     if (c.arguments != nullptr && c.arguments[0] == '\0') {
       home = kData;  // the installed data, with a missing microphone
     } else {
-      ASSERT_EQ(system(("mkdir -p '" + home + "'").c_str()), 0);
       if (c.arguments != nullptr) std::ofstream(home + "/vocetra.arg") << c.arguments;
       // The model folder lives in the installed data: link it in.
       ASSERT_EQ(symlink((kData + "/vocetra.dict").c_str(), (home + "/vocetra.dict").c_str()), 0);

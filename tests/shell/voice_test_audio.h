@@ -12,25 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/port/temp_dir.h"
+
 #include "port/audio_in.h"
 #include "shell/speech_output.h"
 
 namespace voice_test {
 
 constexpr int kRate = 16000;
-
-// A fresh folder under the build's temporary space.
-inline std::string MakeTempDir(const char* name) {
-  std::string pattern = std::string("/tmp/lorvasil-") + name + "-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const char* made = mkdtemp(buffer.data());
-  return made != nullptr ? made : "";
-}
-
-inline void RemoveTree(const std::string& dir) {
-  if (dir.size() > 5) std::system(("rm -rf '" + dir + "'").c_str());
-}
 
 // Appends `count` samples of white noise of the given peak amplitude.
 inline void AppendNoise(std::vector<int16_t>* out, size_t count, uint32_t* seed, int amplitude = 24) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "tests/port/temp_dir.h"
 #include "tests/tools/run_command.h"
 
 namespace {
@@ -23,16 +24,9 @@ std::string ReadAll(const std::string& path) {
 
 class CharsetCommands : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lorvasil-charset-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    int status;
-    Shell("rm -rf '" + dir + "'", &status);
-  }
-  std::string dir;
+  void SetUp() override { ASSERT_TRUE(temp.ok()); }
+  TempDir temp{"charset"};
+  const std::string& dir = temp.path();
 };
 
 TEST_F(CharsetCommands, DecodeAndEncodeAgreeWithIconv) {

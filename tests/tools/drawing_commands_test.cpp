@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "port/png_file.h"
+#include "tests/port/font_reference.h"
 #include "tests/tools/run_command.h"
 
 namespace {
@@ -45,21 +47,26 @@ TEST(StockImagesCommand, DrawsTheImagesSideBySideOnWhite) {
 
 TEST(TextCommand, PrintsOneExtentPerUnitAndDrawsTheLine) {
   std::string path = OutPath("tools_text.png");
-  // A surrogate pair, pinned font: the extents are the font's own.
+  // A surrogate pair, pinned font: the extents are the font's own at
+  // 9 points (12 pixels), computed from the font file.
   ToolRun run = RunTool("text \"Hello, W\xC3\xB6rld \xE2\x82\xAC" "5 \xE2\x80\x94 AV Ta fi \xF0\x9D\x94\xB8!\" --font " +
                     kSans + " --size 9 " + path);
   ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(run.out,
-            "9 16 19 22 29 33 37 49 56 61 64 72 76 84 92 96 108 112 120 128 132 139 146 150 154 "
-            "157 161 170 170 175\n");
+  std::vector<int> reference =
+      ReferenceExtents(kSans, 12, u"Hello, W\u00f6rld \u20ac5 \u2014 AV Ta fi \U0001D538!");
+  ASSERT_EQ(reference.size(), 30u);
+  std::string expected;
+  for (int width : reference) expected += (expected.empty() ? "" : " ") + std::to_string(width);
+  EXPECT_EQ(run.out, expected + "\n");
+  const int width = reference.back();
   auto png = PortReadPng(path);
   ASSERT_TRUE(png);
-  EXPECT_EQ(png->width(), 175 + 8);
+  EXPECT_EQ(png->width(), width + 8);
   EXPECT_EQ(png->height(), 14 + 8);  // the 9-point line height and the margins
   int dark = 0;
   for (int y = 0; y < png->height(); ++y)
     for (int x = 0; x < png->width(); ++x) {
-      bool in_text = x >= 4 && x < 4 + 175 + 2 && y >= 4 && y < png->height() - 1;
+      bool in_text = x >= 4 && x < 4 + width + 2 && y >= 4 && y < png->height() - 1;
       if (png->GetPixel(x, y) != 0xFFFFFFu) {
         ++dark;
         EXPECT_TRUE(in_text) << x << "," << y;

@@ -24,11 +24,7 @@ struct Result {
 
 class Listen : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = voice_test::MakeTempDir("listen");
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { voice_test::RemoveTree(dir_); }
+  void SetUp() override { ASSERT_TRUE(temp_.ok()); }
 
   Result Run(const std::string& arguments, const std::string& home = kData) {
     std::string err = dir_ + "/stderr.txt";
@@ -71,7 +67,8 @@ class Listen : public testing::Test {
     return words;
   }
 
-  std::string dir_;
+  TempDir temp_{"listen"};
+  const std::string& dir_ = temp_.path();
   int files_ = 0;
 };
 

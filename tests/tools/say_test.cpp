@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/port/temp_dir.h"
 #include "tests/port/wav_reader.h"
 #include "tests/tools/run_command.h"
 
@@ -21,7 +22,8 @@ struct ToolRun {
 
 // Runs the tool with `environment` (assignments for env(1)) and `arguments`.
 ToolRun RunTool(const std::string& environment, const std::string& arguments) {
-  std::string err_path = ::testing::TempDir() + "say_err_" + std::to_string(getpid());
+  TempDir temp("say");
+  std::string err_path = temp.Path("stderr.txt");
   std::string command = "env " + environment + " " + LORVASIL_HEADLESS_TOOL + " " + arguments +
                         " 2>" + err_path;
   ToolRun run;
@@ -32,7 +34,6 @@ ToolRun RunTool(const std::string& environment, const std::string& arguments) {
     while ((n = fread(buffer, 1, sizeof buffer, err)) > 0) run.err.append(buffer, n);
     std::fclose(err);
   }
-  std::remove(err_path.c_str());
   return run;
 }
 
@@ -54,7 +55,8 @@ std::vector<Line> Utterances(const std::string& out) {
 }
 
 TEST(HeadlessSay, PrintsEachUtteranceInOrderAndWritesTheWaveFile) {
-  std::string wav_path = ::testing::TempDir() + "say_" + std::to_string(getpid()) + ".wav";
+  TempDir temp("say");
+  std::string wav_path = temp.Path("say.wav");
   ToolRun run = RunTool("LORVASIL_AUDIO_OUT=" + wav_path,
                     "say 'Hello there. How are you?' '' 'Goodbye'");
   EXPECT_EQ(run.status, 0) << run.err;
@@ -74,7 +76,6 @@ TEST(HeadlessSay, PrintsEachUtteranceInOrderAndWritesTheWaveFile) {
   EXPECT_EQ(wav.rate, 8000);
   EXPECT_EQ(static_cast<long>(wav.frames()), samples);
   EXPECT_GT(wav.Rms(), 0.02);
-  std::remove(wav_path.c_str());
 }
 
 TEST(HeadlessSay, WithoutASoundCardWarnsOnceAndStillSpeaks) {

@@ -6,15 +6,16 @@
 #include <fstream>
 #include <string>
 
+#include "tests/port/temp_dir.h"
 #include "tests/tools/run_command.h"
 
 namespace {
 
 TEST(TreeCommand, LoadsAddressesAsTheBrowserDoes) {
-  char pattern[] = "/tmp/lorvasil-tree-address-XXXXXX";
-  std::string dir = mkdtemp(pattern);
-  std::ofstream(dir + "/page.html") << "<title>T</title><p>hello";
-  std::ofstream(dir + "/notes.txt") << "a<b";
+  TempDir temp("tree-address");
+  const std::string& dir = temp.path();
+  temp.Write("page.html", "<title>T</title><p>hello");
+  temp.Write("notes.txt", "a<b");
 
   int status = -1;
   std::string home = RunTool("tree local://home.html", &status);
@@ -37,7 +38,6 @@ TEST(TreeCommand, LoadsAddressesAsTheBrowserDoes) {
   std::string missing = RunTool("tree file://" + dir + "/missing.html", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(missing.rfind("title \"Error\"\n", 0), 0u) << missing;
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -1,0 +1,197 @@
+#include "script/document_script_context.h"
+
+#include <cstring>
+
+#include <js/GlobalObject.h>
+#include <js/Object.h>
+#include <js/Realm.h>
+
+#include "document/html_body_element.h"
+#include "document/html_document.h"
+#include "document/html_element.h"
+#include "document/html_names.h"
+#include "script/script.h"
+
+namespace {
+
+void (*g_cancel_window_timers)(DocumentScriptContext* context) = nullptr;
+
+}  // namespace
+
+void SetWindowTimerCanceller(void (*cancel)(DocumentScriptContext* context)) {
+  g_cancel_window_timers = cancel;
+}
+
+DocumentScriptContext::DocumentScriptContext(ScriptContextPool* pool, HTMLDocument* document)
+    : pool_(pool) {
+  object_records_.InitPointerList();
+  Setup(document);
+}
+
+DocumentScriptContext::~DocumentScriptContext() {
+  CancelTimers();
+  Teardown();
+  ReleaseWeakRef(document_);
+  document_ = nullptr;
+  window_.Clear();
+  history_object_.Clear();
+  navigator_object_.Clear();
+  location_object_.Clear();
+  event_object_.Clear();
+  for (auto& prototype : prototypes_) prototype.Clear();
+}
+
+HTMLDocument* DocumentScriptContext::GetDocument() const {
+  return document_ ? static_cast<HTMLDocument*>(document_->Get()) : nullptr;
+}
+
+JSObject* DocumentScriptContext::GetPrototype(ScriptClassId id) const {
+  return id >= 0 && id < kScriptClassCount ? prototypes_[id].Get() : nullptr;
+}
+
+DocumentScriptContext* DocumentScriptContext::FromWindow(JSObject* window) {
+  if (!window || JS::GetClass(window) != GetScriptClass(kClassWindow)) return nullptr;
+  return JS::GetMaybePtrFromReservedSlot<DocumentScriptContext>(window, 0);
+}
+
+JSObject* DocumentScriptContext::DefineFixedObject(const char* name, ScriptClassId id, void* engine_object,
+                                                   RootedValue* slot) {
+  JSContext* cx = pool_->GetJSContext();
+  JS::RootedObject window(cx, window_.Get());
+  JS::RootedObject prototype(cx, GetPrototype(id));
+  JS::RootedObject object(cx, JS_NewObjectWithGivenProto(cx, GetScriptClass(id), prototype));
+  if (!object || !JS_DefineProperty(cx, window, name, object, 0)) {
+    JS_ClearPendingException(cx);
+    return nullptr;
+  }
+  JS::SetReservedSlot(object, 0, JS::PrivateValue(engine_object));
+  if (slot) slot->Set(object);
+  return object;
+}
+
+// Set-up stops quietly at the first step that fails: the context stays, and
+// every later operation finds the missing piece and does nothing.
+void DocumentScriptContext::Setup(HTMLDocument* document) {
+  if (!document) return;
+  document_ = document->GetWeakRef();
+  // The document finds its context from here on, while set-up makes objects
+  // for its elements.
+  document->SetScriptContext(this);
+  placeholder_body_ = new HTMLBodyElement(document);
+  main_script_ = new Script(this);
+  if (!pool_ || !pool_->IsUsable()) return;
+  JSContext* cx = pool_->GetJSContext();
+
+  JS::RealmOptions options;
+  options.creationOptions().setExistingCompartment(pool_->GetCompartmentAnchor());
+  JS::RootedObject window(cx, JS_NewGlobalObject(cx, GetScriptClass(kClassWindow), nullptr,
+                                                 JS::FireOnNewGlobalHook, options));
+  if (!window) return;
+  JSAutoRealm realm(cx, window);
+  if (!JS::InitRealmStandardClasses(cx)) {
+    JS_ClearPendingException(cx);
+    return;
+  }
+  window_.Set(window);
+  JS::SetReservedSlot(window, 0, JS::PrivateValue(this));
+
+  if (!InitScriptClasses(cx, window, prototypes_)) {
+    JS_ClearPendingException(cx);
+    return;
+  }
+
+  JSObject* document_object = DefineFixedObject("document", kClassHTMLDocument, document, nullptr);
+  if (!document_object) return;
+  document->SetScriptObject(new ScriptObject(document_object));
+  if (!DefineFixedObject("event", kClassEvent, &current_event_, &event_object_)) return;
+  if (!DefineFixedObject("location", kClassLocation, document, &location_object_)) return;
+  if (!DefineFixedObject("navigator", kClassNavigator, nullptr, &navigator_object_)) return;
+  if (!DefineFixedObject("history", kClassHistory, document->GetBrowser(), &history_object_)) return;
+  ready_ = true;
+
+  for (HTMLElement* body : {static_cast<HTMLElement*>(document->GetBody()),
+                            static_cast<HTMLElement*>(placeholder_body_)}) {
+    if (!body) continue;
+    if (JSObject* object = NewElementObject(kElementBody)) {
+      JS::SetReservedSlot(object, 0, JS::PrivateValue(body));
+      body->SetScriptObject(new ScriptObject(object));
+    }
+  }
+}
+
+ExecContext* DocumentScriptContext::AcquireExecContext() {
+  if (!ready_ || !pool_ || !main_script_ || torn_down_) return nullptr;
+  JSObject* window = window_.Get();
+  if (!window) return nullptr;
+  ExecContext* exec = pool_->Get();
+  if (!exec) return nullptr;
+  exec->previous_realm = JS::EnterRealm(exec->cx, window);
+  exec->entered = true;
+  exec->script = main_script_;
+  pool_->Lend(exec);
+  AddRef();
+  return exec;
+}
+
+void DocumentScriptContext::ReleaseExecContext(ExecContext* exec) {
+  if (!exec) return;
+  if (pool_) {
+    pool_->Unlend(exec);
+    pool_->Put(exec);
+  }
+  Release();
+}
+
+JSObject* DocumentScriptContext::NewObject(ScriptClassId id) {
+  if (!ready_ || !pool_) return nullptr;
+  JSContext* cx = pool_->GetJSContext();
+  JS::RootedObject window(cx, window_.Get());
+  if (!window) return nullptr;
+  JSAutoRealm realm(cx, window);
+  JS::RootedObject prototype(cx, GetPrototype(id));
+  JSObject* object = JS_NewObjectWithGivenProto(cx, GetScriptClass(id), prototype);
+  if (!object) JS_ClearPendingException(cx);
+  return object;
+}
+
+JSObject* DocumentScriptContext::NewElementObject(int32_t type) { return NewObject(ScriptClassForElementType(type)); }
+
+bool DocumentScriptContext::AdoptElement(HTMLElement* element) {
+  if (!placeholder_body_ || !element) return false;
+  placeholder_body_->AppendChild(element);
+  return true;
+}
+
+void DocumentScriptContext::SetCurrentEvent(const EngineEvent* event) {
+  if (event) std::memcpy(&current_event_, event, sizeof current_event_);
+}
+
+void DocumentScriptContext::CancelTimers() {
+  HTMLDocument* document = GetDocument();
+  if (document && document->GetBrowser() && g_cancel_window_timers) g_cancel_window_timers(this);
+}
+
+// Elements that scripts made and left under the placeholder go now: a handler
+// of theirs holds a reference on this context, which would otherwise never
+// reach its end.
+void DocumentScriptContext::Detach() {
+  CancelTimers();
+  if (placeholder_body_) placeholder_body_->DeleteAllChildren();
+  Release();
+}
+
+void DocumentScriptContext::Teardown() {
+  if (torn_down_) return;
+  torn_down_ = true;
+  HTMLBodyElement* placeholder = placeholder_body_;
+  placeholder_body_ = nullptr;
+  delete placeholder;
+  for (RootedValue* slot : {&event_object_, &location_object_, &navigator_object_, &history_object_, &window_}) {
+    slot->SetPrivate(nullptr);
+  }
+  Script* main = main_script_;
+  main_script_ = nullptr;
+  delete main;
+  object_records_.Clear();
+  CancelTimers();
+}

@@ -1,0 +1,93 @@
+#include "script/script_layer.h"
+
+#include <js/Object.h>
+
+#include "document/html_document.h"
+#include "document/html_element.h"
+#include "document/html_names.h"
+#include "document/script_operations.h"
+#include "script/document_script_context.h"
+#include "script/script.h"
+
+namespace {
+
+DocumentScriptContext* MakeContext(HTMLDocument* document) {
+  ScriptContextPool* pool = GetScriptContextPool();
+  if (!pool || !pool->IsUsable()) return nullptr;
+  return new DocumentScriptContext(pool, document);
+}
+
+void DetachContext(DocumentScriptContext* context) { context->Detach(); }
+
+ScriptObject* MakeElementObject(DocumentScriptContext* context, HTMLElement* element) {
+  int32_t tag = element->GetTagId();
+  int32_t type = tag >= 0 && tag < kTagCount ? TagTypeTable[tag] : element->GetElementType();
+  JSObject* object = context->NewElementObject(type);
+  if (!object) return nullptr;
+  JS::SetReservedSlot(object, 0, JS::PrivateValue(element));
+  return new ScriptObject(object);
+}
+
+void ReleaseObject(ScriptObject* object) {
+  object->value.SetPrivate(nullptr);
+  delete object;
+}
+
+EventHandlerScript* MakeHandler(DocumentScriptContext* context, ScriptObject* scope, const char* name,
+                                const char16_t* text, int32_t length) {
+  return new EventHandlerScript(context, scope->value.Get(), name, text, length);
+}
+
+EventHandlerScript* MakeHandlerFromFunction(DocumentScriptContext* context, ScriptObject* scope,
+                                            const char* name, JSObject* function) {
+  return EventHandlerScript::FromFunction(context, scope->value.Get(), name, function);
+}
+
+void ReplaceHandlerText(EventHandlerScript* handler, const char16_t* text, int32_t length) {
+  handler->SetText(text, length);
+}
+
+void ReplaceHandlerFunction(EventHandlerScript* handler, JSObject* function) {
+  handler->BindFunctionObject(function);
+}
+
+int RunHandler(EventHandlerScript* handler, EngineEvent* event) { return handler->HandleEvent(event); }
+
+// A handler released while it runs goes when its run returns.
+void ReleaseHandler(EventHandlerScript* handler) { handler->Abort(); }
+
+// A function a script stored as the element's handler property runs once,
+// without being bound anywhere.
+int RunPropertyHandler(DocumentScriptContext* context, ScriptObject* object, const char* name,
+                       EngineEvent* event) {
+  ExecContext* exec = context->AcquireExecContext();
+  if (!exec) return 1;
+  JSContext* cx = exec->cx;
+  JS::RootedObject scope(cx, object->value.Get());
+  JS::RootedValue value(cx);
+  bool found = scope && JS_GetProperty(cx, scope, name, &value);
+  JS_ClearPendingException(cx);
+  JSObject* function = found && value.isObject() && JS_ObjectIsFunction(&value.toObject()) ? &value.toObject() : nullptr;
+  context->ReleaseExecContext(exec);
+  if (!function) return 1;
+  JS::RootedObject held(cx, function);
+  auto* handler = new EventHandlerScript(context, scope, name, nullptr, 0);
+  int result = handler->InvokeHandler(held, event);
+  // Nobody else knows the temporary handler, so nothing aborted it.
+  handler->Abort();
+  return result == 2 ? 2 : 1;
+}
+
+const ScriptOperations kOperations = {
+    MakeContext,       DetachContext,      MakeElementObject,      ReleaseObject,
+    MakeHandler,       MakeHandlerFromFunction, ReplaceHandlerText, ReplaceHandlerFunction,
+    RunHandler,        ReleaseHandler,     RunPropertyHandler,
+};
+
+}  // namespace
+
+bool InstallScriptLayer() {
+  bool started = StartScriptRuntime();
+  SetScriptOperations(&kOperations);
+  return started;
+}
