@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -25,16 +26,122 @@ inline bool ReadFile(const char* path, std::string* data) {
   return ok;
 }
 
-// Reads the CHARSET and FILE arguments of a command: 0, or the exit status
-// after the one-line error has been printed.
-inline int ReadArguments(const char* command, int argc, char** argv, int32_t* charset,
-                         std::string* data) {
-  if (argc != 3) return headless::Fail(command, std::string("usage: ") + command + " CHARSET FILE");
-  *charset = CharsetIdFromName(argv[1]);
-  if (*charset == kCharsetNone) {
-    return headless::Fail(command, "unknown charset " + headless_quote(argv[1]));
+// A file read in blocks.
+class BlockReader {
+ public:
+  ~BlockReader() {
+    if (file_) std::fclose(file_);
   }
-  if (!ReadFile(argv[2], data)) return headless::Fail(command, std::string("cannot read ") + argv[2]);
+  bool Open(const char* path) {
+    file_ = std::fopen(path, "rb");
+    return file_ != nullptr;
+  }
+  // Appends at most `size` bytes to *data: the bytes added, 0 at the end of
+  // the file, -1 when it cannot be read (a directory opens but cannot be read).
+  long Read(std::vector<uint8_t>* data, size_t size) {
+    size_t at = data->size();
+    data->resize(at + size);
+    size_t n = std::fread(data->data() + at, 1, size, file_);
+    data->resize(at + n);
+    if (n == 0 && std::ferror(file_)) return -1;
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// Decodes bytes as they arrive, as a page load does: each Feed decodes what
+// it can, `capacity` units a call; the bytes of a character that is not
+// complete yet wait for the next Feed.
+class StreamDecoder {
+ public:
+  StreamDecoder(int32_t charset, size_t capacity) : charset_(charset), destination_(capacity) {}
+  void Feed(const uint8_t* bytes, size_t length, std::vector<char16_t>* out) {
+    pending_.insert(pending_.end(), bytes, bytes + length);
+    size_t start = 0;
+    for (;;) {
+      ConversionRecord record{destination_.data(), static_cast<int32_t>(destination_.size()), 0,
+                              pending_.data() + start, static_cast<int32_t>(pending_.size() - start),
+                              0, charset_};
+      DecodeCharset(&record);
+      out->insert(out->end(), destination_.data(), destination_.data() + record.written);
+      start += static_cast<size_t>(record.position);
+      if (record.written == 0 && record.position == 0) break;
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(start));
+  }
+  // The end of the input: a character cut off by it is one U+FFFD.
+  void Finish(std::vector<char16_t>* out) {
+    if (!pending_.empty()) out->push_back(0xFFFD);
+    pending_.clear();
+  }
+
+ private:
+  int32_t charset_;
+  std::vector<uint8_t> pending_;
+  std::vector<char16_t> destination_;
+};
+
+// Reads the rest of the file `read_size` bytes at a time and decodes each
+// block into *text (through a destination of read_size + 2 units, at most
+// 65538): `take` (text, at_end) is called after each block and once more at
+// the end, and removes from *text what it has used.  0, or the exit status
+// after the one-line error has been printed.
+template <typename Take>
+int DecodeBlocks(const char* command, const char* path, BlockReader* reader, int64_t read_size,
+                 int32_t charset, Take take) {
+  constexpr int64_t kMostUnits = 1 << 16;
+  StreamDecoder decoder(charset, static_cast<size_t>(std::min(read_size, kMostUnits) + 2));
+  std::vector<uint8_t> bytes;
+  std::vector<char16_t> text;
+  for (;;) {
+    bytes.clear();
+    long n = reader->Read(&bytes, static_cast<size_t>(read_size));
+    if (n < 0) return headless::Fail(command, std::string("cannot read ") + path);
+    if (n == 0) break;
+    decoder.Feed(bytes.data(), bytes.size(), &text);
+    take(&text, false);
+  }
+  decoder.Finish(&text);
+  take(&text, true);
+  return 0;
+}
+
+// How many of the units can be handed on now: all but a high surrogate at the
+// end, whose partner may come with the next block.
+inline size_t CompleteUnits(const std::vector<char16_t>& units) {
+  size_t n = units.size();
+  return n > 0 && units[n - 1] >= 0xD800 && units[n - 1] <= 0xDBFF ? n - 1 : n;
+}
+
+// Reads the arguments "[--chunk N] CHARSET FILE" of decode and encode and
+// opens FILE: 0, or the exit status after the one-line error has been
+// printed.  *chunk is left as it is without --chunk.
+inline int ReadStreamArguments(const char* command, int argc, char** argv, int32_t* charset,
+                               int64_t* chunk, BlockReader* reader, const char** path) {
+  std::string usage = std::string("usage: ") + command + " [--chunk N] CHARSET FILE";
+  std::vector<const char*> names;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == "--chunk") {
+      char* end = nullptr;
+      if (i + 1 >= argc) return headless::Fail(command, "--chunk needs a number");
+      *chunk = std::strtoll(argv[++i], &end, 10);
+      if (*argv[i] == 0 || *end != 0 || *chunk < 1 || *chunk > (1 << 24)) {
+        return headless::Fail(command, std::string("bad chunk size \"") + argv[i] + "\"");
+      }
+    } else {
+      names.push_back(argv[i]);
+    }
+  }
+  if (names.size() != 2) return headless::Fail(command, usage);
+  *charset = CharsetIdFromName(names[0]);
+  if (*charset == kCharsetNone) {
+    return headless::Fail(command, "unknown charset " + headless_quote(names[0]));
+  }
+  *path = names[1];
+  if (!reader->Open(*path)) return headless::Fail(command, std::string("cannot read ") + *path);
   return 0;
 }
 

@@ -1,7 +1,8 @@
-// lorvasil-headless encode CHARSET FILE
+// lorvasil-headless encode [--chunk N] CHARSET FILE
 //
 // Reads UTF-8 text and writes the bytes the encoder of the named charset makes
-// of it, as a form submission would.
+// of it, as a form submission would.  The file is read, decoded and encoded
+// in blocks (N bytes a read with --chunk N) and written as it goes.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,37 +13,65 @@
 
 namespace {
 
-std::u16string FromUtf8(const std::string& data) {
-  std::vector<char16_t> units(data.size() + 1);
-  ConversionRecord record{units.data(), static_cast<int32_t>(units.size()), 0,
-                          reinterpret_cast<const uint8_t*>(data.data()),
-                          static_cast<int32_t>(data.size()), 0, kCharsetUtf8};
-  DecodeCharset(&record);
-  std::u16string text(units.data(), static_cast<size_t>(record.written));
-  if (record.position < record.sourceLength) text += u'\uFFFD';  // cut off at the end
-  return text;
+// Appends the bytes of units[0..count) in the charset.  The encoder reads
+// terminated text, so each NUL is passed on as a 0 byte of its own; the unit
+// after the last must be writable.
+void EncodeBlock(std::vector<char16_t>* units, size_t count, int32_t charset, std::string* out) {
+  size_t size = units->size();
+  units->resize(std::max(size, count + 1));
+  char16_t saved = (*units)[count];
+  (*units)[count] = 0;
+  std::vector<char16_t> encoded;
+  for (size_t start = 0; start <= count;) {
+    const char16_t* piece = units->data() + start;
+    size_t length = 0;
+    while (piece[length] != 0) ++length;
+    if (length > 0) {
+      encoded.resize(static_cast<size_t>(EncodeCharset(nullptr, piece, 0, charset)));
+      EncodeCharset(encoded.data(), piece, 0, charset);
+      for (char16_t unit : encoded) {
+        if (charset == kCharsetUnicode) {  // 16-bit units, little-endian
+          *out += static_cast<char>(unit & 0xFF);
+          *out += static_cast<char>(unit >> 8);
+        } else {
+          // Only the copying charsets pass on units above 0xFF; they have no byte.
+          *out += unit <= 0xFF ? static_cast<char>(unit) : '?';
+        }
+      }
+    }
+    start += length;
+    if (start < count) *out += charset == kCharsetUnicode ? std::string(2, '\0') : std::string(1, '\0');
+    ++start;
+  }
+  (*units)[count] = saved;
+  units->resize(size);
 }
 
 int RunEncode(int argc, char** argv) {
   int32_t charset = kCharsetNone;
-  std::string data;
-  if (int status = charset_text::ReadArguments("encode", argc, argv, &charset, &data)) return status;
-
-  std::string out;
-  for (char16_t unit : charset_text::EncodeAll(FromUtf8(data), charset)) {
-    if (charset == kCharsetUnicode) {  // 16-bit units, little-endian
-      out += static_cast<char>(unit & 0xFF);
-      out += static_cast<char>(unit >> 8);
-    } else {
-      // Only the copying charsets pass on units above 0xFF; they have no byte.
-      out += unit <= 0xFF ? static_cast<char>(unit) : '?';
-    }
+  int64_t chunk = 1 << 16;
+  charset_text::BlockReader reader;
+  const char* path = nullptr;
+  if (int status =
+          charset_text::ReadStreamArguments("encode", argc, argv, &charset, &chunk, &reader, &path)) {
+    return status;
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return 0;
+  std::string out;
+  return charset_text::DecodeBlocks(
+      "encode", path, &reader, chunk, kCharsetUtf8, [&](std::vector<char16_t>* text, bool at_end) {
+        size_t ready = at_end ? text->size() : charset_text::CompleteUnits(*text);
+        EncodeBlock(text, ready, charset, &out);
+        text->erase(text->begin(), text->begin() + static_cast<long>(ready));
+        if (at_end || out.size() >= (1u << 16)) {
+          std::fwrite(out.data(), 1, out.size(), stdout);
+          out.clear();
+        }
+      });
 }
 
 }  // namespace
 
-LORVASIL_HEADLESS_COMMAND("encode", "encode CHARSET FILE   write the bytes of UTF-8 FILE encoded in CHARSET",
+LORVASIL_HEADLESS_COMMAND("encode",
+                          "encode [--chunk N] CHARSET FILE   write the bytes of UTF-8 FILE "
+                          "encoded in CHARSET",
                           RunEncode)

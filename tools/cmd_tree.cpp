@@ -1,14 +1,19 @@
-// lorvasil-headless tree [--chunk N] FILE
-// lorvasil-headless tree [--host-events] ADDRESS
+// lorvasil-headless tree [--count] [--chunk N] FILE
+// lorvasil-headless tree [--count] [--host-events] ADDRESS
 //
 // Decodes FILE as UTF-8, writes it into a new document N characters at a
 // time (default 8192, as the page loader reads) and prints the document's
 // element tree (see document/tree_dump.h).  The output does not depend on N.
+// The file is read and decoded in blocks as it is written, and the dump is
+// written as it is made, so neither is ever held whole.
 // An ADDRESS ("local:...", "file:...") is loaded by a page load job instead,
 // as the browser loads it: the error page and the folder listing included.
 // With --host-events the host events the browser sent come first, one line
 // each: "host-event CODE", with the event's text quoted for the codes that
 // carry one (title, address, status text, content not shown, navigation).
+// With --count the tree is built all the same but only one line is printed,
+// `elements E texts T attributes A`, for timing without the dump.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +22,9 @@
 #include <vector>
 
 #include "document/html_document.h"
+#include "document/html_body_element.h"
+#include "document/html_element.h"
+#include "document/html_names.h"
 #include "document/tree_dump.h"
 #include "net/engine_services.h"
 #include "platform/charset.h"
@@ -29,7 +37,8 @@
 namespace {
 
 constexpr const char* kCommand = "tree";
-constexpr const char* kUsage = "usage: tree [--chunk N] FILE | tree [--host-events] ADDRESS";
+constexpr const char* kUsage =
+    "usage: tree [--count] [--chunk N] FILE | tree [--count] [--host-events] ADDRESS";
 
 // An argument that names a scheme the engine loads is an address.
 bool IsAddress(const std::string& argument) {
@@ -41,7 +50,65 @@ bool IsAddress(const std::string& argument) {
   return false;
 }
 
-int LoadTree(const std::string& address, bool host_events) {
+// The stored attributes of an attribute block.
+int64_t BlockAttributeCount(const uint8_t* block) {
+  int64_t count = 0;
+  for (const uint8_t* p = block; p && *p != HTMLElement::kAttributeBlockEnd; ++count) {
+    ++p;  // the attribute id, then the value up to its 0 unit
+    char16_t unit;
+    do {
+      sys_memcpy(&unit, p, 2);
+      p += 2;
+    } while (unit);
+  }
+  return count;
+}
+
+// The line of --count: the element and text nodes of what the dump shows
+// (the BASE elements, BODY and everything below it) and the attributes they
+// store.
+std::string CountLine(HTMLDocument* document) {
+  int64_t elements = 0;
+  int64_t texts = 0;
+  int64_t attributes = 0;
+  auto count = [&](HTMLElement* root) {
+    for (HTMLElement* element = root; element;) {
+      if (element->GetElementType() == kElementTextNode) {
+        ++texts;
+      } else {
+        ++elements;
+        attributes += BlockAttributeCount(element->GetAttributeBlock());
+      }
+      HTMLElement* next = element->GetFirstChild();
+      while (!next && element != root) {
+        next = element->GetNextSibling();
+        if (!next) element = element->GetParent();
+      }
+      element = next;
+    }
+  };
+  if (HTMLElementContainer* head = document->GetHead()) {
+    for (HTMLElement* child = head->GetFirstChild(); child; child = child->GetNextSibling()) {
+      count(child);
+    }
+  }
+  count(document->GetBody());
+  return "elements " + std::to_string(elements) + " texts " + std::to_string(texts) +
+         " attributes " + std::to_string(attributes) + "\n";
+}
+
+void WriteOut(const std::string& piece, void*) { std::fwrite(piece.data(), 1, piece.size(), stdout); }
+
+// The dump, or the count line, of a built document.
+void PrintTree(HTMLDocument* document, bool count_only) {
+  if (count_only) {
+    WriteOut(CountLine(document), nullptr);
+  } else {
+    DumpDocumentTree(document, WriteOut, nullptr);
+  }
+}
+
+int LoadTree(const std::string& address, bool host_events, bool count_only) {
   if (int failed = ApplyTranscoderSetting(kCommand)) return failed;
   std::u16string wide;
   for (unsigned char c : address) wide += static_cast<char16_t>(c);
@@ -59,8 +126,8 @@ int LoadTree(const std::string& address, bool host_events) {
       out += "\n";
     }
   }
-  out += DumpDocumentTree(browser.document());
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  WriteOut(out, nullptr);
+  PrintTree(browser.document(), count_only);
   return 0;
 }
 
@@ -68,10 +135,13 @@ int RunTree(int argc, char** argv) {
   int64_t chunk = 8192;
   const char* path = nullptr;
   bool host_events = false;
+  bool count_only = false;
   std::vector<char*> arguments;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::strcmp(argv[i], "--host-events") == 0) {
       host_events = true;
+    } else if (i > 0 && std::strcmp(argv[i], "--count") == 0) {
+      count_only = true;
     } else {
       arguments.push_back(argv[i]);
     }
@@ -81,13 +151,10 @@ int RunTree(int argc, char** argv) {
                                                     arguments.data(), &chunk, &path)) {
     return failed;
   }
-  if (IsAddress(path)) return LoadTree(path, host_events);
+  if (IsAddress(path)) return LoadTree(path, host_events, count_only);
   if (host_events) return headless::Fail(kCommand, "--host-events needs an address");
-  std::string bytes;
-  if (!charset_text::ReadFile(path, &bytes)) return headless::Fail(kCommand, std::string("cannot read ") + path);
-  if (bytes.size() > 0x3FFFFFFF) return headless::Fail(kCommand, "file too large");
-  int32_t total = 0;
-  std::vector<char16_t> text = charset_text::DecodeUtf8(bytes, &total);
+  charset_text::BlockReader reader;
+  if (!reader.Open(path)) return headless::Fail(kCommand, std::string("cannot read ") + path);
 
   InstallEngineServices();
   auto* document = new HTMLDocument();
@@ -98,21 +165,36 @@ int RunTree(int argc, char** argv) {
     delete document;
     return headless::Fail(kCommand, "cannot open the document for writing");
   }
-  for (int32_t start = 0; start < total;) {
-    int32_t length = static_cast<int32_t>(chunk < total - start ? chunk : total - start);
-    if (document->WriteText(text.data() + start, length) < 0) break;
-    start += length;
+  bool writing = true;
+  // The decoded text is written in pieces of N characters; the last piece
+  // only when the file has ended, so the pieces are those of the whole text.
+  int failed = charset_text::DecodeBlocks(
+      kCommand, path, &reader, 1 << 16, kCharsetUtf8, [&](std::vector<char16_t>* text, bool at_end) {
+        size_t start = 0;
+        size_t piece = static_cast<size_t>(chunk);
+        while (writing && text->size() - start >= (at_end ? 1 : piece)) {
+          size_t length = std::min(piece, text->size() - start);
+          if (document->WriteText(text->data() + start, static_cast<int32_t>(length)) < 0) {
+            writing = false;
+          }
+          start += length;
+        }
+        text->erase(text->begin(), text->begin() + static_cast<long>(start));
+      });
+  if (failed) {
+    document->CloseWriteStream();
+    delete document;
+    return failed;
   }
   document->CloseWriteStream();
-  std::string out = DumpDocumentTree(document);
+  PrintTree(document, count_only);
   delete document;
-  std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }
 
 }  // namespace
 
 LORVASIL_HEADLESS_COMMAND("tree",
-                          "tree [--chunk N] FILE | tree [--host-events] ADDRESS   the element "
-                          "tree of an HTML file or of a loaded address",
+                          "tree [--count] [--chunk N] FILE | tree [--count] [--host-events] "
+                          "ADDRESS   the element tree of an HTML file or of a loaded address",
                           RunTree)

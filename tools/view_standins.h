@@ -93,7 +93,11 @@ class StandInBox : public DisplayElement {
       kill(std::string(name_));
       return kEventElementGone;
     }
-    if (kills_ != 0 && event->type == kills_ && kill_) kill_(victim_);
+    if (kills_ != 0 && event->type == kills_ && kill_) {
+      // The victim may be this box: nothing of it is used after the call.
+      auto kill = kill_;
+      kill(std::string(victim_));
+    }
     return kEventHandled;
   }
   // As a view's content: a vertical bar when taller than the view, else a

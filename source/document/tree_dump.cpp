@@ -56,16 +56,30 @@ void AppendNodeLine(std::string* out, HTMLElement* element, int level) {
   *out += '\n';
 }
 
-}  // namespace
+// Where dumped lines go: a text, handed to the sink whenever it has grown
+// past 64 KB when there is one.
+struct DumpOutput {
+  std::string text;
+  TreeDumpSink sink = nullptr;
+  void* context = nullptr;
 
-std::string DumpElementTree(HTMLElement* root, int level) {
-  std::string out;
-  if (!root) return out;
+  void MayFlush() {
+    if (sink && text.size() >= (1u << 16)) Flush();
+  }
+  void Flush() {
+    if (sink && !text.empty()) sink(text, context);
+    if (sink) text.clear();
+  }
+};
+
+void DumpSubtree(DumpOutput* out, HTMLElement* root, int level) {
+  if (!root) return;
   // Walked without recursion, so no depth of tree can exhaust the stack.
   HTMLElement* element = root;
   int depth = level;
   while (element) {
-    AppendNodeLine(&out, element, depth);
+    AppendNodeLine(&out->text, element, depth);
+    out->MayFlush();
     if (HTMLElement* child = element->GetFirstChild()) {
       element = child;
       ++depth;
@@ -77,20 +91,39 @@ std::string DumpElementTree(HTMLElement* root, int level) {
     }
     element = element == root ? nullptr : element->GetNextSibling();
   }
-  return out;
 }
 
-std::string DumpDocumentTree(HTMLDocument* document) {
-  std::string out;
-  if (!document) return out;
+void DumpDocument(DumpOutput* out, HTMLDocument* document) {
+  if (!document) return;
   if (const char16_t* title = document->GetTitle()) {
-    out += "title " + QuoteText(WideToUtf8(title, sys_wcslen(title))) + "\n";
+    out->text += "title " + QuoteText(WideToUtf8(title, sys_wcslen(title))) + "\n";
   }
   if (HTMLElementContainer* head = document->GetHead()) {
     for (HTMLElement* child = head->GetFirstChild(); child; child = child->GetNextSibling()) {
-      out += DumpElementTree(child, 0);
+      DumpSubtree(out, child, 0);
     }
   }
-  if (HTMLElement* body = document->GetBody()) out += DumpElementTree(body, 0);
-  return out;
+  if (HTMLElement* body = document->GetBody()) DumpSubtree(out, body, 0);
+  out->Flush();
+}
+
+}  // namespace
+
+std::string DumpElementTree(HTMLElement* root, int level) {
+  DumpOutput out;
+  DumpSubtree(&out, root, level);
+  return out.text;
+}
+
+std::string DumpDocumentTree(HTMLDocument* document) {
+  DumpOutput out;
+  DumpDocument(&out, document);
+  return out.text;
+}
+
+void DumpDocumentTree(HTMLDocument* document, TreeDumpSink sink, void* context) {
+  DumpOutput out;
+  out.sink = sink;
+  out.context = context;
+  DumpDocument(&out, document);
 }

@@ -18,5 +18,9 @@ class HTMLDocument;
 class HTMLElement;
 
 std::string DumpDocumentTree(HTMLDocument* document);
+// The same text handed to `sink` in pieces of about 64 KB as it is made, so
+// a large tree is never held as one text.
+using TreeDumpSink = void (*)(const std::string& piece, void* context);
+void DumpDocumentTree(HTMLDocument* document, TreeDumpSink sink, void* context);
 // The subtree of one element, its own line at indent `level`.
 std::string DumpElementTree(HTMLElement* element, int level = 0);

@@ -1,12 +1,11 @@
 #include "layout/display_manager.h"
 
-#include <cassert>
-#include <cstdio>
 #include <vector>
 
 #include "document/engine_event.h"
 #include "layout/render_context.h"
 #include "platform/engine_options.h"
+#include "platform/service_hook.h"
 #include "platform/speech_words.h"
 #include "platform/sys.h"
 
@@ -64,6 +63,8 @@ class DisplayHold {
 
 void SetScrollFrameFactory(ScrollFrameFactory factory) { g_frame_factory = factory; }
 
+ScrollFrameFactory GetScrollFrameFactory() { return g_frame_factory; }
+
 ViewScrollFrame* NoScrollBarFrames(DisplayManager*, ScrollAxis) { return nullptr; }
 
 DisplayManager::DisplayManager() { dirty_.Init(sizeof(Rect)); }
@@ -76,6 +77,8 @@ DisplayManager::~DisplayManager() {
   dirty_.Clear();
   ReleaseWeakRef(content_);
   content_ = nullptr;
+  ReleaseWeakRef(click_display_);
+  click_display_ = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -153,8 +156,7 @@ bool DisplayManager::MakeFrame(ScrollAxis axis) {
   ViewScrollFrame*& slot = axis == ScrollAxis::kVertical ? vertical_frame_ : horizontal_frame_;
   if (slot != nullptr) return true;
   if (g_frame_factory == nullptr) {
-    assert(!"scroll-bar frame factory not installed (SetScrollFrameFactory)");
-    std::fprintf(stderr, "lorvasil: scroll-bar frame factory not installed; view has no scroll bars\n");
+    ReportMissingHook("scroll-bar frame");  // the view then has no scroll bars
     return false;
   }
   ViewScrollFrame* frame = g_frame_factory(this, axis);
@@ -837,13 +839,17 @@ int DisplayManager::DispatchPointerUp(EngineEvent* event) {
   int result = Deliver(target, event, kEventClick);
   if (result == kEventElementGone) return kEventElementGone;
   if (!self.alive() || !held.alive()) return kEventElementGone;
+  // Only a second click on the display of the first makes a double click.
   uint32_t now = sys_get_ticks();
-  if (click_pending_ && now - last_click_time_ <= kDoubleClickMs) {
+  bool same_display = click_display_ != nullptr && click_display_->Get() == target;
+  if (click_pending_ && same_display && now - last_click_time_ <= kDoubleClickMs) {
     click_pending_ = 0;
     return Deliver(target, event, kEventDoubleClick);
   }
   click_pending_ = 1;
   last_click_time_ = now;
+  ReleaseWeakRef(click_display_);
+  click_display_ = target->GetWeakRef();
   return result;
 }
 

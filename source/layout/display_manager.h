@@ -46,6 +46,7 @@ enum class ScrollAxis { kVertical, kHorizontal };
 // scroll through SetViewRect.
 using ScrollFrameFactory = ViewScrollFrame* (*)(DisplayManager* view, ScrollAxis axis);
 void SetScrollFrameFactory(ScrollFrameFactory factory);
+ScrollFrameFactory GetScrollFrameFactory();  // null when none was installed
 ViewScrollFrame* NoScrollBarFrames(DisplayManager* view, ScrollAxis axis);
 
 // How a view decides on scroll bars.
@@ -181,6 +182,7 @@ class DisplayManager : public DisplayElement {
 
   uint32_t click_pending_ = 0;
   uint32_t last_click_time_ = 0;
+  WeakRef* click_display_ = nullptr;  // the display of the pending click
   RenderContext* render_context_ = nullptr;
   DisplayElement* hover_ = nullptr;
   DisplayElement* pressed_ = nullptr;

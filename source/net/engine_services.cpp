@@ -3,6 +3,7 @@
 #include "document/html_elements.h"
 #include "document/script_operations.h"
 #include "document/tree_builder.h"
+#include "layout/display_manager.h"
 #include "net/cached_image.h"
 #include "net/cookie_jar.h"
 #include "net/page_load_job.h"
@@ -28,4 +29,6 @@ void InstallEngineServices() {
   // The script layer, above the loaders, installs its own after this.
   if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());
   SetPageLoadHooks(&kNoPageLoadHooks);
+  // Views scroll without bars until the widgets install their frames.
+  if (GetScrollFrameFactory() == nullptr) SetScrollFrameFactory(NoScrollBarFrames);
 }

@@ -61,13 +61,39 @@ TEST_F(CharsetCommands, DecodeAndEncodeAgreeWithIconv) {
   }
 }
 
+// Reading in large blocks or in tiny pieces (characters cut between reads,
+// a destination of a few units) gives the same text and the same bytes.
+TEST_F(CharsetCommands, ChunkSizesChangeNothing) {
+  const char* charsets[] = {"Shift_JIS", "EUC-JP", "euc-kr", "big5", "utf-8", "unicode"};
+  const std::string tool = LORVASIL_HEADLESS_TOOL;
+  std::string page = kFixtures + "japanese.html";
+  for (const char* charset : charsets) {
+    SCOPED_TRACE(charset);
+    std::string bytes = dir + "/bytes";
+    int status = -1;
+    Shell(tool + " encode " + charset + " '" + page + "' > '" + bytes + "'", &status);
+    ASSERT_EQ(status, 0);
+    std::string whole = Shell(tool + " decode " + charset + " '" + bytes + "'", &status);
+    std::string encoded = ReadAll(bytes);
+    for (const char* chunk : {"1", "2", "5", "4096"}) {
+      SCOPED_TRACE(chunk);
+      EXPECT_EQ(Shell(tool + " decode --chunk " + chunk + " " + charset + " '" + bytes + "'", &status),
+                whole);
+      EXPECT_EQ(status, 0);
+      EXPECT_TRUE(Shell(tool + " encode --chunk " + chunk + " " + charset + " '" + page + "'",
+                        &status) == encoded);
+    }
+  }
+}
+
 TEST_F(CharsetCommands, BadInputIsAOneLineError) {
   std::string page = kFixtures + "latin.html";
   const std::string tool = LORVASIL_HEADLESS_TOOL;
   for (const std::string& arguments :
        {"decode latin1 '" + page + "'", "encode x-unknown '" + page + "'",
        std::string("decode utf-8 '") + dir + "/missing'", std::string("encode utf-8 '") + dir + "'",
-       std::string("decode utf-8")}) {
+       std::string("decode utf-8"), "decode --chunk 0 utf-8 '" + page + "'",
+       "encode --chunk x utf-8 '" + page + "'"}) {
     SCOPED_TRACE(arguments);
     int status = 0;
     std::string out = Shell(tool + " " + arguments + " 2>&1 >/dev/null", &status);

@@ -11,6 +11,8 @@
 import os
 import subprocess
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from expectations import check_expected  # noqa: E402
 
 
 def run(tool, folder, name):
@@ -30,17 +32,9 @@ def main():
     failures = 0
     for expected_name in sorted(n for n in os.listdir(folder) if n.endswith(".expected")):
         name = expected_name[:-len(".expected")]
-        got = run(tool, folder, name)
         path = os.path.join(folder, expected_name)
-        if rebaseline:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(got)
-            continue
-        with open(path, encoding="utf-8") as f:
-            expected = f.read()
-        if got != expected:
+        if not check_expected(path, run(tool, folder, name), rebaseline, name):
             failures += 1
-            print("FAIL %s\n--- expected\n%s--- got\n%s" % (name, expected, got))
     # --host-events belongs to addresses only.
     result = subprocess.run([tool, "tree", "--host-events", os.path.join(folder, "page.html")],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
