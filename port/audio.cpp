@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,8 @@ struct WaveOut {
 
 std::mutex g_lock;
 WaveOut g_out;
+// Asks the wave that is playing to end at once (a beep waits for the output).
+std::atomic<int> g_cut_requests{0};
 
 void PutLe16(unsigned char* at, uint16_t value) {
   at[0] = static_cast<unsigned char>(value & 0xFF);
@@ -252,11 +255,18 @@ int DevicePlay(WaveOut& out, const int16_t* samples, size_t frames, int rate, in
   using Clock = std::chrono::steady_clock;
   double seconds = static_cast<double>(frames) / rate;
   auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 2000) + 2000);
+  // A beep that waits for the output cuts the wave short: what is still
+  // queued is dropped.
+  bool cut = false;
   while (SDL_GetQueuedAudioSize(out.device) > 0 && Clock::now() < deadline) {
+    if ((cut = g_cut_requests.load() > 0)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  int buffer_ms = out.device_spec.freq > 0 ? 1000 * out.device_spec.samples / out.device_spec.freq : 0;
-  std::this_thread::sleep_for(std::chrono::milliseconds(buffer_ms + 1));
+  if (!cut) {
+    int buffer_ms =
+        out.device_spec.freq > 0 ? 1000 * out.device_spec.samples / out.device_spec.freq : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(buffer_ms + 1));
+  }
   SDL_ClearQueuedAudio(out.device);
   SDL_PauseAudioDevice(out.device, 1);
   return 0;
@@ -297,11 +307,15 @@ int PlayLocked(const int16_t* samples, size_t frames, int sample_rate, int chann
 
 }  // namespace
 
-int port_audio_play(const int16_t* samples, size_t frames, int sample_rate, int channels) {
+int port_audio_play(const int16_t* samples, size_t frames, int sample_rate, int channels,
+                    const std::atomic<int32_t>* cancel) {
   if (sample_rate <= 0 || channels <= 0 || channels > 8 || (samples == nullptr && frames > 0)) {
     return -1;
   }
   std::lock_guard<std::mutex> hold(g_lock);
+  // A beep is waiting, or this wave's player has been asked to stop: the wave
+  // is dropped, so nothing of a stopped text plays after the beep.
+  if (g_cut_requests.load() > 0 || (cancel != nullptr && cancel->load() != 0)) return 0;
   return PlayLocked(samples, frames, sample_rate, channels);
 }
 
@@ -316,8 +330,10 @@ void port_audio_beep() {
     }
     return samples;
   }();
-  std::unique_lock<std::mutex> hold(g_lock, std::try_to_lock);
-  if (!hold.owns_lock()) return;
+  // The wave that is playing ends at once and hands the output over.
+  g_cut_requests.fetch_add(1);
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_cut_requests.fetch_sub(1);
   PlayLocked(tone.data(), tone.size(), kRate, 1);
 }
 

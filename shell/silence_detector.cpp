@@ -20,7 +20,11 @@ std::unique_ptr<SilenceDetector> SilenceDetector::Create(PortAudioInput* device)
 SilenceDetector::SilenceDetector(PortAudioInput* device) : device_(device) {
   int rate = device->sample_rate();
   frame_ = std::max(1, rate / 100);
-  // The tail stays well below the recognizer's end-of-utterance silence.
+  // About a quarter of a second before a sound (the decoder measures the
+  // background from it, and a soft onset is not clipped) and a fifth after
+  // it; the tail stays well below the recognizer's end-of-utterance silence,
+  // and the lead below a block of samples.
+  lead_ = std::min(rate / 4, 4000);
   tail_ = std::min(rate / 5, 8000);
 }
 
@@ -126,12 +130,31 @@ int SilenceDetector::Read(int16_t* samples, int max) {
   size_t n = 0;
   if (kinds_.front() == kSilence) {
     while (n < ready && kinds_[n] == kSilence) ++n;
+    // The latest silence is kept as the lead of the sound that may follow.
+    const size_t keep = std::min(n, static_cast<size_t>(lead_));
+    dropped_.insert(dropped_.end(), queue_.begin() + static_cast<std::ptrdiff_t>(n - keep),
+                    queue_.begin() + static_cast<std::ptrdiff_t>(n));
+    if (dropped_.size() > static_cast<size_t>(lead_)) {
+      dropped_.erase(dropped_.begin(),
+                     dropped_.end() - static_cast<std::ptrdiff_t>(lead_));
+    }
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
     kinds_.erase(kinds_.begin(), kinds_.begin() + static_cast<std::ptrdiff_t>(n));
     read_ts_ += static_cast<int64_t>(n);
     return 0;
   }
-  const size_t limit = std::min(ready, static_cast<size_t>(max));
+
+  // A sound after dropped silence: its lead first, leaving room for at least
+  // one sample of the sound itself.
+  size_t lead = 0;
+  if (kinds_.front() == kSound) {
+    lead = std::min(dropped_.size(), static_cast<size_t>(max - 1));
+    std::copy(dropped_.end() - static_cast<std::ptrdiff_t>(lead), dropped_.end(), samples);
+  }
+  dropped_.clear();
+  samples += lead;
+
+  const size_t limit = std::min(ready, static_cast<size_t>(max) - lead);
   int64_t last_sound = -1;
   while (n < limit && kinds_[n] != kSilence) {
     if (kinds_[n] == kSound) last_sound = static_cast<int64_t>(n);
@@ -142,7 +165,7 @@ int SilenceDetector::Read(int16_t* samples, int max) {
   queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
   kinds_.erase(kinds_.begin(), kinds_.begin() + static_cast<std::ptrdiff_t>(n));
   read_ts_ += static_cast<int64_t>(n);
-  return static_cast<int>(n);
+  return static_cast<int>(lead + n);
 }
 
 void SilenceDetector::Reset() {

@@ -2,8 +2,11 @@
 //
 // It sits on the audio device and hands out only the samples that belong to
 // sound: a read answers 0 while the device delivers nothing but silence, and
-// the samples of a sound (with a short tail of the silence after it, so the
-// decoder hears how a word ends) once there is one.  It counts every sample
+// the samples of a sound once there is one, with the background just around
+// it: a lead of the silence just before the sound (so the decoder hears how a
+// word begins, soft onsets such as H, F, S and TH included, and measures the
+// background it starts from) and a short tail of the silence after it (so it
+// hears how the word ends).  It counts every sample
 // it takes from the device (the read timestamp) and remembers the timestamp
 // just past the last sample of sound it handed out, so the caller can end an
 // utterance after a given stretch of silence, to the sample.
@@ -38,8 +41,12 @@ class SilenceDetector {
   // device fails or reports no more data (samples already queued stay for
   // later reads), or when the input has ended and nothing is left.  A
   // read never hands out silence and sound in one answer unless the silence is
-  // the short tail of a sound, and a read that answers 0 ends exactly where
-  // the next sound begins.
+  // the lead or the tail of a sound, and a read that answers 0 ends exactly
+  // where the next sound begins.  The answer that begins a sound after
+  // dropped silence starts with the lead: the last lead_samples() of that
+  // silence (fewer when less was dropped since the last samples handed out,
+  // and never all of `max`), which ReadTimestamp counted when they were
+  // dropped.
   int Read(int16_t* samples, int max);
 
   // Samples taken from the device and handed out or dropped so far.
@@ -57,6 +64,7 @@ class SilenceDetector {
   // must exceed to be sound.
   double threshold() const { return threshold_rms_; }
   int frame_samples() const { return frame_; }
+  int lead_samples() const { return lead_; }
   int tail_samples() const { return tail_; }
 
   // Calibration: threshold = max(noise floor x kNoiseFactor, kMinimumThreshold),
@@ -77,11 +85,13 @@ class SilenceDetector {
 
   PortAudioInput* device_;
   int frame_;
+  int lead_;
   int tail_;
   double threshold_rms_ = kMinimumThreshold;
 
   std::deque<int16_t> queue_;    // taken from the device, not handed out yet
   std::deque<uint8_t> kinds_;    // Kind of each classified queued sample
+  std::deque<int16_t> dropped_;  // the latest silence dropped (at most lead_)
   int64_t read_ts_ = 0;          // timestamp of queue_.front()
   int64_t last_sound_ts_ = 0;    // handed-out timestamp just past the last sound
   int64_t classify_sound_end_ = -1;  // classification's end of the last sound (-1 none)

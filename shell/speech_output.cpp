@@ -3,6 +3,8 @@
 #include <flite.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -36,6 +38,17 @@ constexpr size_t kMaxTokenBytes = 64;
 // The speech lock: guards SpeechBusyFlag's test-and-set together with the
 // queue, and the recognizer's priority changes that go with them.
 std::mutex g_speech_lock;
+// Signalled (under the speech lock) whenever speech becomes idle or the last
+// wave of everything handed to speech has been output, so the threads that
+// wait for either go on at once.  Never destroyed: a speech thread may still
+// be tidying up at process exit.
+std::condition_variable& SpeechSignal() {
+  static std::condition_variable* signal = new std::condition_variable;
+  return *signal;
+}
+// True from the moment the playing text has output its last wave while no
+// other text waits, until the next SpeakText; guarded by the speech lock.
+bool g_all_played = false;
 
 // Never destroyed: a speech thread may still be finishing at process exit.
 SpeechQueue& Queue() {
@@ -60,6 +73,13 @@ F Copy(const F& hook) {
 void SetRecognizerPriority(int priority) {
   std::lock_guard<std::mutex> hold(g_recognizer_lock);
   if (g_recognizer_thread != nullptr) port_thread_set_priority(g_recognizer_thread, priority);
+}
+
+// Marks speech idle and wakes every waiter; the speech lock is held.
+void BecomeIdle() {
+  SpeechBusyFlag.store(0);
+  SetRecognizerPriority(PORT_THREAD_PRIORITY_HIGHEST);
+  SpeechSignal().notify_all();
 }
 
 char* CopyText(const char* text) {
@@ -192,12 +212,35 @@ void InstallSpeechHooks() {
 
 int IsSpeechBusy() { return SpeechBusyFlag.load(); }
 
-bool WaitWhileSpeechBusy(int max_polls) {
-  for (int polls = 0; SpeechBusyFlag.load() != 0; ++polls) {
-    if (max_polls >= 0 && polls >= max_polls) return false;
-    port_sleep_ms(100);
+namespace {
+
+template <typename Condition>
+bool WaitForSpeech(int timeout_ms, Condition condition) {
+  std::unique_lock<std::mutex> hold(g_speech_lock);
+  if (timeout_ms < 0) {
+    SpeechSignal().wait(hold, condition);
+    return true;
   }
-  return true;
+  return SpeechSignal().wait_for(hold, std::chrono::milliseconds(timeout_ms), condition);
+}
+
+// The text that plays has output its last wave: when nothing else waits,
+// everything handed to speech has now been played.
+void LastWaveOutput() {
+  std::lock_guard<std::mutex> hold(g_speech_lock);
+  if (Queue().Count() != 0) return;
+  g_all_played = true;
+  SpeechSignal().notify_all();
+}
+
+}  // namespace
+
+bool WaitWhileSpeechBusy(int timeout_ms) {
+  return WaitForSpeech(timeout_ms, [] { return SpeechBusyFlag.load() == 0; });
+}
+
+bool WaitUntilSpeechPlayed(int timeout_ms) {
+  return WaitForSpeech(timeout_ms, [] { return SpeechBusyFlag.load() == 0 || g_all_played; });
 }
 
 void SetSpeechObserver(std::function<void(const char*)> observer) {
@@ -226,6 +269,7 @@ void SpeakText(const char* text) {
   bool start_thread = false;
   {
     std::lock_guard<std::mutex> hold(g_speech_lock);
+    g_all_played = false;
     SpeechCurrentText.store(copy);
     if (SpeechBusyFlag.load() != 0) {
       // Another text plays (or its thread is starting): this one waits, in
@@ -253,8 +297,7 @@ void SpeakText(const char* text) {
   FreeText(copy);
   std::lock_guard<std::mutex> hold(g_speech_lock);
   Queue().Clear();
-  SpeechBusyFlag.store(0);
-  SetRecognizerPriority(PORT_THREAD_PRIORITY_HIGHEST);
+  BecomeIdle();
 }
 
 uint32_t SpeechThreadProc(void* argument) {
@@ -266,8 +309,7 @@ uint32_t SpeechThreadProc(void* argument) {
     std::lock_guard<std::mutex> hold(g_speech_lock);
     text = Queue().Pop();
     if (text == nullptr) {
-      SpeechBusyFlag.store(0);
-      SetRecognizerPriority(PORT_THREAD_PRIORITY_HIGHEST);
+      BecomeIdle();
     } else {
       // A stop asks the text that plays to stop.  One that came after the
       // last token of the text before (or was obeyed by it) has done its
@@ -285,10 +327,12 @@ void StopSpeech() {
 }
 
 void StopReady() {
-  port_audio_beep();
-  // The queue is emptied before the wait, or every waiting text would play
-  // while the caller waits.
+  // The stop is asked for first: the queue is emptied (or every waiting text
+  // would play while the caller waits) and the flag set, so nothing of the
+  // text that plays can follow the beep.  The beep cuts the wave that is
+  // playing short and is heard at once.
   StopSpeech();
+  port_audio_beep();
   WaitWhileSpeechBusy();
   if (auto hook = Copy(g_stop_ready_hook)) hook();
 }
@@ -299,8 +343,10 @@ float play_or_save_utterance(cst_utterance* utterance, const char* output_type, 
   float seconds =
       wave->sample_rate > 0 ? static_cast<float>(wave->num_samples) / wave->sample_rate : 0.0f;
   if (std::strcmp(output_type, "play") == 0) {
+    // An utterance whose text was stopped while it was being synthesized is
+    // not played.
     port_audio_play(wave->samples, static_cast<size_t>(wave->num_samples), wave->sample_rate,
-                    wave->num_channels);
+                    wave->num_channels, &SpeakStopFlag);
   } else if (std::strcmp(output_type, "none") != 0) {
     if (append != 0) {
       cst_wave_append_riff(wave, output_type);
@@ -349,11 +395,18 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
       if (relation_head(tokens) != nullptr) {
         cst_utterance* done = flite_do_synth(utterance, voice, utt_synth_tokens);
         if (done != nullptr) {
+          const auto began = std::chrono::steady_clock::now();
           total_seconds += play_or_save_utterance(done, output_type, 1);
+          const auto ended = std::chrono::steady_clock::now();
           const cst_wave* wave = utt_wave(done);
           if (auto observer = Copy(g_utterance_observer); observer && wave != nullptr) {
             observer(SpeechUtterance{count, wave->num_samples, wave->sample_rate,
-                                     wave->num_channels});
+                                     wave->num_channels, began, ended});
+          }
+          // The text's last wave is out: a waiter for the end of playing
+          // need not wait for the tidying up below.
+          if (reader.AtEnd() && token[0] == '\0' && std::strcmp(output_type, "play") == 0) {
+            LastWaveOutput();
           }
           delete_utterance(done);
         }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -91,16 +92,25 @@ int get_speak_stop();
 
 int IsSpeechBusy();  // SpeechBusyFlag
 
-// Polls SpeechBusyFlag every 100 ms while speech is busy, at most
-// `max_polls` times (negative: no limit).  True when speech is idle.
-bool WaitWhileSpeechBusy(int max_polls = -1);
+// Waits while speech is busy: the speech thread signals the moment it marks
+// speech idle, so the caller goes on at once.  At most `timeout_ms`
+// milliseconds (negative: no limit).  True when speech is idle.
+bool WaitWhileSpeechBusy(int timeout_ms = -1);
+// Waits until everything handed to speech so far has been played (the last
+// wave of the last text is out) or speech is idle, whichever comes first:
+// the speech thread may still be tidying up (freeing what it synthesized).
+// For a caller that ends the process once speech has been heard.  At most
+// `timeout_ms` milliseconds (negative: no limit).  True when played.
+bool WaitUntilSpeechPlayed(int timeout_ms = -1);
 
 // The voice command STOP: empties the queue and sets the stop flag.
 void StopSpeech();
 
-// The chrome's stop button: a warning beep, the queue emptied and the stop
-// flag set (as StopSpeech), a wait until speech is idle, then the StopReady
-// hook (the page reader frees its collected page text there).  Never call it
+// The chrome's stop button: the queue emptied and the stop flag set (as
+// StopSpeech), then the warning beep, which cuts the playing wave short so it
+// is heard at once (nothing of the stopped text plays after it), a wait until
+// speech is idle, then the StopReady hook (the page reader frees its
+// collected page text there).  Never call it
 // on a speech thread (an utterance observer): it would wait for itself.
 void StopReady();
 void SetStopReadyHook(std::function<void()> hook);
@@ -135,6 +145,10 @@ struct SpeechUtterance {
   int samples;      // samples of its wave (per channel)
   int sample_rate;  // samples per second
   int channels;
+  // When its wave was handed to the output, and when the output was done
+  // with it (played, written or dropped).
+  std::chrono::steady_clock::time_point output_began;
+  std::chrono::steady_clock::time_point output_ended;
 };
 
 // Called on the speech thread after each utterance has been output.

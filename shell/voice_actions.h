@@ -30,6 +30,11 @@ class VoiceActions {
   // default calls StopSpeech of the speech output.
   virtual void StopSpeech();
 
+  // The end of an utterance has been found (more than 10,000 samples of
+  // silence after its last sound, a failed read or the end of the input);
+  // its word is decoded next.  The default does nothing.
+  virtual void UtteranceEnded();
+
   // Each utterance's first word, or "" when the decoder heard nothing, before
   // the recognizer acts on it.  The default does nothing.
   virtual void HeardWord(const char* word);

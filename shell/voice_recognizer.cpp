@@ -4,6 +4,8 @@
 #include <sphinxbase/cmd_ln.h>
 #include <sphinxbase/err.h>
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,8 @@ void ReadPageAloud() {
 // VoiceActions defaults.
 
 void VoiceActions::StopSpeech() { ::StopSpeech(); }
+
+void VoiceActions::UtteranceEnded() {}
 
 void VoiceActions::HeardWord(const char*) {}
 
@@ -302,6 +306,7 @@ void RecognizerLoop(VoiceDecoder& decoder, PortAudioInput& device, VoiceActions&
       }
     }
 
+    if (captured) actions.UtteranceEnded();
     device.StopRecording();
     while (device.Read(block.data(), kVoiceBlockSamples) >= 0) {
     }
@@ -434,6 +439,45 @@ int SampleRate(cmd_ln_t* config) {
   return static_cast<int>(cmd_ln_int_r(config, "-samprate"));
 }
 
+// Parses the argument file against the recognizer's options.  The parser's
+// messages go to a scratch file instead of the terminal: its complaints, and
+// on a missing or bad value its whole option table, which it writes to the
+// standard error stream itself (so that stream points at the scratch file
+// while the parser runs; no other thread writes there then, since voice input
+// starts once speech is idle).  On failure `why` gets the parser's first
+// complaint, which names the option.  Afterwards the libraries' own messages
+// stay quiet unless "-logfn" names a file.
+cmd_ln_t* ParseArgumentFile(const std::string& path, std::string* why) {
+  FILE* messages = std::tmpfile();
+  std::fflush(stderr);
+  const int saved_stderr = messages != nullptr ? dup(STDERR_FILENO) : -1;
+  if (saved_stderr >= 0) dup2(fileno(messages), STDERR_FILENO);
+  err_set_logfp(messages);
+  cmd_ln_t* config = cmd_ln_parse_file_r(nullptr, RecognizerArguments(), path.c_str(), TRUE);
+  err_set_logfp(nullptr);
+  std::fflush(stderr);
+  if (saved_stderr >= 0) {
+    dup2(saved_stderr, STDERR_FILENO);
+    close(saved_stderr);
+  }
+  if (messages == nullptr) return config;
+  if (config == nullptr) {
+    std::rewind(messages);
+    char line[1024];
+    while (why->empty() && std::fgets(line, sizeof line, messages) != nullptr) {
+      // "ERROR: "file.c", line N: text": the text alone.
+      if (std::strncmp(line, "ERROR: ", 7) != 0) continue;
+      const char* text = std::strstr(line, ": ");
+      text = text != nullptr ? std::strstr(text + 2, ": ") : nullptr;
+      if (text == nullptr) continue;
+      why->assign(text + 2);
+      while (!why->empty() && (why->back() == '\n' || why->back() == '\r')) why->pop_back();
+    }
+  }
+  std::fclose(messages);
+  return config;
+}
+
 }  // namespace
 
 std::string VoiceInstallFolder() { return port_install_folder(); }
@@ -449,11 +493,10 @@ void RecognizerSetup(VoiceActions& actions) {
     return;
   }
 
-  // The libraries' own messages stay quiet unless "-logfn" names a file.
-  err_set_logfp(nullptr);
-  cmd_ln_t* config = cmd_ln_parse_file_r(nullptr, RecognizerArguments(), path.c_str(), TRUE);
+  std::string why;
+  cmd_ln_t* config = ParseArgumentFile(path, &why);
   if (config == nullptr) {
-    std::string message = "cannot parse " + path + "\n";
+    std::string message = "cannot parse " + path + (why.empty() ? "" : ": " + why) + "\n";
     actions.FatalError(message.c_str());
     EndSession(VoiceOutcome::kBadArgumentFile);
     return;

@@ -1,7 +1,10 @@
-// lorvasil-headless listen FILE.wav: voice input with a WAV file as the
-// microphone, printing what the recognizer does.
+// lorvasil-headless listen [--times] FILE.wav: voice input with a WAV file as
+// the microphone, printing what the recognizer does.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -35,7 +38,14 @@ class TranscriptActions : public VoiceActions {
     Line("stop-speech");
     VoiceActions::StopSpeech();
   }
+  void UtteranceEnded() override { utterance_ended_ = std::chrono::steady_clock::now(); }
   void HeardWord(const char* word) override {
+    // How long the word took from the end of its utterance to its result.
+    double delay = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             utterance_ended_)
+                       .count();
+    slowest_result_ms_ = std::max(slowest_result_ms_, delay);
+    ++words_;
     Line(word[0] != '\0' ? std::string("word ") + word : std::string("word"));
   }
   void ShowMessageBox(const char* text, const char* caption) override {
@@ -47,6 +57,8 @@ class TranscriptActions : public VoiceActions {
   }
 
   const std::string& failure() const { return failure_; }
+  int words() const { return words_; }
+  double slowest_result_ms() const { return slowest_result_ms_; }
 
  private:
   static std::mutex& Lock() {
@@ -54,10 +66,18 @@ class TranscriptActions : public VoiceActions {
     return lock;
   }
   std::string failure_;
+  std::chrono::steady_clock::time_point utterance_ended_;
+  int words_ = 0;
+  double slowest_result_ms_ = 0.0;
 };
 
 int RunListen(int argc, char** argv) {
-  if (argc != 2) return headless::Fail("listen", "usage: listen FILE.wav");
+  const bool times = argc > 1 && std::strcmp(argv[1], "--times") == 0;
+  if (times) {
+    --argc;
+    ++argv;
+  }
+  if (argc != 2) return headless::Fail("listen", "usage: listen [--times] FILE.wav");
   setenv("LORVASIL_AUDIO_IN", argv[1], 1);
   // Nothing needs to be heard: speech goes nowhere unless asked for.
   setenv("LORVASIL_AUDIO_OUT", "none", 0);
@@ -72,6 +92,10 @@ int RunListen(int argc, char** argv) {
 
   switch (outcome) {
     case VoiceOutcome::kEnded:
+      if (times) {
+        std::printf("times %d words, slowest result %.1f ms after its utterance ended\n",
+                    actions.words(), actions.slowest_result_ms());
+      }
       return 0;
     case VoiceOutcome::kNoAudioDevice:
       return headless::Fail("listen", "no audio input (" + actions.failure() + "): " + argv[1]);

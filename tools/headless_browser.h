@@ -29,8 +29,11 @@ struct RecordedHostEvent {
 
 class HeadlessBrowser {
  public:
+  // `make` builds the browser on the host record (a test's own HostBrowser
+  // subclass); null makes a plain HostBrowser.
+  using BrowserMaker = HostBrowser* (*)(const BrowserHostRecord* host);
   explicit HeadlessBrowser(int width = kPortWindowDefaultWidth,
-                           int height = kPortWindowDefaultHeight) {
+                           int height = kPortWindowDefaultHeight, BrowserMaker make = nullptr) {
     InstallEngineServices();
     PortWindowOptions options;
     options.headless = 1;
@@ -43,7 +46,7 @@ class HeadlessBrowser {
     }
     host_.event_callback = &HeadlessBrowser::OnHostEvent;
     host_.user_data = this;
-    browser_ = new HostBrowser(&host_, u"");
+    browser_ = make != nullptr ? make(&host_) : new HostBrowser(&host_, u"");
   }
   ~HeadlessBrowser() {
     delete browser_;

@@ -173,6 +173,34 @@ int HTMLDocument::OpenWriteStream() {
 void HTMLDocument::CloseWriteStream() {
   if (write_stack_ && WriteInput()) WriteInput()->Delete(write_stack_);
   write_stack_ = nullptr;
+  if (close_when_scripts_ran_) {
+    // The close the page's end put off has happened: its load ends with it.
+    close_when_scripts_ran_ = false;
+    EndLoad();
+  }
+}
+
+bool HTMLDocument::HasWaitingScript() const {
+  const WriteStackOperations* input = write_stack_ ? WriteInput() : nullptr;
+  return input && input->HasWaitingScript && input->HasWaitingScript(write_stack_);
+}
+
+void HTMLDocument::CloseWriteStreamWhenScriptsRan() {
+  if (!HasWaitingScript()) {
+    CloseWriteStream();
+    return;
+  }
+  if (close_when_scripts_ran_) return;
+  close_when_scripts_ran_ = true;
+  BeginLoad();
+}
+
+void HTMLDocument::ResumeInput() {
+  if (!write_stack_) return;
+  DocumentWatch watch(this);
+  WriteText(nullptr, 0);
+  if (!watch.Alive()) return;
+  if (close_when_scripts_ran_ && !HasWaitingScript()) CloseWriteStream();
 }
 
 int32_t HTMLDocument::WriteText(const char16_t* text, int32_t length) {

@@ -58,6 +58,9 @@ struct WriteStackOperations {
   int32_t (*Write)(WriteStack* stack, const char16_t* text, int32_t length);
   int32_t (*WriteLine)(WriteStack* stack, const char16_t* text);
   void (*Delete)(WriteStack* stack);
+  // Whether a script the input reached still waits (its external source has
+  // not arrived): the text behind it is held until it has run.
+  bool (*HasWaitingScript)(WriteStack* stack);
 };
 void SetWriteStackOperations(const WriteStackOperations* operations);
 constexpr WriteStackOperations kNoWriteStackOperations = {};
@@ -155,6 +158,15 @@ class HTMLDocument : public Referable {
   // Write input: 0 when one exists or was made over BODY, else -1.
   int OpenWriteStream();
   void CloseWriteStream();
+  // Whether the write input holds text behind a script that still waits.
+  bool HasWaitingScript() const;
+  // The page's end came while a script waits: the input stays open, and the
+  // page's load with it, until ResumeInput finds no script waiting.
+  void CloseWriteStreamWhenScriptsRan();
+  // A waiting script's source arrived: a write of nothing runs it and parses
+  // the text held behind it; a close put off by the page's end happens now
+  // when no script waits any more.
+  void ResumeInput();
   bool HasWriteStream() const { return write_stack_ != nullptr; }
   // Each -1 when no write input is open.
   int32_t Write(const char16_t* text);
@@ -251,6 +263,7 @@ class HTMLDocument : public Referable {
   WeakRef* focused_element_ = nullptr;
   char16_t* pending_anchor_ = nullptr;
   DocumentScriptContext* script_context_ = nullptr;
+  bool close_when_scripts_ran_ = false;
   ScriptObject* script_object_ = nullptr;
   RecordList natives_;
   StyleEngine* style_engine_ = nullptr;

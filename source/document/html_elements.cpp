@@ -236,6 +236,8 @@ void SetScriptElementOperations(const ScriptElementOperations* operations) {
   g_script_operations.Install(operations);
 }
 
+const ScriptElementOperations* GetScriptElementOperations() { return g_script_operations.Installed(); }
+
 HTMLScriptElement::~HTMLScriptElement() {
   const ScriptElementOperations* ops = g_script_operations.Installed();
   if (script_ && ops && ops->Abort) ops->Abort(script_);
@@ -295,26 +297,46 @@ void HTMLScriptElement::FinishElement() {
     if (LoadJob* job = ops->MakeLoadJob(this, document, charset)) {
       Url url;
       url.Parse(src_, document->GetBaseURL());
-      browser->RequestNavigation(job, &url, document->GetBaseURL(), document, 0);
+      // Until the job has ended, a poll finds the script waiting.  The job
+      // runs at once, so the source usually arrives before the parser goes on.
+      source_pending_ = true;
+      browser->RequestNavigation(job, &url, document->GetBaseURL(), document, 1);
     }
   }
   FreeWideString(src_);
   src_ = nullptr;
 }
 
+int32_t HTMLScriptElement::AppendSourceText(const char16_t* text, int32_t length) {
+  const ScriptElementOperations* ops = g_script_operations.Installed();
+  if (!script_ || !ops || !ops->AppendText) return -1;
+  return ops->AppendText(script_, text, length);
+}
+
+void HTMLScriptElement::SourceArrived(bool compile) {
+  const ScriptElementOperations* ops = g_script_operations.Installed();
+  if (compile && script_ && ops && ops->CompileBuffered) ops->CompileBuffered(script_);
+  source_pending_ = false;
+}
+
 int32_t HTMLScriptElement::PollScript() {
   const ScriptElementOperations* ops = g_script_operations.Installed();
   if (!script_ || !ops || !ops->Run) return -1;
-  int32_t answer = ops->Run(script_);
+  if (source_pending_) return 2;
+  // The run may destroy the element (a write that replaces the document).
+  WeakRef* self = GetWeakRef();
+  Script* script = script_;
+  int32_t answer = ops->Run(script);
+  bool alive = self && self->Get();
+  ReleaseWeakRef(self);
+  if (!alive) return answer == kScriptRunGone ? 0 : answer;
   if (answer == 2) return 2;
-  // The script may have been dropped while it ran (the element's document
-  // was cleared); only a script still held is aborted here.
-  if (script_) {
-    Script* script = script_;
+  if (script_ == script) {
     script_ = nullptr;
-    ops->Abort(script);
+    // A script that ended its own run by an abort is gone already.
+    if (answer != kScriptRunGone) ops->Abort(script);
   }
-  return answer;
+  return answer == kScriptRunGone ? 0 : answer;
 }
 
 // ---------------------------------------------------------------------------

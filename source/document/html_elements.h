@@ -143,8 +143,9 @@ struct ScriptElementOperations {
   // Offers source text; answers the units taken.
   int32_t (*AppendText)(Script* script, const char16_t* text, int32_t length);
   void (*CompileBuffered)(Script* script);
-  // Runs (or goes on running) the script: 2 while it waits for something,
-  // any other answer when it is done.
+  // Runs the script: 0 done, 1 stopped, 2 while it still waits for
+  // something, kScriptRunGone when the run ended in an abort and the script
+  // has deleted itself.
   int32_t (*Run)(Script* script);
   // Stops and deletes the script.
   void (*Abort)(Script* script);
@@ -152,8 +153,12 @@ struct ScriptElementOperations {
   // charset; null when it cannot be made.
   LoadJob* (*MakeLoadJob)(HTMLScriptElement* element, HTMLDocument* document, int32_t charset);
 };
+// The answer of Run for a script that is gone after its run.
+constexpr int32_t kScriptRunGone = 3;
 // Null takes the hook back to "never installed".
 void SetScriptElementOperations(const ScriptElementOperations* operations);
+// The installed operations, or null when none were.
+const ScriptElementOperations* GetScriptElementOperations();
 constexpr ScriptElementOperations kNoScriptElementOperations = {};
 
 class HTMLScriptElement : public HTMLElementContainer {
@@ -174,10 +179,17 @@ class HTMLScriptElement : public HTMLElementContainer {
   // Makes the script and feeds it the inline text (the children then go) or
   // starts the load of the external source.
   void FinishElement() override;
-  // Runs the script: 2 leaves it for another poll; any other answer drops
-  // it and is passed back; -1 when there is no script.
+  // Runs the script: 2 (its external source has not arrived) leaves it for
+  // another poll; any other answer drops it and is passed back; -1 when
+  // there is no script.
   int32_t PollScript();
   Script* GetScript() const { return script_; }
+  // The external source's load job hands the text over piece by piece (the
+  // units taken, -1 without a script), then says that the source has
+  // arrived, to be compiled, or that none will come.
+  int32_t AppendSourceText(const char16_t* text, int32_t length);
+  void SourceArrived(bool compile);
+  bool IsSourcePending() const { return source_pending_; }
   int32_t GetCharset() const { return charset_; }
 
  private:
@@ -185,6 +197,7 @@ class HTMLScriptElement : public HTMLElementContainer {
   char16_t* src_ = nullptr;
   int32_t charset_ = -1;
   Script* script_ = nullptr;
+  bool source_pending_ = false;
 };
 
 // --- Images and maps --------------------------------------------------------

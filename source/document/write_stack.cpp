@@ -119,8 +119,10 @@ int32_t WriteLineToStack(WriteStack* stack, const char16_t* text) {
 }
 void DeleteStack(WriteStack* stack) { stack->Delete(); }
 
+bool StackHasWaitingScript(WriteStack* stack) { return stack->HasWaitingScript(); }
+
 const WriteStackOperations kOperations = {CreateStack, WriteToStack, WriteLineToStack,
-                                          DeleteStack};
+                                          DeleteStack, StackHasWaitingScript};
 
 }  // namespace
 

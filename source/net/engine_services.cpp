@@ -1,5 +1,6 @@
 #include "net/engine_services.h"
 
+#include "document/engine_event.h"
 #include "document/html_elements.h"
 #include "document/script_operations.h"
 #include "document/tree_builder.h"
@@ -22,13 +23,19 @@ constexpr TreeBuilderServices kTreeBuilderServices = {nullptr, nullptr, SetMetaC
 }  // namespace
 
 void InstallEngineServices() {
+  // Posted events (the load event among them) need their queue.
+  CreatePostedEventQueue();
   InstallPageLoading();
   InstallDocumentImages();
-  SetTreeBuilderServices(&kTreeBuilderServices);
-  SetScriptElementOperations(&kNoScriptElementOperations);
-  // The script layer, above the loaders, installs its own after this.
+  // A service a layer has installed already stays: only the absent ones get
+  // their explicit none (or, for the tree builder, the cookie store), so
+  // calling this again after the script layer (or any later layer) installed
+  // its tables changes nothing.
+  const TreeBuilderServices* builder = GetTreeBuilderServices();
+  if (!builder || builder == &kNoTreeBuilderServices) SetTreeBuilderServices(&kTreeBuilderServices);
+  if (!GetScriptElementOperations()) SetScriptElementOperations(&kNoScriptElementOperations);
   if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());
-  SetPageLoadHooks(&kNoPageLoadHooks);
+  if (!GetPageLoadHooks()) SetPageLoadHooks(&kNoPageLoadHooks);
   // Views scroll without bars until the widgets install their frames.
   if (GetScrollFrameFactory() == nullptr) SetScrollFrameFactory(NoScrollBarFrames);
 }

@@ -11,5 +11,5 @@
 // (views then scroll without bars).  A
 // layer built later installs its own table here in place of the none; one
 // above the loaders (script) installs its table after this has run.
-// Calling it again is harmless.
+// Calling it again is harmless: what is installed stays.
 void InstallEngineServices();

@@ -60,7 +60,6 @@ boolean JpegFillInputBuffer(j_decompress_ptr info) {
 
 void JpegSkipInputData(j_decompress_ptr info, long count) {
   if (count <= 0) return;
-  auto* source = reinterpret_cast<JpegImageDecoder::Source*>(info->src);
   while (count > static_cast<long>(info->src->bytes_in_buffer)) {
     count -= static_cast<long>(info->src->bytes_in_buffer);
     info->src->bytes_in_buffer = 0;
@@ -70,7 +69,6 @@ void JpegSkipInputData(j_decompress_ptr info, long count) {
   }
   info->src->next_input_byte += count;
   info->src->bytes_in_buffer -= static_cast<size_t>(count);
-  (void)source;
 }
 
 JpegImageDecoder::JpegImageDecoder() = default;

@@ -61,6 +61,7 @@ const char16_t PageLoadJob::kErrorPage[] =
     u"URL<p></html>";
 
 void SetPageLoadHooks(const PageLoadHooks* hooks) { g_hooks.Install(hooks); }
+const PageLoadHooks* GetPageLoadHooks() { return g_hooks.Installed(); }
 void SetCalculatorSubmitLatch(bool set) { g_calculator_latch = set; }
 bool GetCalculatorSubmitLatch() { return g_calculator_latch; }
 
@@ -353,7 +354,9 @@ void PageLoadJob::Finish(HTMLDocument* document, bool set_url) {
     } else if (restore_scroll_ && hooks.ScrollTo != nullptr && IsAtTopLeft(document)) {
       hooks.ScrollTo(document, scroll_x_, scroll_y_);
     }
-    document->CloseWriteStream();
+    // A script still waiting for its source holds the rest of the page: the
+    // input closes once it has run.
+    document->CloseWriteStreamWhenScriptsRan();
     if (set_url) document->SetURL(&url_);
   }
   ReleaseStream();

@@ -39,6 +39,8 @@ struct PageLoadHooks {
 };
 // Null takes the hook back to "never installed".
 void SetPageLoadHooks(const PageLoadHooks* hooks);
+// The installed hooks, or null when none were.
+const PageLoadHooks* GetPageLoadHooks();
 constexpr PageLoadHooks kNoPageLoadHooks = {};
 
 // The calculator page's submit latch: while it is set, a load of exactly

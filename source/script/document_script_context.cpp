@@ -16,7 +16,26 @@ namespace {
 
 void (*g_cancel_window_timers)(DocumentScriptContext* context) = nullptr;
 
+constexpr int kMaxWindowDefiners = 8;
+WindowDefiner g_window_definers[kMaxWindowDefiners] = {};
+
 }  // namespace
+
+void AddWindowDefiner(WindowDefiner definer) {
+  for (auto& slot : g_window_definers) {
+    if (slot == definer) return;
+    if (!slot) {
+      slot = definer;
+      return;
+    }
+  }
+}
+
+void RemoveWindowDefiner(WindowDefiner definer) {
+  for (auto& slot : g_window_definers) {
+    if (slot == definer) slot = nullptr;
+  }
+}
 
 void SetWindowTimerCanceller(void (*cancel)(DocumentScriptContext* context)) {
   g_cancel_window_timers = cancel;
@@ -117,6 +136,10 @@ void DocumentScriptContext::Setup(HTMLDocument* document) {
       body->SetScriptObject(new ScriptObject(object));
     }
   }
+  for (WindowDefiner definer : g_window_definers) {
+    if (definer) definer(this, cx, window);
+  }
+  JS_ClearPendingException(cx);
 }
 
 ExecContext* DocumentScriptContext::AcquireExecContext() {

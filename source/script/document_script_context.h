@@ -83,6 +83,12 @@ class DocumentScriptContext : public RefCounted {
   bool torn_down_ = false;
 };
 
+// Functions run on every new window once its context is set up, in the
+// order added: natives that the host (or a test) gives every page.
+using WindowDefiner = void (*)(DocumentScriptContext* context, JSContext* cx, JS::HandleObject window);
+void AddWindowDefiner(WindowDefiner definer);
+void RemoveWindowDefiner(WindowDefiner definer);
+
 // How a context's window timers are cancelled: installed by the window
 // timers; until then a context has none.
 void SetWindowTimerCanceller(void (*cancel)(DocumentScriptContext* context));

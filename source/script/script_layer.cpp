@@ -3,10 +3,13 @@
 #include <js/Object.h>
 
 #include "document/html_document.h"
+#include "document/html_elements.h"
 #include "document/html_element.h"
 #include "document/html_names.h"
 #include "document/script_operations.h"
 #include "script/document_script_context.h"
+#include "net/page_load_job.h"
+#include "net/script_load_job.h"
 #include "script/script.h"
 
 namespace {
@@ -78,6 +81,56 @@ int RunPropertyHandler(DocumentScriptContext* context, ScriptObject* object, con
   return result == 2 ? 2 : 1;
 }
 
+// --- SCRIPT elements ------------------------------------------------------------
+
+Script* CreateScript(HTMLDocument* document) {
+  DocumentScriptContext* context = document->GetScriptContext();
+  if (!context || !context->GetWindow()) return nullptr;
+  return new Script(context, context->GetWindow(), nullptr, 0);
+}
+
+int32_t AppendScriptText(Script* script, const char16_t* text, int32_t length) {
+  int32_t taken = script->AppendText(text, length);
+  return taken < 0 ? 0 : taken;
+}
+
+void CompileScript(Script* script) { script->CompileBuffered(); }
+
+int32_t RunScript(Script* script) {
+  ScriptContextPool* pool = GetScriptContextPool();
+  if (!pool || !pool->IsUsable()) return 0;
+  JS::RootedValue ignored(pool->GetJSContext());
+  int result = script->Run(&ignored);
+  // A run that ended in an abort has deleted its script.
+  if (result == kScriptAborted) return kScriptRunGone;
+  return result == kScriptWasStopped ? 1 : 0;
+}
+
+void AbortScript(Script* script) { script->Abort(); }
+
+LoadJob* MakeScriptLoadJob(HTMLScriptElement* element, HTMLDocument* document, int32_t charset) {
+  return new ScriptLoadJob(element, document, charset);
+}
+
+const ScriptElementOperations kScriptElementOperations = {
+    CreateScript, AppendScriptText, CompileScript, RunScript, AbortScript, MakeScriptLoadJob,
+};
+
+// --- javascript: addresses -------------------------------------------------------
+
+// The address's path is the script; it runs once on the window.
+int32_t RunJavascriptUrl(HTMLDocument* document, const char16_t* code) {
+  DocumentScriptContext* context = document ? document->GetScriptContext() : nullptr;
+  if (!context || !context->GetWindow() || !code) return -1;
+  int32_t length = 0;
+  while (code[length]) ++length;
+  auto* script = new Script(context, context->GetWindow(), code, length);
+  if (RunScript(script) != kScriptRunGone) script->Abort();
+  return 0;
+}
+
+PageLoadHooks g_page_load_hooks = {};
+
 const ScriptOperations kOperations = {
     MakeContext,       DetachContext,      MakeElementObject,      ReleaseObject,
     MakeHandler,       MakeHandlerFromFunction, ReplaceHandlerText, ReplaceHandlerFunction,
@@ -89,5 +142,11 @@ const ScriptOperations kOperations = {
 bool InstallScriptLayer() {
   bool started = StartScriptRuntime();
   SetScriptOperations(&kOperations);
+  SetScriptElementOperations(&kScriptElementOperations);
+  // The page load hooks are shared with the view: keep what is installed and
+  // add the javascript: runner.
+  if (const PageLoadHooks* installed = GetPageLoadHooks()) g_page_load_hooks = *installed;
+  g_page_load_hooks.RunJavascriptUrl = RunJavascriptUrl;
+  SetPageLoadHooks(&g_page_load_hooks);
   return started;
 }

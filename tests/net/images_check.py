@@ -207,7 +207,7 @@ def check_gif_frames(name, path, status=0):
         fail(name, "ImageMagick cannot read it")
         return info
     if size != info["size"]:
-        return info  # the screen is not the frames' extent: the Part draws the extent
+        return info  # the screen is not the frames' extent, which is what we draw
     if len(frames) != info["frames"]:
         fail(name, "%d frames, ImageMagick %d" % (info["frames"], len(frames)))
         return info
@@ -218,7 +218,7 @@ def check_gif_frames(name, path, status=0):
 
 
 def gif_comparable(info):
-    """ImageMagick clears only a disposed frame's rectangle; the Part clears
+    """ImageMagick clears only a disposed frame's rectangle; we clear
     everything.  They agree when every frame disposed to the background
     covers the whole picture."""
     w, h = info["size"]

@@ -483,6 +483,32 @@ TEST_F(PictureFixture, ATwentyFourBitBmpSplitAnywhereDecodesTheSame) {
   }
 }
 
+TEST_F(PictureFixture, AFailedLocalJpegLeavesTheNextJpegAtFullSize) {
+  std::string good = ReadWhole(std::string(LORVASIL_SOURCE_DIR) + "/resources/gradient1.jpg");
+  ASSERT_GT(good.size(), 100u);
+  auto decode = [&](const std::string& bytes, const char16_t* url) {
+    headless::MemoryReader reader;
+    reader.data = reinterpret_cast<const uint8_t*>(bytes.data());
+    reader.size = bytes.size();
+    return headless::DecodeImage(&reader, 21, url, context_);
+  };
+  headless::DecodeResult local = decode(good, u"file:///pictures/gradient1.jpg");
+  ASSERT_NE(local.image, nullptr);
+  EXPECT_EQ(local.image->GetWidth(), 60);  // 240 x 48 at a quarter
+  EXPECT_EQ(local.image->GetHeight(), 12);
+  local.image->Release();
+  EXPECT_EQ(GetJpegScaleDenominator(), 1);
+  headless::DecodeResult broken = decode(good.substr(0, 40) + std::string(64, '\x55'),
+                                         u"file:///pictures/broken.jpg");
+  EXPECT_EQ(broken.image, nullptr);
+  EXPECT_EQ(broken.error, kImageFormatError);
+  EXPECT_EQ(GetJpegScaleDenominator(), 1);
+  headless::DecodeResult remote = decode(good, u"http://example.com/gradient1.jpg");
+  ASSERT_NE(remote.image, nullptr);
+  EXPECT_EQ(remote.image->GetWidth(), 240);
+  remote.image->Release();
+}
+
 TEST(PickImageDecoder, FirstBytesThenTheMimeType) {
   struct Case {
     std::string bytes;

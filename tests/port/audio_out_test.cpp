@@ -4,10 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/port/wav_reader.h"
@@ -134,6 +140,87 @@ TEST_F(AudioOutTest, BackendsPlayBlockOrDropWithoutHanging) {
       EXPECT_NE(errors.find("no sound device"), std::string::npos);
     }
   }
+}
+
+// The warning beep's tone (a 1 kHz square wave of +-8192 at 8000 Hz) found in
+// a run of samples: the index where its longest stretch starts and its length.
+std::pair<size_t, size_t> LongestBeep(const std::vector<int16_t>& samples) {
+  size_t best_start = 0, best_length = 0, start = 0, length = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    bool continues = length > 0 && std::abs(samples[i]) == 8192 &&
+                     (length % 4 == 0 ? samples[i] == -samples[i - 1] : samples[i] == samples[i - 1]);
+    if (continues) {
+      ++length;
+    } else {
+      start = i;
+      length = std::abs(samples[i]) == 8192 ? 1 : 0;
+    }
+    if (length > best_length) {
+      best_length = length;
+      best_start = start;
+    }
+  }
+  return {best_start, best_length};
+}
+
+// The beep is heard while a wave plays: the wave is cut short, the device
+// cleared, and the beep follows.  SDL's disk driver writes what the device
+// played to a file.
+TEST_F(AudioOutTest, ABeepWhileAWavePlaysCutsItShortAndIsHeard) {
+  std::string raw = path_ + ".raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  UseOutput(nullptr);
+  auto wave = Tone(8000, 1, 3.0, 440);
+  std::atomic<double> played_seconds{0};
+  std::thread player([&] {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Play(wave, 8000, 1), 0);
+    played_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  auto before_beep = std::chrono::steady_clock::now();
+  port_audio_beep();
+  double beep_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - before_beep).count();
+  player.join();
+  port_audio_out_reset();  // closes the device, so the file is complete
+  unsetenv("SDL_DISKAUDIOFILE");
+
+  EXPECT_LT(played_seconds.load(), 1.5) << "the wave was cut short";
+  EXPECT_LT(beep_seconds, 1.0) << "the beep did not wait for the wave";
+
+  std::vector<int16_t> samples;
+  {
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    samples.resize(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  }
+  std::remove(raw.c_str());
+  auto [beep_at, beep_length] = LongestBeep(samples);
+  EXPECT_GE(beep_length, 790u) << "the whole beep was played";
+  // Before the beep, the start of the wave; after it, nothing of the wave.
+  size_t wave_before = 0, wave_after = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    bool of_wave = samples[i] != 0 && std::abs(samples[i]) != 8192;
+    if (of_wave) (i < beep_at ? wave_before : wave_after)++;
+  }
+  EXPECT_GT(wave_before, 1000u);
+  EXPECT_LT(wave_before, wave.size() / 2) << "most of the wave was dropped";
+  EXPECT_EQ(wave_after, 0u);
+}
+
+// A wave whose player was asked to stop before the output was free for it
+// is not played at all.
+TEST_F(AudioOutTest, AWaveAskedToStopIsNotPlayed) {
+  UseOutput(path_.c_str());
+  std::atomic<int32_t> stop{1};
+  EXPECT_EQ(port_audio_play(Tone(8000, 1, 0.1, 440).data(), 800, 8000, 1, &stop), 0);
+  EXPECT_FALSE(ReadWav(path_).ok) << "nothing was written";
+  stop = 0;
+  EXPECT_EQ(port_audio_play(Tone(8000, 1, 0.1, 440).data(), 800, 8000, 1, &stop), 0);
+  EXPECT_EQ(ReadWav(path_).frames(), 800u);
 }
 
 }  // namespace

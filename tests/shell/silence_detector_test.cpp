@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/shell/voice_test_audio.h"
@@ -51,28 +52,40 @@ struct Answer {
   int64_t last_sound;
 };
 
-std::vector<Answer> ReadAll(SilenceDetector& detector, int max = 4096) {
+// Every read, with the samples each answer handed out.
+std::vector<Answer> ReadAll(SilenceDetector& detector, int max, std::vector<int16_t>* out) {
   std::vector<Answer> answers;
   std::vector<int16_t> buffer(static_cast<size_t>(max));
   for (int guard = 0; guard < 100000; ++guard) {
     int64_t before = detector.ReadTimestamp();
     int n = detector.Read(buffer.data(), max);
     answers.push_back({n, before, detector.ReadTimestamp(), detector.LastSoundTimestamp()});
+    if (n > 0) out->insert(out->end(), buffer.begin(), buffer.begin() + n);
     if (n < 0) break;
   }
   return answers;
 }
 
+std::vector<Answer> ReadAll(SilenceDetector& detector, int max = 4096) {
+  std::vector<int16_t> ignored;
+  return ReadAll(detector, max, &ignored);
+}
+
+
 TEST(SilenceDetector, CreateNeedsADevice) { EXPECT_EQ(SilenceDetector::Create(nullptr), nullptr); }
 
-TEST(SilenceDetector, SoundIsHandedOutFromItsFirstToItsLastSampleWithATail) {
+// A sound is handed out with the background just before it (the lead, so a
+// soft onset reaches the decoder whole) and just after it (the tail), exactly
+// as the device delivered them.
+TEST(SilenceDetector, SoundIsHandedOutWithTheSilenceJustBeforeAndAfterIt) {
   struct Case {
     size_t lead;    // noise before the burst (some of it inside calibration)
     size_t burst;
     int max;        // samples asked per read
   } cases[] = {
       {8000, 3000, 4096}, {8000, 3001, 4096}, {1000, 2500, 4096},  // starts during calibration
-      {12345, 777, 4096}, {12345, 5000, 160},  {9000, 20000, 4096},
+      {12345, 777, 4096}, {12345, 5000, 160},  {9000, 20000, 4096}, {3200, 100, 4096}, {4500, 100, 4096},
+      {3199, 4000, 4096},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "lead " << c.lead << " burst " << c.burst << " max " << c.max);
@@ -81,24 +94,53 @@ TEST(SilenceDetector, SoundIsHandedOutFromItsFirstToItsLastSampleWithATail) {
     Rig s = Open(signal);
     const int64_t start = static_cast<int64_t>(c.lead);
     const int64_t end = start + static_cast<int64_t>(c.burst);
-    std::vector<Answer> answers = ReadAll(*s.detector, c.max);
+    std::vector<int16_t> heard;
+    std::vector<Answer> answers = ReadAll(*s.detector, c.max, &heard);
 
-    int64_t handed_out = 0;
-    int64_t first_data = -1;
+    // The lead is the detector's quarter of a second, or what there was of it,
+    // and never a whole answer.
+    ASSERT_EQ(s.detector->lead_samples(), kRate / 4);
+    const int64_t lead = std::min<int64_t>({s.detector->lead_samples(), start, c.max - 1});
+    const int64_t first = start - lead;
+    const int64_t last = end + s.detector->tail_samples();
+    ASSERT_EQ(heard.size(), static_cast<size_t>(last - first));
+    EXPECT_TRUE(std::equal(heard.begin(), heard.end(), signal.samples.begin() + first))
+        << "the samples handed out are the device's, in order, from " << first << " to " << last;
+    for (const Answer& a : answers) EXPECT_LE(a.count, c.max);
+    // The first answer with samples begins with the lead, which the read
+    // timestamp had already passed.
     for (const Answer& a : answers) {
-      if (a.count > 0) {
-        if (first_data < 0) first_data = a.before;
-        // Handed out samples are contiguous: sound and then its tail.
-        EXPECT_EQ(a.before, first_data + handed_out);
-        handed_out += a.count;
-        EXPECT_LE(a.count, c.max);
-      }
+      if (a.count <= 0) continue;
+      EXPECT_EQ(a.before, start);
+      break;
     }
-    EXPECT_EQ(first_data, start) << "the sound starts at its first sample";
-    EXPECT_EQ(handed_out, end - start + s.detector->tail_samples());
     EXPECT_EQ(answers.back().last_sound, end) << "the last sound ends with the burst";
     EXPECT_LT(answers.back().count, 0) << "the end of the input is reported";
     EXPECT_EQ(answers.back().before, static_cast<int64_t>(signal.size())) << "every sample was read";
+  }
+}
+
+// A pause inside a sound longer than its tail: the sound after it comes with
+// the latest silence before it, never with silence handed out twice.
+TEST(SilenceDetector, TheLeadAfterAShortPauseIsOnlyTheSilenceNotYetHandedOut) {
+  const int tail = kRate / 5;
+  for (int pause : {tail - 1, tail, tail + 1, tail + 100, 2 * tail, 3 * tail}) {
+    SCOPED_TRACE(pause);
+    Signal signal;
+    signal.Noise(8000).Burst(2000).Noise(static_cast<size_t>(pause)).Burst(2000).Noise(20000);
+    Rig s = Open(signal);
+    std::vector<int16_t> heard;
+    ReadAll(*s.detector, 4096, &heard);
+    // The first burst with its lead and as much of its tail as the pause
+    // holds; then the second with the silence just before it that was not
+    // handed out as the first one's tail.
+    const int lead = kRate / 4;
+    const auto at = [&](int position) { return signal.samples.begin() + position; };
+    const int second = 8000 + 2000 + pause;
+    const int lead2 = std::min(std::max(0, pause - tail), lead);
+    std::vector<int16_t> expected(at(8000 - lead), at(8000 + 2000 + std::min(pause, tail)));
+    expected.insert(expected.end(), at(second - lead2), at(second + 2000 + tail));
+    EXPECT_EQ(heard, expected);
   }
 }
 
@@ -142,7 +184,7 @@ TEST(SilenceDetector, BackgroundNoiseIsNotSound) {
     for (const Answer& a : ReadAll(*s.detector)) handed_out += a.count > 0 ? a.count : 0;
     EXPECT_EQ(handed_out > 0, c.heard) << "threshold " << s.detector->threshold();
     if (c.heard) {
-      EXPECT_EQ(handed_out, 4000 + s.detector->tail_samples());
+      EXPECT_EQ(handed_out, s.detector->lead_samples() + 4000 + s.detector->tail_samples());
     }
   }
 }
@@ -154,7 +196,7 @@ TEST(SilenceDetector, ASoundAtTheVeryEndOfTheInputIsHandedOut) {
   std::vector<Answer> answers = ReadAll(*s.detector);
   int64_t handed_out = 0;
   for (const Answer& a : answers) handed_out += a.count > 0 ? a.count : 0;
-  EXPECT_EQ(handed_out, 1234);
+  EXPECT_EQ(handed_out, s.detector->lead_samples() + 1234);
   EXPECT_EQ(answers.back().last_sound, 9234);
   EXPECT_TRUE(s.device->Ended());
 }
@@ -172,26 +214,29 @@ TEST(SilenceDetector, AStoppedDeviceAnswersNegativeAndLosesNothing) {
   EXPECT_FALSE(s.device->Ended());
   s.device->StartRecording();
   for (const Answer& a : ReadAll(*s.detector)) handed_out += a.count > 0 ? a.count : 0;
-  EXPECT_EQ(handed_out, 3000 + s.detector->tail_samples());
+  EXPECT_EQ(handed_out, s.detector->lead_samples() + 3000 + s.detector->tail_samples());
   EXPECT_EQ(s.detector->LastSoundTimestamp(), 11000);
 }
 
 TEST(SilenceDetector, ResetEndsTheTailOfTheSoundHeardSoFar) {
+  constexpr int kMax = 8192;
   for (bool reset : {false, true}) {
     SCOPED_TRACE(reset);
     Signal signal;
-    signal.Noise(8000).Burst(3000).Noise(20000);
+    signal.Noise(8000).Burst(1000).Noise(20000);
     Rig s = Open(signal);
-    std::vector<int16_t> buffer(4096);
+    std::vector<int16_t> buffer(kMax);
     int first;
-    while ((first = s.detector->Read(buffer.data(), 4096)) == 0) {
+    while ((first = s.detector->Read(buffer.data(), kMax)) == 0) {
     }
-    // The burst and the start of its tail came in one answer.
-    ASSERT_EQ(first, 4096);
+    // The lead, the burst and the start of its tail came in one answer.
+    const int rest = s.detector->lead_samples() + 1000 + s.detector->tail_samples() - kMax;
+    ASSERT_GT(rest, 0);
+    ASSERT_EQ(first, kMax);
     if (reset) s.detector->Reset();
     int64_t more = 0;
     for (const Answer& a : ReadAll(*s.detector)) more += a.count > 0 ? a.count : 0;
-    EXPECT_EQ(more, reset ? 0 : 3000 + s.detector->tail_samples() - 4096);
+    EXPECT_EQ(more, reset ? 0 : rest);
   }
 }
 

@@ -58,7 +58,7 @@ class SpeechOutputTest : public ::testing::Test {
   void TearDown() override {
     hold_first_ = nullptr;
     give_up_holding_ = true;
-    EXPECT_TRUE(WaitWhileSpeechBusy(300));
+    EXPECT_TRUE(WaitWhileSpeechBusy(30000));
     SetUtteranceObserver(nullptr);
     SetSpeechObserver(nullptr);
     SetStopReadyHook(nullptr);
@@ -118,7 +118,7 @@ TEST_F(SpeechOutputTest, SpokenTextLandsInTheWaveFileAsAudibleSpeech) {
   SpeakText("Hello there. How are you today?");
   // Busy as soon as SpeakText returns, so a caller that waits really waits.
   EXPECT_EQ(IsSpeechBusy(), 1);
-  ASSERT_TRUE(WaitWhileSpeechBusy(100));
+  ASSERT_TRUE(WaitWhileSpeechBusy(10000));
   // The voice's break rule cuts after the full stop.
   EXPECT_EQ(Tokens(), (std::vector<int>{2, 4}));
 
@@ -142,7 +142,7 @@ TEST_F(SpeechOutputTest, SpokenTextLandsInTheWaveFileAsAudibleSpeech) {
 
 TEST_F(SpeechOutputTest, LongTextWithoutPunctuationIsCutAfter151Tokens) {
   SpeakText(Words(400).c_str());
-  ASSERT_TRUE(WaitWhileSpeechBusy(200));
+  ASSERT_TRUE(WaitWhileSpeechBusy(20000));
   EXPECT_EQ(Tokens(), (std::vector<int>{151, 151, 98}));
   WavContents wav = ReadWav(path_);
   EXPECT_EQ(static_cast<long>(wav.frames()), TotalSamples());
@@ -155,9 +155,25 @@ TEST_F(SpeechOutputTest, QuickTextsAreSpokenOneAfterAnotherInCallOrder) {
     SpeakText("river");
     SpeakText("garden window");
     SpeakText("yellow morning table");
-    ASSERT_TRUE(WaitWhileSpeechBusy(100));
+    ASSERT_TRUE(WaitWhileSpeechBusy(10000));
     EXPECT_EQ(Tokens(), (std::vector<int>{1, 2, 3}));
   }
+}
+
+// A caller that only needs speech to have been heard goes on once the last
+// wave of the last text is out, never after an earlier text.
+TEST_F(SpeechOutputTest, WaitUntilSpeechPlayedReturnsOnceEveryTextHasPlayed) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    Forget();
+    SpeakText("garden window. Yellow morning");
+    SpeakText("river");
+    ASSERT_TRUE(WaitUntilSpeechPlayed(10000));
+    EXPECT_EQ(Tokens(), (std::vector<int>{2, 2, 1}));
+    ASSERT_TRUE(WaitWhileSpeechBusy(10000));
+  }
+  // Idle speech has played everything.
+  EXPECT_TRUE(WaitUntilSpeechPlayed(0));
 }
 
 TEST_F(SpeechOutputTest, StopReadyCutsALongTextAfterTheCurrentUtterance) {
@@ -172,6 +188,48 @@ TEST_F(SpeechOutputTest, StopReadyCutsALongTextAfterTheCurrentUtterance) {
   EXPECT_EQ(Tokens(), (std::vector<int>{151}));
   EXPECT_EQ(get_speak_stop(), 0);  // the loop that obeyed it cleared it
   EXPECT_EQ(hook_calls, 1);
+}
+
+// The stop button is heard: the beep comes after what was played of the long
+// text, ends the output, and cuts the text short of the uncut run; while
+// idle it is one beep and nothing else.
+TEST_F(SpeechOutputTest, StopReadyEndsTheOutputWithTheBeep) {
+  const std::string text = "The river runs past the garden. " + Words(40) + ". Morning comes. " +
+                           Words(60) + ". Paper and music.";
+  SpeakText(text.c_str());
+  ASSERT_TRUE(WaitWhileSpeechBusy(20000));
+  const size_t uncut = ReadWav(path_).samples.size();
+  ASSERT_GT(uncut, 8000u * 10);
+
+  // The tone of the beep: a 1 kHz square wave of +-8192 at the file's 8000 Hz.
+  auto ends_with_beep = [](const std::vector<int16_t>& samples) {
+    if (samples.size() < 800) return false;
+    for (size_t i = 0; i < 800; ++i) {
+      int16_t expected = (i / 4) % 2 == 0 ? 8192 : -8192;
+      if (samples[samples.size() - 800 + i] != expected) return false;
+    }
+    return true;
+  };
+  for (bool idle : {false, true}) {
+    SCOPED_TRACE(idle ? "idle" : "while speaking");
+    port_audio_out_reset();
+    std::remove(path_.c_str());
+    Forget();
+    first_played_ = false;
+    if (!idle) SpeakAndHold(text, [] { return get_speak_stop() == 1; });
+    StopReady();
+    EXPECT_EQ(IsSpeechBusy(), 0);
+    WavContents wav = ReadWav(path_);
+    ASSERT_TRUE(wav.ok);
+    EXPECT_TRUE(ends_with_beep(wav.samples));
+    if (idle) {
+      EXPECT_EQ(wav.samples.size(), 800u) << "the beep alone";
+    } else {
+      EXPECT_EQ(Tokens().size(), 1u);
+      EXPECT_EQ(wav.samples.size(), static_cast<size_t>(TotalSamples()) + 800u);
+      EXPECT_LT(wav.samples.size(), uncut);
+    }
+  }
 }
 
 // STOP while a text plays, then a new text: the playing text stops after its
@@ -196,7 +254,7 @@ TEST_F(SpeechOutputTest, StopSpeechStopsThePlayingTextAndTheNextTextIsHeard) {
     StopSpeech();
     SpeakText("yellow morning table");
     release = true;
-    ASSERT_TRUE(WaitWhileSpeechBusy(100));
+    ASSERT_TRUE(WaitWhileSpeechBusy(10000));
     hold_first_ = nullptr;
     EXPECT_EQ(Tokens(), c.tokens);
   }
@@ -210,7 +268,7 @@ TEST_F(SpeechOutputTest, The257thWaitingTextIsDropped) {
   for (int i = 0; i < SpeechQueue::kCapacity; ++i) SpeakText("yellow");
   SpeakText("music paper");  // two tokens: must never be heard
   release = true;
-  ASSERT_TRUE(WaitWhileSpeechBusy(200));
+  ASSERT_TRUE(WaitWhileSpeechBusy(20000));
   std::vector<int> expected(1 + SpeechQueue::kCapacity, 1);
   EXPECT_EQ(Tokens(), expected);
   // The observer sees every text handed in, the dropped one too.
@@ -228,7 +286,7 @@ TEST_F(SpeechOutputTest, StopWhileIdleLeavesSpeechIdleAndTheNextTextIsHeard) {
     stop();
     EXPECT_EQ(IsSpeechBusy(), 0);
     SpeakText("garden window");
-    ASSERT_TRUE(WaitWhileSpeechBusy(100));
+    ASSERT_TRUE(WaitWhileSpeechBusy(10000));
     EXPECT_EQ(Tokens(), (std::vector<int>{2}));
   }
 }
@@ -236,7 +294,7 @@ TEST_F(SpeechOutputTest, StopWhileIdleLeavesSpeechIdleAndTheNextTextIsHeard) {
 TEST_F(SpeechOutputTest, NullAndBlankTextsSpeakNothing) {
   const char* const texts[] = {nullptr, "", "   ", "\n\n\t "};
   for (const char* text : texts) SpeakText(text);
-  ASSERT_TRUE(WaitWhileSpeechBusy(100));
+  ASSERT_TRUE(WaitWhileSpeechBusy(10000));
   EXPECT_TRUE(Tokens().empty());
   for (const char* text : texts) {
     EXPECT_EQ(speak_text_stoppable(text, SpeechVoice.load(), "none"), 0.0f);
@@ -314,7 +372,7 @@ TEST_F(SpeechOutputTest, RecognizerThreadRunsAtNormalPriorityWhileSpeechPlays) {
   SpeakAndHold("river", [&] { return release.load(); });
   int while_playing = nice_of();
   release = true;
-  ASSERT_TRUE(WaitWhileSpeechBusy(100));
+  ASSERT_TRUE(WaitWhileSpeechBusy(10000));
   int when_idle = nice_of();
   SetRecognizerThread(nullptr);
   recognizer.done = true;
@@ -368,7 +426,7 @@ TEST_F(SpeechOutputTest, SpeechHooksReachSpeakTextAndStopReadyFreesThePageText) 
   SetSpeechObserver([&](const char* text) { seen.emplace_back(text); });
   InstallSpeechHooks();
   SpeakThroughHook("garden window");
-  ASSERT_TRUE(WaitWhileSpeechBusy(300));
+  ASSERT_TRUE(WaitWhileSpeechBusy(30000));
   EXPECT_EQ(seen, (std::vector<std::string>{"garden window"}));
   EXPECT_EQ(Tokens(), (std::vector<int>{2}));
   AppendPageText("collected", 9);

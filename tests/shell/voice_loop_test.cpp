@@ -185,8 +185,8 @@ TEST(RecognizerLoop, AFailedReadIsReportedAndNeverFedToTheDecoder) {
                     "home", "speak speak", "word SPEAK", "read-page", "speak speak",
                     "speak voice input ended\n"}));
   ASSERT_EQ(run.utterances.size(), 3u);
-  // The burst and its tail: nothing was lost around the failure.
-  EXPECT_EQ(run.utterances[0] + run.utterances[1], 9000 + kRate / 5);
+  // The burst with its lead and tail: nothing was lost around the failure.
+  EXPECT_EQ(run.utterances[0] + run.utterances[1], kRate / 4 + 9000 + kRate / 5);
   VoiceKeyFlag = 0;
 }
 

@@ -4,8 +4,10 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "shell/voice_recognizer.h"
@@ -41,8 +43,10 @@ class Listen : public testing::Test {
     return result;
   }
 
-  // The words spoken one after the other with a second's pause, as a WAV.
-  std::string Speech(const std::vector<std::string>& words, const std::string& voice) {
+  // The words spoken one after the other with a second's pause (or the one
+  // given), as a WAV.
+  std::string Speech(const std::vector<std::string>& words, const std::string& voice,
+                     double pause_seconds = 1.0) {
     std::vector<std::vector<int16_t>> spoken;
     for (const std::string& word : words) {
       std::vector<int16_t> samples;
@@ -52,7 +56,7 @@ class Listen : public testing::Test {
       spoken.push_back(samples);
     }
     std::string path = dir_ + "/speech-" + std::to_string(files_++) + ".wav";
-    EXPECT_TRUE(voice_test::WriteWav(path, voice_test::Sequence(spoken)));
+    EXPECT_TRUE(voice_test::WriteWav(path, voice_test::Sequence(spoken, pause_seconds)));
     return path;
   }
 
@@ -118,9 +122,75 @@ TEST_F(Listen, DigitsAndALetterAreTyped) {
   EXPECT_NE(r.out.find("speak \"R\"\nkey 82\n"), std::string::npos) << r.out;
 }
 
+// Words that begin softly (H, F, S, TH) or with a stop (K, P) are heard whole
+// whatever comes before them: the first word after the start, the same word
+// again, and every word after every other.  The recognizer hands the decoder
+// the background just before each sound; an utterance that started at its
+// first loud frame lost the onset (K came out as J, P as B or T).
+TEST_F(Listen, WordsWithSoftOnsetsAreHeardInAnyOrder) {
+  // Each sequence says every word of its set after every word of the set,
+  // itself included, exactly once.
+  auto every_pair = [](const std::vector<std::string>& set) {
+    const int k = static_cast<int>(set.size());
+    std::vector<int> order;
+    std::vector<int> a(static_cast<size_t>(2 * k + 2), 0);
+    std::function<void(int, int)> build = [&](int t, int p) {  // a de Bruijn sequence
+      if (t > 2) {
+        if (2 % p == 0) order.insert(order.end(), a.begin() + 1, a.begin() + p + 1);
+        return;
+      }
+      a[t] = a[t - p];
+      build(t + 1, p);
+      for (int j = a[t - p] + 1; j < k; ++j) {
+        a[t] = j;
+        build(t + 1, t);
+      }
+    };
+    build(1, 1);
+    order.push_back(order.front());
+    std::vector<std::string> words;
+    for (int i : order) words.push_back(set[static_cast<size_t>(i)]);
+    return words;
+  };
+  const std::vector<std::string> home3 = {"home", "home", "home"};
+  struct Case {
+    const char* voice;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"en-us+klatt2", home3},
+      {"en-us+klatt2", every_pair({"home", "forward", "speak", "three", "seven"})},
+      {"en-us+klatt2", every_pair({"home", "five", "slash", "six", "four"})},
+      {"en-us+klatt2", every_pair({"k", "p", "three", "seven"})},
+      {"en-us+klatt3", every_pair({"home", "forward", "speak", "three", "seven"})},
+      {"flite", home3},
+      {"flite", every_pair({"home", "forward", "three", "seven"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.voice);
+    Result r = Run("'" + Speech(c.words, c.voice, 1.2) + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> expected;
+    for (std::string word : c.words) {
+      for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      expected.push_back(word);
+    }
+    EXPECT_EQ(Words(r.out), expected);
+  }
+}
+
 TEST_F(Listen, FailuresAreReportedWithANonZeroExit) {
   std::string empty_home = dir_ + "/empty";
   ASSERT_EQ(system(("mkdir -p '" + empty_home + "'").c_str()), 0);
+  // Argument files that do not parse: one line naming the file and the
+  // option, and none of the speech library's option table.
+  auto home_with = [&](const std::string& name, const std::string& arguments) {
+    std::string home = dir_ + "/" + name;
+    EXPECT_EQ(system(("mkdir -p '" + home + "'").c_str()), 0);
+    std::ofstream(home + "/vocetra.arg") << arguments;
+    return home;
+  };
+  std::string unknown = home_with("unknown", "-hmm en-us\n-nosuchoption 1\n");
+  std::string no_value = home_with("no-value", "-hmm en-us\n-jsgf vocetra.gram\n-dict\n");
   std::string quiet = Speech({}, "flite");
   struct Case {
     std::string arguments;
@@ -131,8 +201,14 @@ TEST_F(Listen, FailuresAreReportedWithANonZeroExit) {
        "lorvasil-headless listen: no audio input (ad_open_dev failed): " + dir_ + "/missing.wav\n"},
       {"'" + quiet + "'", empty_home,
        "lorvasil-headless listen: cmdline: fopen preStr = " + empty_home + "/vocetra.arg file = 0\n"},
-      {"", kData, "lorvasil-headless listen: usage: listen FILE.wav\n"},
-      {"a.wav b.wav", kData, "lorvasil-headless listen: usage: listen FILE.wav\n"},
+      {"'" + quiet + "'", unknown,
+       "lorvasil-headless listen: cannot parse " + unknown +
+           "/vocetra.arg: Unknown argument name '-nosuchoption'\n"},
+      {"'" + quiet + "'", no_value,
+       "lorvasil-headless listen: cannot parse " + no_value +
+           "/vocetra.arg: Argument value for '-dict' missing\n"},
+      {"", kData, "lorvasil-headless listen: usage: listen [--times] FILE.wav\n"},
+      {"a.wav b.wav", kData, "lorvasil-headless listen: usage: listen [--times] FILE.wav\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -140,50 +216,6 @@ TEST_F(Listen, FailuresAreReportedWithANonZeroExit) {
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.err, c.message);
   }
-}
-
-// How well the recognizer does on the whole vocabulary in several synthetic
-// voices.  Slow (a minute or two); run by hand with
-// --gtest_also_run_disabled_tests --gtest_filter='*Accuracy*'.
-TEST_F(Listen, DISABLED_AccuracyOverTheVocabulary) {
-  std::vector<std::string> vocabulary;
-  for (const std::string& word : VoiceVocabulary()) {
-    if (word != "QUIT") vocabulary.push_back(word);
-  }
-  vocabulary.push_back("QUIT");
-  std::vector<std::string> spoken;
-  for (std::string word : vocabulary) {
-    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    spoken.push_back(word);
-  }
-  int total_right = 0, total = 0;
-  for (const char* voice : {"en-us", "en-us+f3", "en-us+m3", "en-us+klatt", "en-us+klatt2",
-                            "en-us+klatt3", "en-us+klatt4", "flite"}) {
-    // A word misheard as QUIT ends the session: go on with the words after it.
-    std::vector<std::string> heard;
-    while (heard.size() < spoken.size()) {
-      std::vector<std::string> rest(spoken.begin() + static_cast<std::ptrdiff_t>(heard.size()),
-                                    spoken.end());
-      std::vector<std::string> more = Words(Run("'" + Speech(rest, voice) + "'").out);
-      if (more.empty()) break;
-      heard.insert(heard.end(), more.begin(), more.end());
-      if (more.back() != "QUIT") break;
-    }
-    int right = 0;
-    std::string misses;
-    for (size_t i = 0; i < vocabulary.size(); ++i) {
-      std::string got = i < heard.size() ? heard[i] : "(none)";
-      if (got == vocabulary[i]) {
-        ++right;
-      } else {
-        misses += " " + vocabulary[i] + "->" + got;
-      }
-    }
-    std::printf("%-14s %2d/%zu misses:%s\n", voice, right, vocabulary.size(), misses.c_str());
-    total_right += right;
-    total += static_cast<int>(vocabulary.size());
-  }
-  std::printf("all voices: %d/%d (%.0f%%)\n", total_right, total, 100.0 * total_right / total);
 }
 
 }  // namespace
