@@ -9,6 +9,7 @@
 #include "document/html_element.h"
 #include "document/html_names.h"
 #include "layout/control_notice.h"
+#include "layout/style_engine.h"
 #include "platform/service_hook.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
@@ -85,6 +86,7 @@ const char16_t* HostEvent::GetText() const { return reinterpret_cast<const char1
 HTMLDocument::HTMLDocument(Browser* browser) : browser_(browser) {
   resource_waiters_.Init(sizeof(ResourceWaiters));
   natives_.Init(sizeof(NativeRecord));
+  style_engine_ = new StyleEngine(this);
   image_operations_ = &g_image_operations.Get();
   if (image_operations_->CreateCache) image_cache_ = image_operations_->CreateCache(0xFFFFFFFFu, 0x100000u);
   head_ = new HTMLElementContainer(nullptr, this);
@@ -103,6 +105,9 @@ HTMLDocument::~HTMLDocument() {
   delete body_;
   body_ = nullptr;
   natives_.Clear();
+  // A style-sheet job still feeding the engine deletes it when it lets go.
+  if (style_engine_) style_engine_->Release();
+  style_engine_ = nullptr;
   if (image_cache_) image_operations_->DeleteCache(image_cache_);
   image_cache_ = nullptr;
   FreeWideString(pending_url_);
@@ -154,9 +159,13 @@ HTMLElement* HTMLDocument::Walk(ElementVisitor* visitor, void* argument) {
 
 // The style engine keeps the rules of the page's style sheets; a document
 // without one has no rule for anything.
-int HTMLDocument::LookupStyleProperty(StyleSubject*, int32_t, CssValue*) { return -1; }
+int HTMLDocument::LookupStyleProperty(StyleSubject* subject, int32_t property, CssValue* value) {
+  return style_engine_ ? style_engine_->LookupValue(subject, property, value) : -1;
+}
 
-void HTMLDocument::SetInlineStyle(HTMLElement*, const char16_t*) {}
+void HTMLDocument::SetInlineStyle(HTMLElement* element, const char16_t* declarations) {
+  if (style_engine_ && element) style_engine_->SetInlineStyle(element, declarations, GetURL());
+}
 
 // ---------------------------------------------------------------------------
 // Write input
@@ -445,10 +454,9 @@ void HTMLDocument::Unload() {
   PostToBodyAndFrameset(kEventUnload, &destroyed);
   if (destroyed) return;
   if (head_) head_->DeleteAllChildren();
-  if (body_) {
-    body_->DeleteAllChildren();
-    body_->ResetColors();
-  }
+  if (body_) body_->DeleteAllChildren();
+  if (style_engine_) style_engine_->Reset();
+  if (body_) body_->ResetColors();
   FreeWideString(pending_anchor_);
   pending_anchor_ = nullptr;
   SetTitle(u"");

@@ -347,8 +347,8 @@ void TreeBuilder::AddTextNodes(const char16_t* text, int32_t length) {
         }
       }
     }
-    std::u16string piece(text + start, static_cast<size_t>(end - start));
-    auto* node = new (std::nothrow) HTMLTextNode(document, piece.c_str());
+    // The node copies its piece straight from the buffer.
+    auto* node = new (std::nothrow) HTMLTextNode(document, text + start, end - start);
     if (!node) return;
     if (node->GetLength() == 0) {
       delete node;

@@ -8,6 +8,7 @@
 #include "net/cached_image.h"
 #include "net/cookie_jar.h"
 #include "net/page_load_job.h"
+#include "platform/atom_table.h"
 
 namespace {
 
@@ -16,23 +17,21 @@ void SetMetaCookie(const char16_t* host, const char16_t* path, const char16_t* c
   CookieJar::SetCookieWide(cookie, host, path);
 }
 
-// The cookie store is built; the style engine and timed navigation are not yet.
-constexpr TreeBuilderServices kTreeBuilderServices = {nullptr, nullptr, SetMetaCookie, nullptr,
-                                                      nullptr};
-
 }  // namespace
 
 void InstallEngineServices() {
+  // Element ids and class names, which selectors match, are interned here.
+  CreateAtomTable(AtomTable::kGlobalBuckets);
   // Posted events (the load event among them) need their queue.
   CreatePostedEventQueue();
   InstallPageLoading();
   InstallDocumentImages();
   // A service a layer has installed already stays: only the absent ones get
-  // their explicit none (or, for the tree builder, the cookie store), so
-  // calling this again after the script layer (or any later layer) installed
-  // its tables changes nothing.
-  const TreeBuilderServices* builder = GetTreeBuilderServices();
-  if (!builder || builder == &kNoTreeBuilderServices) SetTreeBuilderServices(&kTreeBuilderServices);
+  // their explicit none, so calling this again after the script layer (or
+  // any later layer) installed its tables changes nothing.  The tree
+  // builder's services are the engine's own table, with the cookie jar.
+  SetTreeBuilderCookieStore(SetMetaCookie);
+  if (!GetTreeBuilderServices()) InstallTreeBuilderServices();
   if (!GetScriptElementOperations()) SetScriptElementOperations(&kNoScriptElementOperations);
   if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());
   if (!GetPageLoadHooks()) SetPageLoadHooks(&kNoPageLoadHooks);

@@ -1,5 +1,7 @@
 #include "net/page_load_job.h"
 
+#include "document/tree_builder.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
