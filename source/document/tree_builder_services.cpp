@@ -11,14 +11,19 @@ namespace {
 // recorded and nothing loads.
 LoadJob* MakeNoStyleLoadJob(StyleEngine*, const Url*, int32_t) { return nullptr; }
 
-const TreeBuilderServices kServices = {
+TreeBuilderServices g_services = {
     StyleServiceParseStyleSheet,  // STYLE text: origin of a STYLE element, the document's URL
     StyleServiceBeginStyleSheet,
-    nullptr,                      // cookies
+    nullptr,                      // cookies: the cookie jar, above this layer, fills it in
     nullptr,                      // timed navigation
     MakeNoStyleLoadJob,
 };
 
 }  // namespace
 
-void InstallTreeBuilderServices() { SetTreeBuilderServices(&kServices); }
+void InstallTreeBuilderServices() { SetTreeBuilderServices(&g_services); }
+
+void SetTreeBuilderCookieStore(void (*set_cookie)(const char16_t* host, const char16_t* path,
+                                                  const char16_t* cookie)) {
+  g_services.SetCookie = set_cookie;
+}
