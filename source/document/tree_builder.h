@@ -49,7 +49,9 @@ const TreeBuilderServices* GetTreeBuilderServices();
 constexpr TreeBuilderServices kNoTreeBuilderServices = {};
 // Installs the engine's one table of these services (see
 // tree_builder_services.cpp).
-void InstallTreeBuilderServices();
+// The style-sheet load jobs come from the loaders above the engine.
+using StyleLoadJobMaker = LoadJob* (*)(StyleEngine* engine, const Url* url, int32_t charset);
+void InstallTreeBuilderServices(StyleLoadJobMaker make_style_load_job);
 
 class TreeBuilder {
  public:

@@ -7,18 +7,17 @@
 
 namespace {
 
-// No style-sheet load job exists yet: a linked or imported sheet is
-// recorded and nothing loads.
-LoadJob* MakeNoStyleLoadJob(StyleEngine*, const Url*, int32_t) { return nullptr; }
-
-const TreeBuilderServices kServices = {
+TreeBuilderServices g_services = {
     StyleServiceParseStyleSheet,  // STYLE text: origin of a STYLE element, the document's URL
     StyleServiceBeginStyleSheet,
     nullptr,                      // cookies
     nullptr,                      // timed navigation
-    MakeNoStyleLoadJob,
+    nullptr,                      // style-sheet loads: the loaders' maker, given at installation
 };
 
 }  // namespace
 
-void InstallTreeBuilderServices() { SetTreeBuilderServices(&kServices); }
+void InstallTreeBuilderServices(StyleLoadJobMaker make_style_load_job) {
+  g_services.MakeStyleLoadJob = make_style_load_job;
+  SetTreeBuilderServices(&g_services);
+}

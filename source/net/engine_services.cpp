@@ -7,6 +7,7 @@
 #include "layout/display_manager.h"
 #include "net/cached_image.h"
 #include "net/page_load_job.h"
+#include "net/style_load_job.h"
 #include "platform/atom_table.h"
 
 void InstallEngineServices() {
@@ -20,7 +21,7 @@ void InstallEngineServices() {
   // their explicit none, so calling this again after the script layer (or
   // any later layer) installed its tables changes nothing.  The tree
   // builder's services are the engine's own table.
-  if (!GetTreeBuilderServices()) InstallTreeBuilderServices();
+  if (!GetTreeBuilderServices()) InstallTreeBuilderServices(MakeStyleLoadJob);
   if (!GetScriptElementOperations()) SetScriptElementOperations(&kNoScriptElementOperations);
   if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());
   if (!GetPageLoadHooks()) SetPageLoadHooks(&kNoPageLoadHooks);
