@@ -10,14 +10,21 @@ namespace {
 TreeBuilderServices g_services = {
     StyleServiceParseStyleSheet,  // STYLE text: origin of a STYLE element, the document's URL
     StyleServiceBeginStyleSheet,
-    nullptr,                      // cookies
+    nullptr,                      // cookies: the cookie jar, above this layer, fills it in
     nullptr,                      // timed navigation
-    nullptr,                      // style-sheet loads: the loaders' maker, given at installation
+    nullptr,                      // style-sheet loads: the loaders, above this layer, fill it in
 };
 
 }  // namespace
 
-void InstallTreeBuilderServices(StyleLoadJobMaker make_style_load_job) {
-  g_services.MakeStyleLoadJob = make_style_load_job;
-  SetTreeBuilderServices(&g_services);
+void InstallTreeBuilderServices() { SetTreeBuilderServices(&g_services); }
+
+void SetTreeBuilderCookieStore(void (*set_cookie)(const char16_t* host, const char16_t* path,
+                                                  const char16_t* cookie)) {
+  g_services.SetCookie = set_cookie;
+}
+
+void SetTreeBuilderStyleLoadJobMaker(LoadJob* (*make)(StyleEngine* engine, const Url* url,
+                                                      int32_t charset)) {
+  g_services.MakeStyleLoadJob = make;
 }
