@@ -7,16 +7,12 @@
 
 namespace {
 
-// No style-sheet load job exists yet: a linked or imported sheet is
-// recorded and nothing loads.
-LoadJob* MakeNoStyleLoadJob(StyleEngine*, const Url*, int32_t) { return nullptr; }
-
 TreeBuilderServices g_services = {
     StyleServiceParseStyleSheet,  // STYLE text: origin of a STYLE element, the document's URL
     StyleServiceBeginStyleSheet,
     nullptr,                      // cookies: the cookie jar, above this layer, fills it in
     nullptr,                      // timed navigation
-    MakeNoStyleLoadJob,
+    nullptr,                      // style-sheet loads: the loaders, above this layer, fill it in
 };
 
 }  // namespace
@@ -26,4 +22,9 @@ void InstallTreeBuilderServices() { SetTreeBuilderServices(&g_services); }
 void SetTreeBuilderCookieStore(void (*set_cookie)(const char16_t* host, const char16_t* path,
                                                   const char16_t* cookie)) {
   g_services.SetCookie = set_cookie;
+}
+
+void SetTreeBuilderStyleLoadJobMaker(LoadJob* (*make)(StyleEngine* engine, const Url* url,
+                                                      int32_t charset)) {
+  g_services.MakeStyleLoadJob = make;
 }
