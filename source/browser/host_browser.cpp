@@ -6,6 +6,7 @@
 #include "document/html_document.h"
 #include "layout/display_manager.h"
 #include "layout/render_context.h"
+#include "net/http_connection.h"
 #include "net/load_job.h"
 #include "net/stream_pool.h"
 #include "platform/object_lifetimes.h"
@@ -15,11 +16,9 @@
 
 namespace {
 
-// Until connections are kept alive, none is ever parked.
-void ExpireNothing() {}
-int32_t NothingParked() { return kKeepAliveNoneParked; }
-const KeepAliveOperations kNoKeepAlive = {ExpireNothing, NothingParked};
-const KeepAliveOperations* g_keep_alive = &kNoKeepAlive;
+// The HTTP client's pool of parked connections.
+const KeepAliveOperations kHttpKeepAlivePool = {KeepAlivePool::ExpireIdle, KeepAlivePool::TimeToNextExpiry};
+const KeepAliveOperations* g_keep_alive = &kHttpKeepAlivePool;
 
 // The context of the pending keep-alive timer: the browser and the timer's
 // own id, so that a record destroyed late never forgets a newer timer.
@@ -51,7 +50,7 @@ void ReplaceText(char16_t** field, const char16_t* text) {
 }  // namespace
 
 void SetKeepAliveOperations(const KeepAliveOperations* operations) {
-  g_keep_alive = operations != nullptr ? operations : &kNoKeepAlive;
+  g_keep_alive = operations != nullptr ? operations : &kHttpKeepAlivePool;
 }
 
 // ---------------------------------------------------------------------------

@@ -35,8 +35,8 @@ struct KeepAliveOperations {
   int32_t (*TimeToNextExpiry)();
 };
 constexpr int32_t kKeepAliveNoneParked = 0x7FFFFFFF;
-// Installs the pool's operations; null restores the default, which has
-// nothing parked (no HTTP connection is ever kept yet).
+// Installs other operations (tests); null restores the default, the HTTP
+// client's KeepAlivePool.
 void SetKeepAliveOperations(const KeepAliveOperations* operations);
 
 class HostBrowser : public Browser {

@@ -34,7 +34,8 @@ struct TreeBuilderServices {
   void (*ParseStyleSheet)(StyleEngine* engine, const char16_t* text, const Url* base, int final);
   // Resets the engine's incremental sheet parser.
   void (*BeginStyleSheet)(StyleEngine* engine);
-  // A Set-Cookie value for the host and path of the document's address.
+  // A Set-Cookie value for the host and path of the document's own address
+  // (not the transcoding service's).
   void (*SetCookie)(const char16_t* host, const char16_t* path, const char16_t* cookie);
   // Navigates to the URL text (null: reloads) after the delay.
   void (*NavigateLater)(HTMLDocument* document, const char16_t* url_text, int32_t delay_ms);

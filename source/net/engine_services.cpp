@@ -6,7 +6,21 @@
 #include "document/tree_builder.h"
 #include "layout/display_manager.h"
 #include "net/cached_image.h"
+#include "net/cookie_jar.h"
 #include "net/page_load_job.h"
+
+namespace {
+
+// A META http-equiv Set-Cookie: the cookie belongs to the page's own address.
+void SetMetaCookie(const char16_t* host, const char16_t* path, const char16_t* cookie) {
+  CookieJar::SetCookieWide(cookie, host, path);
+}
+
+// The cookie store is built; the style engine and timed navigation are not yet.
+constexpr TreeBuilderServices kTreeBuilderServices = {nullptr, nullptr, SetMetaCookie, nullptr,
+                                                      nullptr};
+
+}  // namespace
 
 void InstallEngineServices() {
   // Posted events (the load event among them) need their queue.
@@ -14,9 +28,11 @@ void InstallEngineServices() {
   InstallPageLoading();
   InstallDocumentImages();
   // A service a layer has installed already stays: only the absent ones get
-  // their explicit none, so calling this again after the script layer (or
-  // any later layer) installed its tables changes nothing.
-  if (!GetTreeBuilderServices()) SetTreeBuilderServices(&kNoTreeBuilderServices);
+  // their explicit none (or, for the tree builder, the cookie store), so
+  // calling this again after the script layer (or any later layer) installed
+  // its tables changes nothing.
+  const TreeBuilderServices* builder = GetTreeBuilderServices();
+  if (!builder || builder == &kNoTreeBuilderServices) SetTreeBuilderServices(&kTreeBuilderServices);
   if (!GetScriptElementOperations()) SetScriptElementOperations(&kNoScriptElementOperations);
   if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());
   if (!GetPageLoadHooks()) SetPageLoadHooks(&kNoPageLoadHooks);
