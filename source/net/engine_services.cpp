@@ -7,6 +7,7 @@
 #include "layout/display_manager.h"
 #include "net/cached_image.h"
 #include "net/cookie_jar.h"
+#include "document/html_document.h"
 #include "net/page_load_job.h"
 
 namespace {
@@ -16,9 +17,20 @@ void SetMetaCookie(const char16_t* host, const char16_t* path, const char16_t* c
   CookieJar::SetCookieWide(cookie, host, path);
 }
 
-// The cookie store is built; the style engine and timed navigation are not yet.
-constexpr TreeBuilderServices kTreeBuilderServices = {nullptr, nullptr, SetMetaCookie, nullptr,
-                                                      nullptr};
+// A META refresh: the document navigates on the browser's timers.
+void NavigateDocumentLater(HTMLDocument* document, const char16_t* url_text, int32_t delay_ms) {
+  document->NavigateLater(url_text, delay_ms);
+}
+
+// The cookie store and timed navigation are built; the style engine is not yet.
+constexpr TreeBuilderServices kTreeBuilderServices = {nullptr, nullptr, SetMetaCookie,
+                                                      NavigateDocumentLater, nullptr};
+
+// A page load scrolls the document's view to its fragment or to the
+// position a history navigation restores.
+void ScrollDocumentToAnchor(HTMLDocument* document, const char16_t* name) { document->ScrollToAnchor(name); }
+void ScrollDocumentTo(HTMLDocument* document, int32_t x, int32_t y) { document->ScrollTo(x, y); }
+constexpr PageLoadHooks kViewPageLoadHooks = {nullptr, ScrollDocumentToAnchor, ScrollDocumentTo};
 
 }  // namespace
 
@@ -35,7 +47,9 @@ void InstallEngineServices() {
   if (!builder || builder == &kNoTreeBuilderServices) SetTreeBuilderServices(&kTreeBuilderServices);
   if (!GetScriptElementOperations()) SetScriptElementOperations(&kNoScriptElementOperations);
   if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());
-  if (!GetPageLoadHooks()) SetPageLoadHooks(&kNoPageLoadHooks);
+  // The script layer, installed after this, copies these and adds its
+  // javascript: runner.
+  if (!GetPageLoadHooks()) SetPageLoadHooks(&kViewPageLoadHooks);
   // Views scroll without bars until the widgets install their frames.
   if (GetScrollFrameFactory() == nullptr) SetScrollFrameFactory(NoScrollBarFrames);
 }
