@@ -5,6 +5,7 @@
 
 #include "document/html_document.h"
 #include "layout/display_manager.h"
+#include "layout/font_word.h"
 #include "layout/render_context.h"
 #include "net/http_connection.h"
 #include "net/load_job.h"
@@ -213,6 +214,24 @@ int32_t HostBrowser::PumpHostMessages(int32_t wait) {
     if (services->PostQuit != nullptr) services->PostQuit(services, exit_code);
   }
   return result;
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+// ---------------------------------------------------------------------------
+
+uint16_t HostBrowser::ComposeFontWord(const CssValue* family, const CssValue* size,
+                                      const CssValue* style, const CssValue* weight,
+                                      uint16_t base) {
+  return ::ComposeFontWord(port_, family, size, style, weight, base);
+}
+
+int32_t HostBrowser::FontWordToCssValue(uint16_t font_word, int32_t property, CssValue* out) {
+  return ::FontWordToCssValue(port_, font_word, property, out);
+}
+
+int32_t HostBrowser::FamilyIndex(const char16_t* list, const char16_t* second) {
+  return ::FamilyIndex(port_, list, second);
 }
 
 // ---------------------------------------------------------------------------

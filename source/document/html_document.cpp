@@ -9,6 +9,7 @@
 #include "document/html_element.h"
 #include "document/html_names.h"
 #include "layout/control_notice.h"
+#include "layout/style_engine.h"
 #include "platform/service_hook.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
@@ -75,6 +76,7 @@ HTMLDocument::HTMLDocument(Browser* browser) : browser_(browser) {
   resource_waiters_.Init(sizeof(ResourceWaiters));
   natives_.Init(sizeof(NativeRecord));
   static_assert(sizeof(NativeRecord::name) == kMaxNativeName + 1, "a native's name holds 63 bytes");
+  style_engine_ = new StyleEngine(this);
   image_operations_ = &g_image_operations.Get();
   if (image_operations_->CreateCache) image_cache_ = image_operations_->CreateCache(0xFFFFFFFFu, 0x100000u);
   head_ = new HTMLElementContainer(nullptr, this);
@@ -93,6 +95,9 @@ HTMLDocument::~HTMLDocument() {
   delete body_;
   body_ = nullptr;
   natives_.Clear();
+  // A style-sheet job still feeding the engine deletes it when it lets go.
+  if (style_engine_) style_engine_->Release();
+  style_engine_ = nullptr;
   if (image_cache_) image_operations_->DeleteCache(image_cache_);
   image_cache_ = nullptr;
   FreeWideString(pending_url_);
@@ -221,9 +226,13 @@ HTMLElement* HTMLDocument::Walk(ElementVisitor* visitor, void* argument) {
 
 // The style engine keeps the rules of the page's style sheets; a document
 // without one has no rule for anything.
-int HTMLDocument::LookupStyleProperty(StyleSubject*, int32_t, CssValue*) { return -1; }
+int HTMLDocument::LookupStyleProperty(StyleSubject* subject, int32_t property, CssValue* value) {
+  return style_engine_ ? style_engine_->LookupValue(subject, property, value) : -1;
+}
 
-void HTMLDocument::SetInlineStyle(HTMLElement*, const char16_t*) {}
+void HTMLDocument::SetInlineStyle(HTMLElement* element, const char16_t* declarations) {
+  if (style_engine_ && element) style_engine_->SetInlineStyle(element, declarations, GetURL());
+}
 
 // ---------------------------------------------------------------------------
 // Write input
@@ -516,10 +525,9 @@ void HTMLDocument::Unload() {
   PostToBodyAndFrameset(kEventUnload, &destroyed);
   if (destroyed) return;
   if (head_) head_->DeleteAllChildren();
-  if (body_) {
-    body_->DeleteAllChildren();
-    body_->ResetColors();
-  }
+  if (body_) body_->DeleteAllChildren();
+  if (style_engine_) style_engine_->Reset();
+  if (body_) body_->ResetColors();
   FreeWideString(pending_anchor_);
   pending_anchor_ = nullptr;
   CancelDeferredNavigation();
@@ -612,8 +620,10 @@ void HTMLDocument::RequestResource(const char16_t* url_text, HTMLElement* elemen
     image_operations_->ReleaseImage(image);
     return;
   }
+  // A waiting element is marked, so that it leaves the list when it dies
+  // before its picture comes.
   if (ResourceWaiters* waiters = FindWaiters(key)) {
-    waiters->elements->PushBackPointer(element);
+    if (waiters->elements->PushBackPointer(element) == 0) element->SetFlags(kFlagWaitsForResource);
     sys_free(key);
     return;
   }
@@ -625,6 +635,7 @@ void HTMLDocument::RequestResource(const char16_t* url_text, HTMLElement* elemen
     sys_free(key);
     return;
   }
+  element->SetFlags(kFlagWaitsForResource);
   LoadJob* job = nullptr;
   if (auto make_image_load_job = g_job_factories.Get().MakeImageLoadJob) {
     browser_->Lock();
@@ -669,6 +680,7 @@ void HTMLDocument::NotifyResourceWaiters(const char16_t* key, void* source, cons
 }
 
 void HTMLDocument::CancelResourceWait(HTMLElement* element) {
+  element->ClearFlags(kFlagWaitsForResource);
   RecordListIter iter;
   for (void* record = resource_waiters_.First(&iter); record; record = resource_waiters_.Next(&iter)) {
     static_cast<ResourceWaiters*>(record)->elements->RemoveValue(element);

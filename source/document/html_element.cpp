@@ -8,6 +8,7 @@
 #include "document/html_document.h"
 #include "document/html_names.h"
 #include "document/html_tokenizer.h"
+#include "layout/style_engine.h"
 #include "url/url.h"
 #include "platform/atom_table.h"
 #include "platform/sys.h"
@@ -131,10 +132,14 @@ HTMLElement::~HTMLElement() {
   sys_free(attribute_block_);
   attribute_block_ = nullptr;
   if (HTMLDocument* document = GetDocument()) {
-    // The BODY box forgets the element as a focus holder and the style
-    // engine drops its inline declarations, once those exist; the resource
-    // waiting list is the document's own.
+    // The BODY box forgets the element as a focus holder once boxes exist;
+    // the resource waiting list is the document's own.
     if (flags_ & kFlagWaitsForResource) document->CancelResourceWait(this);
+    // The inline declarations go, or the next element made at this address
+    // would inherit them.
+    if ((flags_ & kFlagInlineStyle) && document->GetStyleEngine()) {
+      document->GetStyleEngine()->RemoveInlineStyle(this);
+    }
   }
   ReleaseAtom(id_atom_);
   id_atom_ = nullptr;

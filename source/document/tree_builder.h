@@ -48,6 +48,13 @@ void SetTreeBuilderServices(const TreeBuilderServices* services);
 // The installed services, or null.
 const TreeBuilderServices* GetTreeBuilderServices();
 constexpr TreeBuilderServices kNoTreeBuilderServices = {};
+// Installs the engine's one table of these services (see
+// tree_builder_services.cpp).
+void InstallTreeBuilderServices();
+// The cookie store's entry of that table (the loaders, above this layer,
+// install it at start-up).
+void SetTreeBuilderCookieStore(void (*set_cookie)(const char16_t* host, const char16_t* path,
+                                                  const char16_t* cookie));
 
 class TreeBuilder {
  public:

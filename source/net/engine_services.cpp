@@ -9,6 +9,7 @@
 #include "net/cookie_jar.h"
 #include "document/html_document.h"
 #include "net/page_load_job.h"
+#include "platform/atom_table.h"
 
 namespace {
 
@@ -16,15 +17,6 @@ namespace {
 void SetMetaCookie(const char16_t* host, const char16_t* path, const char16_t* cookie) {
   CookieJar::SetCookieWide(cookie, host, path);
 }
-
-// A META refresh: the document navigates on the browser's timers.
-void NavigateDocumentLater(HTMLDocument* document, const char16_t* url_text, int32_t delay_ms) {
-  document->NavigateLater(url_text, delay_ms);
-}
-
-// The cookie store and timed navigation are built; the style engine is not yet.
-constexpr TreeBuilderServices kTreeBuilderServices = {nullptr, nullptr, SetMetaCookie,
-                                                      NavigateDocumentLater, nullptr};
 
 // A page load scrolls the document's view to its fragment or to the
 // position a history navigation restores.
@@ -35,16 +27,18 @@ constexpr PageLoadHooks kViewPageLoadHooks = {nullptr, ScrollDocumentToAnchor, S
 }  // namespace
 
 void InstallEngineServices() {
+  // Element ids and class names, which selectors match, are interned here.
+  CreateAtomTable(AtomTable::kGlobalBuckets);
   // Posted events (the load event among them) need their queue.
   CreatePostedEventQueue();
   InstallPageLoading();
   InstallDocumentImages();
   // A service a layer has installed already stays: only the absent ones get
-  // their explicit none (or, for the tree builder, the cookie store), so
-  // calling this again after the script layer (or any later layer) installed
-  // its tables changes nothing.
-  const TreeBuilderServices* builder = GetTreeBuilderServices();
-  if (!builder || builder == &kNoTreeBuilderServices) SetTreeBuilderServices(&kTreeBuilderServices);
+  // their explicit none, so calling this again after the script layer (or
+  // any later layer) installed its tables changes nothing.  The tree
+  // builder's services are the engine's own table, with the cookie jar.
+  SetTreeBuilderCookieStore(SetMetaCookie);
+  if (!GetTreeBuilderServices()) InstallTreeBuilderServices();
   if (!GetScriptElementOperations()) SetScriptElementOperations(&kNoScriptElementOperations);
   if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());
   // The script layer, installed after this, copies these and adds its

@@ -99,27 +99,13 @@ AtomTable::Entry* AtomTable::FindInChain(Entry* head, const char16_t* text) cons
   return nullptr;
 }
 
-const char16_t* AtomTable::Intern(const char16_t* text) {
-  if (!text || !entries_) return nullptr;
-  uint32_t h = Hash(text);
+// A slot for a new member of bucket h, not yet filled or linked: a free
+// entry when the bucket's own slot heads its chain; otherwise the bucket's
+// slot itself, after the member of another chain that sat there has moved
+// to a free entry.  Null when no entry is free.
+AtomTable::Entry* AtomTable::Claim(uint32_t h) {
   Entry* s = &entries_[h];
-
-  if (s->home == h) {
-    if (Entry* match = FindInChain(s, text)) {
-      if (match->count == kMaxCount) return nullptr;
-      ++match->count;
-      return match->text;
-    }
-    Entry* e = TakeFreeEntry();
-    if (!e) return nullptr;
-    if (FillEntry(e, text, h) != 0) {
-      FreeEntry(e);
-      return nullptr;
-    }
-    LinkBefore(e, s);  // at the end of the chain
-    return e->text;
-  }
-
+  if (s->home == h) return TakeFreeEntry();
   if (s->home != bucket_count_) {
     // s holds a member of another bucket's chain: move it to a free entry,
     // taking over its place in that chain.
@@ -137,13 +123,68 @@ const char16_t* AtomTable::Intern(const char16_t* text) {
   } else {
     Unlink(s);  // from the free list
   }
+  return s;
+}
 
-  if (FillEntry(s, text, h) != 0) {
-    FreeEntry(s);
+// Links a claimed and filled entry into bucket h's chain.
+void AtomTable::LinkClaimed(Entry* e, uint32_t h) {
+  Entry* s = &entries_[h];
+  if (e == s) {
+    s->prev = s->next = s;
+  } else {
+    LinkBefore(e, s);  // at the end of the chain
+  }
+}
+
+const char16_t* AtomTable::Intern(const char16_t* text) {
+  if (!text || !entries_) return nullptr;
+  uint32_t h = Hash(text);
+  Entry* s = &entries_[h];
+  if (s->home == h) {
+    if (Entry* match = FindInChain(s, text)) {
+      if (match->count == kMaxCount) return nullptr;
+      ++match->count;
+      return match->text;
+    }
+  }
+  Entry* e = Claim(h);
+  if (!e) {
+    // Full: a table that may grow does, and the text is placed anew.
+    return Grow() ? Intern(text) : nullptr;
+  }
+  if (FillEntry(e, text, h) != 0) {
+    FreeEntry(e);
     return nullptr;
   }
-  s->prev = s->next = s;
-  return s->text;
+  LinkClaimed(e, h);
+  return e->text;
+}
+
+void AtomTable::SetGrowthLimit(uint32_t maximum_buckets) { growth_limit_ = maximum_buckets; }
+
+// Twice the buckets (up to the limit); every text keeps its address and
+// count, so atoms handed out stay valid.
+bool AtomTable::Grow() {
+  if (!entries_ || bucket_count_ >= growth_limit_) return false;
+  uint32_t old_count = bucket_count_;
+  uint32_t n = old_count > (growth_limit_ - 1) / 2 ? growth_limit_ : old_count * 2 + 1;
+  Entry* fresh = static_cast<Entry*>(sys_calloc(n, sizeof(Entry)));
+  if (!fresh) return false;
+  Entry* old = entries_;
+  entries_ = fresh;
+  bucket_count_ = n;
+  FreeAllEntries();
+  for (uint32_t i = 0; i < old_count; ++i) {
+    if (!old[i].text) continue;
+    uint32_t h = Hash(old[i].text);
+    Entry* e = Claim(h);  // never null: the new table has more entries
+    e->text = old[i].text;
+    e->count = old[i].count;
+    e->home = h;
+    LinkClaimed(e, h);
+  }
+  sys_free(old);
+  return true;
 }
 
 const char16_t* AtomTable::LowerCaseCopy(const char16_t* text) {
@@ -220,6 +261,8 @@ int CreateAtomTable(uint32_t bucket_count) {
   void* block = sys_malloc(sizeof(AtomTable));
   if (!block) return -1;
   g_atoms = new (block) AtomTable(bucket_count);
+  // Pages name far more ids and classes than the first buckets hold.
+  g_atoms->SetGrowthLimit(bucket_count * AtomTable::kGlobalGrowth);
   return 0;
 }
 

@@ -1,10 +1,11 @@
 // Interned UTF-16 names: equal names share one allocated copy, so they can
 // be compared by pointer.  Each copy carries a 16-bit reference count.
 //
-// The table is one fixed array of entries, one per bucket.  The atoms of a
-// bucket form a circular doubly linked chain whose head is the bucket's own
-// slot; further members live in free slots of the array.  A full table
-// answers null for a new name.
+// The table is one array of entries, one per bucket.  The atoms of a bucket
+// form a circular doubly linked chain whose head is the bucket's own slot;
+// further members live in free slots of the array.  A full table answers
+// null for a new name, unless it was given room to grow: then it doubles
+// its buckets (the texts keep their addresses) up to its limit.
 #pragma once
 
 #include <cstdint>
@@ -34,12 +35,16 @@ class AtomTable {
   static uint32_t HashValue(const char16_t* text);
 
   uint32_t GetBucketCount() const { return bucket_count_; }
+  // A full table grows up to this many buckets (default: it never grows).
+  void SetGrowthLimit(uint32_t maximum_buckets);
   // The reference count of an interned text (exact match), 0 when absent.
   uint32_t GetRefCount(const char16_t* text) const;
 
   // Buckets of the engine-wide table and of each style engine's table.
   static constexpr uint32_t kGlobalBuckets = 1973;
   static constexpr uint32_t kStyleBuckets = 349;
+  // The engine-wide table grows up to this many times its first size.
+  static constexpr uint32_t kGlobalGrowth = 64;
 
  private:
   struct Entry {
@@ -55,12 +60,16 @@ class AtomTable {
   Entry* TakeFreeEntry();
   void FreeEntry(Entry* entry);
   int FillEntry(Entry* entry, const char16_t* text, uint32_t home);
+  Entry* Claim(uint32_t h);
+  void LinkClaimed(Entry* entry, uint32_t h);
+  bool Grow();
   Entry* FindInChain(Entry* head, const char16_t* text) const;
   const char16_t* LowerCaseCopy(const char16_t* text);
   static void Unlink(Entry* entry);
   static void LinkBefore(Entry* entry, Entry* position);
 
   uint32_t bucket_count_ = 0;
+  uint32_t growth_limit_ = 0;
   Entry* entries_ = nullptr;
   Entry free_list_{};  // sentinel: only its links are used
   int32_t scratch_capacity_ = 0;
@@ -68,7 +77,8 @@ class AtomTable {
 };
 
 // The engine-wide table of element ids and class names, interned lower-cased.
-// CreateAtomTable makes it unless one exists (0; -1 when it cannot be made).
+// CreateAtomTable makes it unless one exists (0; -1 when it cannot be made);
+// it grows to kGlobalGrowth times the buckets asked for.
 int CreateAtomTable(uint32_t bucket_count);
 const char16_t* InternAtom(const char16_t* text);  // null without a table
 void ReleaseAtom(const char16_t* text);

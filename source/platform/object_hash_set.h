@@ -39,6 +39,10 @@ class ObjectHashSet {
   void Clear();
 
   uint32_t NodeCount() const { return count_; }
+  // The object held by a node (null for a free one), so that a set can be
+  // walked: removing objects while walking may move others into the node
+  // just read, so a walk that removes reads the same node again.
+  HashableObject* ObjectAt(uint32_t node) const { return node < count_ ? nodes_[node].object : nullptr; }
 
  private:
   struct Node {

@@ -146,10 +146,12 @@ TEST(EventAttributes, MapToEventCodesAndHandlerNames) {
   TestElement element(nullptr);
   EXPECT_EQ(element.SetAttribute(kAttrOnselect, u"x()", nullptr, 0), 0);
   EXPECT_EQ(element.SetAttribute(kAttrOnclick, u"x()", nullptr, 0), 1);
-  // Inline styles need a document with a style engine.
-  HTMLDocument document;
-  EXPECT_EQ(element.SetAttribute(kAttrStyle, u"color:red", &document, 0), 0);
+  // Inline styles need a document, which brings its style engine.
+  EXPECT_EQ(element.SetAttribute(kAttrStyle, u"color:red", nullptr, 0), 0);
   EXPECT_FALSE(element.GetFlags() & kFlagInlineStyle);
+  HTMLDocument document;
+  EXPECT_EQ(element.SetAttribute(kAttrStyle, u"color:red", &document, 0), 1);
+  EXPECT_TRUE(element.GetFlags() & kFlagInlineStyle);
 }
 
 // Native handlers record the events they get.

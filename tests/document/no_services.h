@@ -1,7 +1,7 @@
-// The document tests run without a style engine, cookie store, timed
-// navigation, script layer, loaders or image cache: they say so by
-// installing the empty tables before any test runs.  A test that needs a stand-in installs it
-// and puts the empty table back when it is done.
+// The document tests run without STYLE text reaching the style engine, a
+// cookie store, timed navigation, script layer, loaders or image cache: they
+// say so by installing the empty tables before any test runs.  A test that
+// needs a stand-in installs it and puts the empty table back when it is done.
 #pragma once
 
 #include "document/html_document.h"

@@ -314,8 +314,9 @@ TEST(TreeBuilderTest, MetaElementsReachTheirServices) {
        {"cookie example.com /dir/page.html a=b; path=/"}},
       {"<meta name=refresh content=5>", {}},
       {"<meta http-equiv=refresh>", {}},
-      // Without a style engine, STYLE and LINK do nothing.
-      {"<style>p{}</style><link rel=stylesheet href=s.css>", {}},
+      // STYLE text goes to the document's style engine; a LINK needs a
+      // browser to load it.
+      {"<style>p{}</style><link rel=stylesheet href=s.css>", {"sheet p{}", "begin sheet"}},
   };
   for (const Case& c : cases) {
     ServiceLog log;

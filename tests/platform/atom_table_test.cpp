@@ -206,3 +206,30 @@ TEST(AtomTable, GlobalTableInternsLowerCase) {
 }
 
 }  // namespace
+
+TEST(AtomTable, ATableWithRoomGrowsAndKeepsItsAtoms) {
+  AtomTable table(3);
+  table.SetGrowthLimit(50);
+  std::vector<std::u16string> names;
+  std::vector<const char16_t*> atoms;
+  for (int k = 0; k < 50; ++k) {
+    std::u16string name = u"name";
+    for (char c : std::to_string(k)) name += static_cast<char16_t>(c);
+    names.push_back(name);
+    atoms.push_back(table.Intern(name.c_str()));
+    ASSERT_NE(atoms.back(), nullptr) << k;
+    if (k % 3 == 0) ASSERT_EQ(table.Intern(name.c_str()), atoms.back());  // a second reference
+  }
+  EXPECT_EQ(table.GetBucketCount(), 50u);
+  EXPECT_EQ(table.Intern(u"one too many"), nullptr);  // at the limit the table is full
+  for (int k = 0; k < 50; ++k) {
+    // Every atom kept its address and its count across the growth.
+    EXPECT_EQ(table.Intern(names[k].c_str()), atoms[k]);
+    EXPECT_EQ(table.GetRefCount(atoms[k]), k % 3 == 0 ? 3u : 2u);
+  }
+  for (int k = 0; k < 50; ++k) {
+    for (int r = 0; r < (k % 3 == 0 ? 3 : 2); ++r) table.Release(atoms[k]);
+    EXPECT_EQ(table.GetRefCount(names[k].c_str()), 0u);
+  }
+  EXPECT_NE(table.Intern(u"one too many"), nullptr);
+}

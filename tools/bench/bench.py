@@ -218,14 +218,15 @@ def main():
             goal[0] if goal else "", met))
     print()
     print("time ratio and peak ratio are lorvasil's over the peer's (below 1: lorvasil is faster or smaller).")
-    speech = os.path.join(ROOT, "tools", "bench-speech.sh")
+    # The speech rows have a driver of their own.
+    speech = os.path.join(ROOT, "tools", "bench_speech.py")
+    print()
     if os.path.isfile(speech):
-        print()
         sys.stdout.flush()
-        subprocess.run(["bash", speech, "--build", build, "--runs", str(runs)], check=False)
+        subprocess.run([sys.executable, speech, "--build", build, "--runs", str(runs)], check=False)
     else:
         print("The speech rows (say against Flite's own program, listen against PocketSphinx's)")
-        print("come from tools/bench-speech.sh, which ./bench runs when it is present.")
+        print("come from tools/bench_speech.py, which ./bench runs when it is present.")
     print("The layout and png rows wait for block layout.")
     return 0
 
