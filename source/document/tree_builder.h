@@ -51,10 +51,12 @@ constexpr TreeBuilderServices kNoTreeBuilderServices = {};
 // Installs the engine's one table of these services (see
 // tree_builder_services.cpp).
 void InstallTreeBuilderServices();
-// The cookie store's entry of that table (the loaders, above this layer,
-// install it at start-up).
+// The cookie store's and the style-sheet loads' entries of that table (the
+// loaders, above this layer, install them at start-up).
 void SetTreeBuilderCookieStore(void (*set_cookie)(const char16_t* host, const char16_t* path,
                                                   const char16_t* cookie));
+void SetTreeBuilderStyleLoadJobMaker(LoadJob* (*make)(StyleEngine* engine, const Url* url,
+                                                      int32_t charset));
 
 class TreeBuilder {
  public:

@@ -8,10 +8,6 @@
 
 namespace {
 
-// No style-sheet load job exists yet: a linked or imported sheet is
-// recorded and nothing loads.
-LoadJob* MakeNoStyleLoadJob(StyleEngine*, const Url*, int32_t) { return nullptr; }
-
 // A META refresh: the document navigates later on its browser's timers.
 void NavigateDocumentLater(HTMLDocument* document, const char16_t* url_text, int32_t delay_ms) {
   document->NavigateLater(url_text, delay_ms);
@@ -21,8 +17,8 @@ TreeBuilderServices g_services = {
     StyleServiceParseStyleSheet,  // STYLE text: origin of a STYLE element, the document's URL
     StyleServiceBeginStyleSheet,
     nullptr,                      // cookies: the cookie jar, above this layer, fills it in
-    NavigateDocumentLater,
-    MakeNoStyleLoadJob,
+    NavigateDocumentLater,        // META refresh: the document's timed navigation
+    nullptr,                      // style-sheet loads: the loaders, above this layer, fill it in
 };
 
 }  // namespace
@@ -32,4 +28,9 @@ void InstallTreeBuilderServices() { SetTreeBuilderServices(&g_services); }
 void SetTreeBuilderCookieStore(void (*set_cookie)(const char16_t* host, const char16_t* path,
                                                   const char16_t* cookie)) {
   g_services.SetCookie = set_cookie;
+}
+
+void SetTreeBuilderStyleLoadJobMaker(LoadJob* (*make)(StyleEngine* engine, const Url* url,
+                                                      int32_t charset)) {
+  g_services.MakeStyleLoadJob = make;
 }

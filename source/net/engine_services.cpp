@@ -9,6 +9,7 @@
 #include "net/cookie_jar.h"
 #include "document/html_document.h"
 #include "net/page_load_job.h"
+#include "net/style_load_job.h"
 #include "platform/atom_table.h"
 
 namespace {
@@ -36,8 +37,10 @@ void InstallEngineServices() {
   // A service a layer has installed already stays: only the absent ones get
   // their explicit none, so calling this again after the script layer (or
   // any later layer) installed its tables changes nothing.  The tree
-  // builder's services are the engine's own table, with the cookie jar.
+  // builder's services are the engine's own table, with the cookie jar and
+  // the style-sheet loads.
   SetTreeBuilderCookieStore(SetMetaCookie);
+  SetTreeBuilderStyleLoadJobMaker(MakeStyleLoadJob);
   if (!GetTreeBuilderServices()) InstallTreeBuilderServices();
   if (!GetScriptElementOperations()) SetScriptElementOperations(&kNoScriptElementOperations);
   if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());
