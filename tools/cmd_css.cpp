@@ -105,7 +105,8 @@ HTMLElement* BuildPath(HTMLDocument* document, const std::string& path, std::str
     size_t k = name_end;
     while (k != std::string::npos && k < element_text.size()) {
       size_t next = element_text.find_first_of("#.", k + 1);
-      std::u16string name = Widen(element_text.substr(k + 1, next == std::string::npos ? std::string::npos : next - k - 1));
+      size_t count = next == std::string::npos ? std::string::npos : next - k - 1;
+      std::u16string name = Widen(element_text.substr(k + 1, count));
       if (element_text[k] == '#') {
         element->SetId(name.c_str());
       } else {
