@@ -12,6 +12,7 @@ class NamedHandler;
 class ObjectReference;
 class TimerManager;
 class Url;
+struct CssValue;
 
 // Host event codes.
 enum HostEventCode : int32_t {
@@ -98,4 +99,21 @@ class Browser {
     return nullptr;
   }
   virtual ObjectReference* GetDefaultFont() { return nullptr; }
+  // The font word of computed font values over a base word
+  // (layout/font_word.h); a browser without fonts answers the base.
+  virtual uint16_t ComposeFontWord(const CssValue* family, const CssValue* size,
+                                   const CssValue* style, const CssValue* weight, uint16_t base) {
+    (void)family;
+    (void)size;
+    (void)style;
+    (void)weight;
+    return base;
+  }
+  // A font word as the value of one of the four font properties: 0, or -1.
+  virtual int32_t FontWordToCssValue(uint16_t font_word, int32_t property, CssValue* out) {
+    (void)font_word;
+    (void)property;
+    (void)out;
+    return -1;
+  }
 };

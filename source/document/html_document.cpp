@@ -548,8 +548,10 @@ void HTMLDocument::RequestResource(const char16_t* url_text, HTMLElement* elemen
     image_operations_->ReleaseImage(image);
     return;
   }
+  // A waiting element is marked, so that it leaves the list when it dies
+  // before its picture comes.
   if (ResourceWaiters* waiters = FindWaiters(key)) {
-    waiters->elements->PushBackPointer(element);
+    if (waiters->elements->PushBackPointer(element) == 0) element->SetFlags(kFlagWaitsForResource);
     sys_free(key);
     return;
   }
@@ -561,6 +563,7 @@ void HTMLDocument::RequestResource(const char16_t* url_text, HTMLElement* elemen
     sys_free(key);
     return;
   }
+  element->SetFlags(kFlagWaitsForResource);
   LoadJob* job = nullptr;
   if (auto make_image_load_job = g_job_factories.Get().MakeImageLoadJob) {
     browser_->Lock();
@@ -605,6 +608,7 @@ void HTMLDocument::NotifyResourceWaiters(const char16_t* key, void* source, cons
 }
 
 void HTMLDocument::CancelResourceWait(HTMLElement* element) {
+  element->ClearFlags(kFlagWaitsForResource);
   RecordListIter iter;
   for (void* record = resource_waiters_.First(&iter); record; record = resource_waiters_.Next(&iter)) {
     static_cast<ResourceWaiters*>(record)->elements->RemoveValue(element);

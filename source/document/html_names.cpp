@@ -52,11 +52,98 @@ const char* const VerticalAlignTable[kVerticalAlignCount] = {
 const char* const AreaShapeTable[kAreaShapeCount] = {"circle", "poly", "rect"};
 
 const int32_t TagTypeTable[kTagCount] = {
-    1, 21, 21, 0, 21, 2, 7, 3, 21, 21, 4, 5, 6, 8, 21, 21, 10, 12, 13, 21, 21, 14, 17, 21,
-    21, 18, 15, 16, 22, 21, 24, 25, 26, 27, 28, 28, 28, 28, 28, 28, 30, 21, 37, 31, 32,
-    33, 36, 21, 38, 39, 21, 41, 21, 42, 21, 21, 43, 21, 21, 21, 40, 21, 44, 45, 21, 46,
-    21, 53, 13, 48, 49, 50, 51, 52, 53, 55, 56, 21, 21, 57, 21, 58, 20, 21, 58, 21, 21,
-    59, 13, 60, 40, 37,
+    kElementAnchor,      // a
+    kElementGeneric,     // abbr
+    kElementGeneric,     // acronym
+    kElementAddress,     // address
+    kElementGeneric,     // applet
+    kElementArea,        // area
+    kElementBold,        // b
+    kElementBase,        // base
+    kElementGeneric,     // basefont
+    kElementGeneric,     // bdo
+    kElementBig,         // big
+    kElementBlockquote,  // blockquote
+    kElementBody,        // body
+    kElementBr,          // br
+    kElementGeneric,     // button
+    kElementGeneric,     // caption
+    kElementCenter,      // center
+    kElementCite,        // cite
+    kElementCode,        // code
+    kElementGeneric,     // col
+    kElementGeneric,     // colgroup
+    kElementDd,          // dd
+    kElementDel,         // del
+    kElementGeneric,     // dfn
+    kElementGeneric,     // dir
+    kElementDiv,         // div
+    kElementDl,          // dl
+    kElementDt,          // dt
+    kElementEm,          // em
+    kElementGeneric,     // fieldset
+    kElementFont,        // font
+    kElementForm,        // form
+    kElementFrame,       // frame
+    kElementFrameSet,    // frameset
+    kElementHeading,     // h1
+    kElementHeading,     // h2
+    kElementHeading,     // h3
+    kElementHeading,     // h4
+    kElementHeading,     // h5
+    kElementHeading,     // h6
+    kElementHr,          // hr
+    kElementGeneric,     // html
+    kElementItalic,      // i
+    kElementIFrame,      // iframe
+    kElementImg,         // img
+    kElementButtonInput, // input
+    kElementIns,         // ins
+    kElementGeneric,     // isindex
+    kElementKbd,         // kbd
+    kElementLabel,       // label
+    kElementGeneric,     // legend
+    kElementLi,          // li
+    kElementGeneric,     // link
+    kElementMap,         // map
+    kElementGeneric,     // menu
+    kElementGeneric,     // meta
+    kElementNobr,        // nobr
+    kElementGeneric,     // noframes
+    kElementGeneric,     // noscript
+    kElementGeneric,     // object
+    kElementList,        // ol
+    kElementGeneric,     // optgroup
+    kElementOption,      // option
+    kElementParagraph,   // p
+    kElementGeneric,     // param
+    kElementPre,         // pre
+    kElementGeneric,     // q
+    kElementStrike,      // s
+    kElementCode,        // samp
+    kElementScript,      // script
+    kElementSelect,      // select
+    kElementSmall,       // small
+    kElementSpacer,      // spacer
+    kElementSpan,        // span
+    kElementStrike,      // strike
+    kElementStrong,      // strong
+    kElementStyle,       // style
+    kElementGeneric,     // sub
+    kElementGeneric,     // sup
+    kElementTable,       // table
+    kElementGeneric,     // tbody
+    kElementTableCell,   // td
+    kElementTextArea,    // textarea
+    kElementGeneric,     // tfoot
+    kElementTableCell,   // th
+    kElementGeneric,     // thead
+    kElementGeneric,     // title
+    kElementTableRow,    // tr
+    kElementCode,        // tt
+    kElementUnderline,   // u
+    kElementList,        // ul
+    kElementItalic,      // var
 };
 
 namespace {

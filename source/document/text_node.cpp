@@ -22,18 +22,32 @@ HTMLTextNode::HTMLTextNode(HTMLDocument* document, const char16_t* text) : HTMLE
 // node whose text was never laid out has none.
 HTMLTextNode::~HTMLTextNode() { sys_free(text_); }
 
+HTMLTextNode::HTMLTextNode(HTMLDocument* document, const char16_t* text, int32_t length)
+    : HTMLElement(nullptr, document) {
+  SetText(text, length);
+}
+
 void HTMLTextNode::SetText(const char16_t* text) {
   if (!text) return;
-  size_t n = sys_wcslen(text);
+  SetText(text, static_cast<int32_t>(sys_wcslen(text)));
+}
+
+void HTMLTextNode::SetText(const char16_t* text, int32_t length) {
+  if (!text || length < 0) return;
+  // The text is read as a terminated string: it ends at a NUL.
+  for (int32_t i = 0; i < length; ++i) {
+    if (text[i] == 0) length = i;
+  }
   char16_t* copy = nullptr;
-  if (n > 0) {
-    copy = static_cast<char16_t*>(sys_malloc((n + 1) * sizeof(char16_t)));
+  if (length > 0) {
+    copy = static_cast<char16_t*>(sys_malloc((static_cast<size_t>(length) + 1) * sizeof(char16_t)));
     if (!copy) return;  // out of memory: the old text stays
-    sys_memcpy(copy, text, (n + 1) * sizeof(char16_t));
+    sys_memcpy(copy, text, static_cast<size_t>(length) * sizeof(char16_t));
+    copy[length] = 0;
   }
   sys_free(text_);
   text_ = copy;
-  length_ = static_cast<uint32_t>(n);
+  length_ = static_cast<uint32_t>(length);
 }
 
 const char16_t* HTMLTextNode::GetText() {

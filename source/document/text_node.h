@@ -25,10 +25,14 @@ void SetFocusSpeechOutput(FocusSpeechOutput output);
 class HTMLTextNode : public HTMLElement {
  public:
   HTMLTextNode(HTMLDocument* document, const char16_t* text);
+  // The node of text[0..length), which need not be terminated.
+  HTMLTextNode(HTMLDocument* document, const char16_t* text, int32_t length);
   ~HTMLTextNode() override;
 
   // Ignores a null text; otherwise stores a copy.
   void SetText(const char16_t* text);
+  // Stores a copy of text[0..length), up to a NUL if it holds one.
+  void SetText(const char16_t* text, int32_t length);
   // The text (null for an empty node); see the speech note above.
   const char16_t* GetText();
   uint32_t GetLength() const { return length_; }

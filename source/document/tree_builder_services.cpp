@@ -7,18 +7,24 @@
 
 namespace {
 
-// No style-sheet load job exists yet: a linked or imported sheet is
-// recorded and nothing loads.
-LoadJob* MakeNoStyleLoadJob(StyleEngine*, const Url*, int32_t) { return nullptr; }
-
-const TreeBuilderServices kServices = {
+TreeBuilderServices g_services = {
     StyleServiceParseStyleSheet,  // STYLE text: origin of a STYLE element, the document's URL
     StyleServiceBeginStyleSheet,
-    nullptr,                      // cookies
+    nullptr,                      // cookies: the cookie jar, above this layer, fills it in
     nullptr,                      // timed navigation
-    MakeNoStyleLoadJob,
+    nullptr,                      // style-sheet loads: the loaders, above this layer, fill it in
 };
 
 }  // namespace
 
-void InstallTreeBuilderServices() { SetTreeBuilderServices(&kServices); }
+void InstallTreeBuilderServices() { SetTreeBuilderServices(&g_services); }
+
+void SetTreeBuilderCookieStore(void (*set_cookie)(const char16_t* host, const char16_t* path,
+                                                  const char16_t* cookie)) {
+  g_services.SetCookie = set_cookie;
+}
+
+void SetTreeBuilderStyleLoadJobMaker(LoadJob* (*make)(StyleEngine* engine, const Url* url,
+                                                      int32_t charset)) {
+  g_services.MakeStyleLoadJob = make;
+}

@@ -6,8 +6,19 @@
 #include "document/tree_builder.h"
 #include "layout/display_manager.h"
 #include "net/cached_image.h"
+#include "net/cookie_jar.h"
 #include "net/page_load_job.h"
+#include "net/style_load_job.h"
 #include "platform/atom_table.h"
+
+namespace {
+
+// A META http-equiv Set-Cookie: the cookie belongs to the page's own address.
+void SetMetaCookie(const char16_t* host, const char16_t* path, const char16_t* cookie) {
+  CookieJar::SetCookieWide(cookie, host, path);
+}
+
+}  // namespace
 
 void InstallEngineServices() {
   // Element ids and class names, which selectors match, are interned here.
@@ -19,7 +30,10 @@ void InstallEngineServices() {
   // A service a layer has installed already stays: only the absent ones get
   // their explicit none, so calling this again after the script layer (or
   // any later layer) installed its tables changes nothing.  The tree
-  // builder's services are the engine's own table.
+  // builder's services are the engine's own table, with the cookie jar and
+  // the style-sheet loads.
+  SetTreeBuilderCookieStore(SetMetaCookie);
+  SetTreeBuilderStyleLoadJobMaker(MakeStyleLoadJob);
   if (!GetTreeBuilderServices()) InstallTreeBuilderServices();
   if (!GetScriptElementOperations()) SetScriptElementOperations(&kNoScriptElementOperations);
   if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());

@@ -11,6 +11,7 @@ namespace {
 constexpr int32_t kStackSize = 4106;
 constexpr int32_t kTableSize = 4097;
 constexpr int32_t kMaxCodeSize = 12;
+constexpr int64_t kFrameCostPixels = 64;
 
 }  // namespace
 
@@ -483,7 +484,9 @@ void GifImageDecoder::ReadImageBlock() {
     return;
   }
   int64_t size = int64_t{frame->width} * frame->height;
-  pixels_so_far_ += size;
+  // Every frame also costs its records and its bitmap: a tiny frame counts
+  // as a few pixels more, so that millions of them cannot pass the limit.
+  pixels_so_far_ += size < kFrameCostPixels ? kFrameCostPixels : size;
   if (pixels_so_far_ > kMaxImagePixels) {
     error_ = kImageMemoryError;
     return;

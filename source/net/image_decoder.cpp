@@ -108,8 +108,9 @@ ImageDecoderKind PickImageDecoder(const uint8_t* b, int32_t n, int32_t mime_id) 
   static const uint8_t kMng[8] = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (!b) n = 0;
   if (n >= 3 && std::memcmp(b, "GIF", 3) == 0) return kGifDecoder;
-  if (n >= 10 && b[0] == 0xFF && b[2] == 0xFF && std::memcmp(b + 6, "JFIF", 4) == 0)
-    return kJpegDecoder;
+  // Start of image and the next marker: JFIF files and camera (Exif)
+  // pictures alike.
+  if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return kJpegDecoder;
   if (n >= 8 && std::memcmp(b, kPng, 8) == 0) return kPngDecoder;
   if (n >= 8 && std::memcmp(b, kMng, 8) == 0) return kNoImageDecoder;
   if (n >= 2 && b[0] == 'B' && b[1] == 'M') return kBmpDecoder;

@@ -87,7 +87,7 @@ enum ImageDecoderKind : int32_t {
   kBmpDecoder = 3,
 };
 
-// The decoder for a picture from its first bytes (GIF, JFIF JPEG, PNG, BMP
+// The decoder for a picture from its first bytes (GIF, JPEG by FF D8 FF, PNG, BMP
 // signatures; an MNG signature is refused), else from its MIME id (17 BMP,
 // 19 GIF, 21 JPEG, 23 PNG); kNoImageDecoder for anything else.
 ImageDecoderKind PickImageDecoder(const uint8_t* bytes, int32_t count, int32_t mime_id);

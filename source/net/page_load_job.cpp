@@ -12,6 +12,7 @@
 #include "document/write_stack.h"
 #include "layout/display_manager.h"
 #include "net/file_scheme.h"
+#include "net/image_load_job.h"
 #include "net/scheme_handlers.h"
 #include "net/stream_pool.h"
 #include "net/stream_readers.h"
@@ -506,9 +507,7 @@ LoadJob* MakePageLoadJob(HTMLDocument* document, const Url* url, int32_t charset
 
 namespace {
 
-LoadJob* MakeNoImageJob(const Url*, const char16_t*, HTMLDocument*, Browser*) { return nullptr; }
-
-const DocumentJobFactories kFactories = {MakePageLoadJob, MakeNoImageJob};
+const DocumentJobFactories kFactories = {MakePageLoadJob, MakeDocumentImageLoadJob};
 
 }  // namespace
 

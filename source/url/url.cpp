@@ -176,7 +176,8 @@ void Url::SetQuery(const char16_t* query) {
 // ---------------------------------------------------------------------------
 
 bool Url::IsTranscoded() const {
-  if (!TranscodingProxy::IsActive() || !IsHttpFamily(scheme_)) return false;
+  // Only http addresses go through the service.
+  if (!TranscodingProxy::IsActive() || scheme_ != kSchemeHttp) return false;
   return !ContainsText(host_, TranscodingProxy::GetWideHost());
 }
 
@@ -220,7 +221,7 @@ const char16_t* Url::GetPath() const {
 
 uint16_t Url::GetPort() const {
   RefreshView();
-  return view_active_ ? GetDefaultPort(scheme_) : static_cast<uint16_t>(port_);
+  return view_active_ ? TranscodingProxy::GetPort() : static_cast<uint16_t>(port_);
 }
 
 // ---------------------------------------------------------------------------

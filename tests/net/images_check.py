@@ -564,6 +564,8 @@ def check_gif():
     expect_refused("gif zero width", write("zero.gif", zero), 2)
     wide = make_gif(w, h, [gif_frame(0, 0, 40000, 1000, [1] * 8, 3)], pal)
     expect_refused("gif oversized frame", write("wide.gif", wide), 3)
+    tiny = gif_frame(0, 0, 1, 1, [1], 2)
+    expect_refused("gif millions of tiny frames", write("many.gif", make_gif(1, 1, [tiny] * 300000, pal)), 3)
     expect_refused("gif not a gif", write("nogif.gif", b"GIX89a" + b"\0" * 20), 2)
 
 

@@ -518,7 +518,10 @@ TEST(PickImageDecoder, FirstBytesThenTheMimeType) {
       {"GIF89a", 23, kGifDecoder},
       {"GI", 19, kGifDecoder},
       {std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11), 0, kJpegDecoder},
-      {std::string("\xFF\xD8\xFF\xE1\0\x10" "Exif", 10), 0, kNoImageDecoder},
+      // A camera picture (Exif) is a JPEG by its first bytes whatever its type.
+      {std::string("\xFF\xD8\xFF\xE1\0\x10" "Exif", 10), 0, kJpegDecoder},
+      {std::string("\xFF\xD8\xFF", 3), 0, kJpegDecoder},
+      {std::string("\xFF\xD8", 2), 0, kNoImageDecoder},
       {std::string("\xFF\xD8\xFF\xE1\0\x10" "Exif", 10), 21, kJpegDecoder},
       {std::string("\x89PNG\r\n\x1A\n", 8), 17, kPngDecoder},
       {std::string("\x8AMNG\r\n\x1A\n", 8), 23, kNoImageDecoder},

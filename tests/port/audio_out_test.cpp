@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/port/temp_dir.h"
 #include "tests/port/wav_reader.h"
 
 namespace {
@@ -37,8 +38,7 @@ int Play(const std::vector<int16_t>& samples, int rate, int channels) {
 class AudioOutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = ::testing::TempDir() + "audio_out_" + std::to_string(getpid()) + ".wav";
-    std::remove(path_.c_str());
+    path_ = temp_.Path("audio_out.wav");
   }
   void TearDown() override {
     port_audio_out_reset();
@@ -54,6 +54,7 @@ class AudioOutTest : public ::testing::Test {
     }
     port_audio_out_reset();
   }
+  TempDir temp_{"audio-out"};
   std::string path_;
 };
 

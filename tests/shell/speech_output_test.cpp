@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "port/audio.h"
+#include "tests/port/temp_dir.h"
 #include "tests/port/wav_reader.h"
 
 namespace {
@@ -47,8 +48,7 @@ bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 10000) {
 class SpeechOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = ::testing::TempDir() + "speech_" + std::to_string(getpid()) + ".wav";
-    std::remove(path_.c_str());
+    path_ = temp_.Path("speech.wav");
     setenv("LORVASIL_AUDIO_OUT", path_.c_str(), 1);
     port_audio_out_reset();
     ASSERT_TRUE(InitSpeechOutput());
@@ -64,7 +64,6 @@ class SpeechOutputTest : public ::testing::Test {
     SetStopReadyHook(nullptr);
     set_speak_stop(0);
     port_audio_out_reset();
-    std::remove(path_.c_str());
   }
 
   void Record(const SpeechUtterance& utterance) {
@@ -105,6 +104,7 @@ class SpeechOutputTest : public ::testing::Test {
     samples_.clear();
   }
 
+  TempDir temp_{"speech"};
   std::string path_;
   std::mutex lock_;
   std::vector<int> tokens_;
@@ -327,7 +327,7 @@ TEST_F(SpeechOutputTest, UtterancesFollowTheVoicesBreakRule) {
 }
 
 TEST_F(SpeechOutputTest, FileOutputTypeWritesEveryUtteranceToOneRiffFile) {
-  std::string file = ::testing::TempDir() + "speech_file_" + std::to_string(getpid()) + ".wav";
+  std::string file = temp_.Path("speech_file.wav");
   float seconds = speak_text_stoppable("Hello there. How are you? Fine.", SpeechVoice.load(),
                                        file.c_str());
   EXPECT_EQ(Tokens(), (std::vector<int>{2, 3, 1}));

@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""The benchmark driver behind ./bench: races lorvasil-headless against its
+peers, whole process against whole process, several runs of each taken in
+turn (A B A B ...), and prints one table of medians and ratios.
+
+Every run is timed by /usr/bin/time, which also reports the process's peak
+memory (maximum resident set size); the wall time is read around it.  The
+inputs are made in BUILD/bench-inputs/ from files of this machine and of
+tests/fixtures.  Not part of the tests."""
+import argparse
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+# Real pages of this machine's documentation: the pages the tokenizer checks
+# read (tests/document/tokens_check.py).
+REAL_PAGES = [
+    "/usr/share/doc/libpocketsphinx-dev/html/pocketsphinx_8c_source.html",
+    "/usr/share/doc/libpocketsphinx-dev/html/ps__lattice_8c_source.html",
+    "/usr/share/doc/libxi-dev/inputlib.html",
+    "/usr/share/doc/nettle-dev/nettle.html",
+]
+CHARSET_FIXTURES = os.path.join(ROOT, "tests", "fixtures", "tools", "charsets")
+
+
+def measure(command, timeout):
+    """One run: (wall seconds, peak MiB), or None when it failed."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
+        began = time.perf_counter()
+        try:
+            result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        wall = time.perf_counter() - began
+        if result.returncode != 0:
+            return None
+        lines = [line for line in open(report.name).read().split("\n") if line.strip()]
+        return wall, int(lines[-1]) / 1024.0
+
+
+def race(commands, runs, timeout):
+    """Medians (wall, peak) of each command, run in turn."""
+    samples = [[] for _ in commands]
+    for _ in range(runs):
+        for i, command in enumerate(commands):
+            sample = measure(command, timeout)
+            if sample:
+                samples[i].append(sample)
+    out = []
+    for taken in samples:
+        if not taken:
+            out.append(None)
+        else:
+            out.append((statistics.median(s[0] for s in taken), statistics.median(s[1] for s in taken)))
+    return out
+
+
+def make_inputs(folder, quick):
+    """{name: (path, description)} of the inputs that could be made."""
+    os.makedirs(folder, exist_ok=True)
+    inputs = {}
+    pages = [p for p in REAL_PAGES if os.path.isfile(p)]
+    for page in pages:
+        inputs[os.path.basename(page)] = page
+    if pages:
+        joined = b"".join(open(p, "rb").read() for p in pages)
+        path = os.path.join(folder, "pages-x10.html")
+        with open(path, "wb") as f:
+            f.write(joined * 10)
+        inputs["the four pages x10"] = path
+    path = os.path.join(folder, "many-body.html")
+    with open(path, "w") as f:
+        f.write(("<body>" + "<p>x</p>" * 2000) * 200)
+    inputs["200 BODY tags"] = path
+    if not quick:
+        docs = []
+        for top, _, names in os.walk("/usr/share/doc"):
+            docs += [os.path.join(top, n) for n in names if n.endswith(".html")]
+        docs = sorted(d for d in docs if os.path.isfile(d))
+        if docs:
+            path = os.path.join(folder, "all-docs.html")
+            with open(path, "wb") as f:
+                for d in docs:
+                    f.write(open(d, "rb").read())
+            inputs["all /usr/share/doc pages"] = path
+    path = os.path.join(folder, "attribute-1mb.html")
+    with open(path, "w") as f:
+        f.write('<p title="' + "a" * (1 << 20) + '">x</p>')
+    inputs["attribute-1mb"] = path
+    for name, charset, label in (("japanese.html", "SHIFT_JIS", "ja"), ("chinese.html", "BIG5", "zh")):
+        source = os.path.join(CHARSET_FIXTURES, name)
+        data = subprocess.run(["iconv", "-f", "UTF-8", "-t", charset, source],
+                              capture_output=True, check=True).stdout
+        size = (2 if quick else 20) << 20
+        text = (data * (size // len(data) + 1))[:size]
+        text = text[: text.rfind(b"\n") + 1]  # no character cut at the end
+        path = os.path.join(folder, label + "." + charset.lower())
+        with open(path, "wb") as f:
+            f.write(text)
+        inputs[label] = path
+    return inputs
+
+
+def megabytes(path):
+    return os.path.getsize(path) / 1e6
+
+
+def machine():
+    model = platform.processor() or "unknown processor"
+    try:
+        for line in open("/proc/cpuinfo"):
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    except OSError:
+        pass
+    memory = ""
+    try:
+        for line in open("/proc/meminfo"):
+            if line.startswith("MemTotal"):
+                memory = ", %.0f GiB" % (int(line.split()[1]) / 2**20)
+    except OSError:
+        pass
+    return "%s, %d cores%s, %s" % (model, os.cpu_count() or 0, memory, platform.platform())
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--quick", action="store_true")
+    options = parser.parse_args()
+    runs = 1 if options.quick else max(1, options.runs)
+    build = os.path.abspath(options.build)
+    tool = os.path.join(build, "lorvasil-headless")
+    gumbo = os.path.join(build, "gumbo-count")
+    python = [sys.executable, os.path.join(HERE, "htmlparser_count.py")]
+    inputs = make_inputs(os.path.join(build, "bench-inputs"), options.quick)
+    timeout = 600
+
+    rows = []  # (what, input, MB, ours, peer name, peer, goal text, goal test)
+
+    def row(what, label, path, ours_command, peers, goal=None):
+        commands = [ours_command] + [p[1] for p in peers]
+        results = race(commands, runs, timeout)
+        for (peer_name, _, peer_goal), peer_result in zip(peers, results[1:]):
+            rows.append((what, label, megabytes(path), results[0], peer_name, peer_result, peer_goal))
+        if not peers:
+            rows.append((what, label, megabytes(path), results[0], "", None, goal))
+
+    # Tree building against libgumbo (at least 3 times its throughput, no
+    # more memory) and Python's html.parser.
+    tree_goal = ("time <= 0.33, peak <= 1", lambda t, m: t <= 1 / 3 and m <= 1.0)
+    for label in [os.path.basename(p) for p in REAL_PAGES] + [
+            "the four pages x10", "200 BODY tags", "all /usr/share/doc pages"]:
+        if label not in inputs:
+            continue
+        path = inputs[label]
+        row("tree --count", label, path, [tool, "tree", "--count", path],
+            [("libgumbo", [gumbo, path], tree_goal),
+             ("html.parser", python + [path], None)])
+    # A 1 MB attribute value written one character at a time: under a second.
+    path = inputs["attribute-1mb"]
+    row("tree --count --chunk 1", "1 MB attribute", path,
+        [tool, "tree", "--count", "--chunk", "1", path], [],
+        ("wall < 1 s", lambda seconds: seconds < 1.0))
+    # The tokenizer alone against html.parser.
+    if "the four pages x10" in inputs:
+        path = inputs["the four pages x10"]
+        row("tokens", "the four pages x10", path, [tool, "tokens", path],
+            [("html.parser", python + [path], None)])
+    # Decoding against iconv: within 1.5 times its time.
+    decode_goal = ("time <= 1.5", lambda t, m: t <= 1.5)
+    for label, charset, iconv_name, title in (("ja", "shift_jis", "SHIFT_JIS", "Japanese, Shift_JIS"),
+                                              ("zh", "big5", "BIG5", "Chinese, Big5")):
+        path = inputs[label]
+        row("decode", title, path, [tool, "decode", charset, path],
+            [("iconv", ["iconv", "-f", iconv_name, "-t", "UTF-8", path], decode_goal)])
+
+    print("Machine: " + machine())
+    print("Date: " + time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()))
+    print("Runs: %d of each command, in turn; medians of whole-process wall time and peak memory" % runs)
+    print()
+    print("| command | input | MB | lorvasil s | MiB | peer | peer s | MiB | time ratio | peak ratio | goal | met |")
+    print("|---|---|---:|---:|---:|---|---:|---:|---:|---:|---|---|")
+    failures = 0
+    for what, label, size, ours, peer_name, peer, goal in rows:
+        def cell(value, digits):
+            return ("%." + str(digits) + "f") % value if value is not None else "-"
+        ours_s = ours[0] if ours else None
+        ours_m = ours[1] if ours else None
+        peer_s = peer[0] if peer else None
+        peer_m = peer[1] if peer else None
+        time_ratio = ours_s / peer_s if ours and peer else None
+        peak_ratio = ours_m / peer_m if ours and peer else None
+        met = ""
+        if goal:
+            if peer_name and time_ratio is not None:
+                met = "yes" if goal[1](time_ratio, peak_ratio) else "NO"
+            elif not peer_name and ours_s is not None:
+                met = "yes" if goal[1](ours_s) else "NO"
+            else:
+                met = "NO"
+            failures += met == "NO"
+        print("| %s | %s | %.1f | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            what, label, size, cell(ours_s, 3), cell(ours_m, 1), peer_name or "-",
+            cell(peer_s, 3), cell(peer_m, 1), cell(time_ratio, 2), cell(peak_ratio, 2),
+            goal[0] if goal else "", met))
+    print()
+    print("time ratio and peak ratio are lorvasil's over the peer's (below 1: lorvasil is faster or smaller).")
+    # The speech rows have a driver of their own.
+    speech = os.path.join(ROOT, "tools", "bench_speech.py")
+    print()
+    if os.path.isfile(speech):
+        sys.stdout.flush()
+        subprocess.run([sys.executable, speech, "--build", build, "--runs", str(runs)], check=False)
+    else:
+        print("The speech rows (say against Flite's own program, listen against PocketSphinx's)")
+        print("come from tools/bench_speech.py, which ./bench runs when it is present.")
+    print("The layout and png rows wait for block layout.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
