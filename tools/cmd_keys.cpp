@@ -11,7 +11,11 @@
 // focused element changes; `navigate "ADDRESS"` for each page load the
 // browser is asked for (plus ` frame "NAME"`); "scroll X Y" when the top
 // view scrolls; `speak "TEXT"` for each text handed to speech (synthesized
-// only with LORVASIL_AUDIO_OUT).
+// only with LORVASIL_AUDIO_OUT).  Four words act on the browser instead of
+// the view: `back` and `forward` walk the history as the toolbar's buttons
+// do, `speak` asks for the page to be read aloud and draws (the SPEAK
+// command), and `history` prints "history length N", then a `back` and a
+// `forward` line with their entries' quoted addresses, oldest first.
 
 #include <sys/stat.h>
 
@@ -29,12 +33,14 @@
 #include "document/tree_dump.h"
 #include "layout/display_manager.h"
 #include "net/page_load_job.h"
+#include "platform/speech_words.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
 #include "port/audio.h"
 #include "shell/speech_output.h"
 #include "tools/headless.h"
 #include "tools/headless_browser.h"
+#include "tools/page_speech.h"
 #include "tools/resolve_option.h"
 #include "tools/transcoder_setting.h"
 #include "url/url.h"
@@ -135,6 +141,21 @@ bool KeyOf(const std::string& word, EngineEvent* event) {
     return true;
   }
   return false;
+}
+
+// The words that act on the browser rather than on the view.
+bool IsBrowserWord(const std::string& word) {
+  return word == "back" || word == "forward" || word == "speak" || word == "history";
+}
+
+// "back" or "forward" and the list's quoted addresses, oldest first.
+std::string HistoryLine(const char* name, const HistoryList& list) {
+  std::string line = name;
+  HistoryEntry entry;
+  for (int32_t k = list.Count() - 1; k >= 0; --k) {
+    if (list.PeekFromEnd(&entry, k)) line += " " + headless_quote(Utf8(entry.url));
+  }
+  return line;
 }
 
 bool IsAddress(const std::string& page) {
@@ -266,7 +287,7 @@ int RunKeys(int argc, char** argv) {
   // Every word is checked before anything runs.
   for (const std::string& word : words) {
     EngineEvent event;
-    if (word.compare(0, 3, "go=") != 0 && !KeyOf(word, &event)) {
+    if (word.compare(0, 3, "go=") != 0 && !IsBrowserWord(word) && !KeyOf(word, &event)) {
       return headless::Fail(kCommand, "unknown word " + headless_quote(word));
     }
   }
@@ -278,6 +299,8 @@ int RunKeys(int argc, char** argv) {
   const char* audio_out = std::getenv("LORVASIL_AUDIO_OUT");
   g_synthesize = audio_out && audio_out[0] && InitSpeechOutput();
   SetFocusSpeechOutput(SpeakFocusText);
+  headless::PageSpeechSynthesized() = g_synthesize;
+  SetSpeakTextHook(headless::PrintPageSpeech);
 
   int status = 0;
   {
@@ -296,6 +319,22 @@ int RunKeys(int argc, char** argv) {
           // An address typed into the address bar.
           browser.browser()->LoadUrl(typed.c_str(), 1);
           run.Settle();
+        } else if (word == "back" || word == "forward") {
+          if (word == "back") {
+            browser.browser()->GoBack();
+          } else {
+            browser.browser()->GoForward();
+          }
+          run.Settle();
+        } else if (word == "speak") {
+          ReadPageAloud();
+          if (DisplayManager* view = browser.browser()->GetViewManager()) view->Invalidate();
+          run.Settle();
+        } else if (word == "history") {
+          HostBrowser* host = browser.browser();
+          Emit("history length " + std::to_string(host->GetHistoryLength()));
+          Emit(HistoryLine("back", host->GetBackList()));
+          Emit(HistoryLine("forward", host->GetForwardList()));
         } else {
           EngineEvent event;
           KeyOf(word, &event);
@@ -306,6 +345,7 @@ int RunKeys(int argc, char** argv) {
     }
   }
   SetFocusSpeechOutput(nullptr);
+  SetSpeakTextHook(nullptr);
   if (g_synthesize) {
     WaitUntilSpeechPlayed();
     port_audio_out_reset();

@@ -9,6 +9,8 @@
 std::atomic<int32_t> SpeechBusyFlag{0};
 std::atomic<int32_t> SpeakPageRequestFlag{0};
 char* PageTextBuffer = nullptr;
+std::atomic<int32_t> ReadySuppressionLatch{0};
+std::atomic<int32_t> BackTwoFlag{0};
 
 namespace {
 
@@ -76,6 +78,15 @@ void FreePageTextBuffer() {
   g_known_buffer = nullptr;
   g_length = 0;
   g_capacity = 0;
+}
+
+bool TakeBackTwoFlag() { return BackTwoFlag.exchange(0) != 0; }
+
+void ReadPageAloud() {
+  SpeakPageRequestFlag = 1;
+  ReadySuppressionLatch = 1;
+  FreePageTextBuffer();
+  BackTwoFlag = 1;
 }
 
 void SetSpeakTextHook(SpeakTextFunction speak) { g_speak = speak; }

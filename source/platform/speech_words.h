@@ -19,6 +19,21 @@ extern std::atomic<int32_t> SpeechBusyFlag;
 // been handed to speech.  Set and cleared on the UI thread.
 extern std::atomic<int32_t> SpeakPageRequestFlag;
 
+// Set by every request to read the page aloud and never cleared: from then
+// on the load-finished event no longer says "Ready".
+extern std::atomic<int32_t> ReadySuppressionLatch;
+// Set by every request to read the page aloud; the next script call of
+// window.back() without an argument goes back two entries and clears it.
+extern std::atomic<int32_t> BackTwoFlag;
+// Answers the back-two flag and clears it.
+bool TakeBackTwoFlag();
+
+// A request to read the page aloud (the chrome's speak button, the voice
+// command SPEAK): sets the request flag and both latches and frees the
+// collected page text.  Runs on the UI thread; the caller then invalidates
+// and draws the browser whose page is to be read.
+void ReadPageAloud();
+
 // The 8-bit page text collected while a capturing draw runs (malloc'd), or
 // null.  Touched only on the UI thread.
 extern char* PageTextBuffer;
