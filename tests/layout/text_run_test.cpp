@@ -246,4 +246,31 @@ TEST_F(TextRunTest, ARowOfLinksSeparatedBySpacesWraps) {
   EXPECT_EQ(builder.Y(), 4 * line);
 }
 
+TEST_F(TextRunTest, ARunWithoutABreakAtItsEndIsCutAtItsLastInnerBreak) {
+  // "ab cd" then "ef" with no break between them: "cd" moves to the next
+  // line with "ef"; "ab" stays.
+  auto first = Source(u"ab cd"), second = Source(u"ef");
+  int32_t width = W(5) + W(1);
+  FloatContext fc;
+  fc.Init(0, width - 1);
+  LineBuilder builder(kLineAlignLeft);
+  builder.SetContainingWidth(width);
+  builder.SetFloatContext(&fc);
+  builder.ResetLineBox();
+  builder.AddItem(first->FirstRun(), kDisplayText);
+  builder.AddItem(second->FirstRun(), kDisplayText);
+  builder.FinishLine();
+  TextRun* ab = first->FirstRun();
+  ASSERT_NE(ab->next(), nullptr);
+  TextRun* cd = ab->next();
+  EXPECT_EQ(Text(ab), u"ab");
+  EXPECT_EQ(Text(cd), u"cd");
+  int32_t line = font_->line_height + 2;
+  EXPECT_EQ(ab->y(), 0);
+  EXPECT_EQ(cd->y(), line);
+  EXPECT_EQ(cd->x(), 0);
+  EXPECT_EQ(second->FirstRun()->y(), line);
+  EXPECT_EQ(second->FirstRun()->x(), W(2));
+}
+
 }  // namespace
