@@ -127,6 +127,9 @@ void HostBrowser::MakeViews() {
   Rect canvas;
   render_context_->GetCanvasRect(&canvas);
   document_manager_->SetScrollBarMode(kScrollBarsAuto);
+  // The page is read aloud by its own view: the window's view around it
+  // draws nothing else that could be read.
+  document_manager_->SetPageReader(true);
   view_manager_->SetRenderContext(render_context_);
   view_manager_->SetContent(document_manager_);
   view_manager_->SetRect(canvas);

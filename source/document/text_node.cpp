@@ -1,6 +1,9 @@
 #include "document/text_node.h"
 
+#include <cstdlib>
+
 #include "document/html_names.h"
+#include "platform/speech_words.h"
 #include "platform/sys.h"
 #include "platform/text_buffer.h"
 #include "platform/wide_string.h"
@@ -53,9 +56,11 @@ void HTMLTextNode::SetText(const char16_t* text, int32_t length) {
 const char16_t* HTMLTextNode::GetText() {
   if (g_speak_on_focus) {
     g_speak_on_focus = false;
-    char* narrow = text_ ? WideToNarrowDup(text_) : nullptr;
+    // The text is spoken as the page text is: punctuation beyond Latin-1 as
+    // ASCII, other units as spaces.
+    char* narrow = text_ ? SpeechTextDup(text_, static_cast<int32_t>(length_)) : nullptr;
     if (narrow && g_focus_speech) g_focus_speech(narrow);
-    FreeNarrowString(narrow);
+    std::free(narrow);
   }
   return text_;
 }
