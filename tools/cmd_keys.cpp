@@ -17,8 +17,6 @@
 // command), and `history` prints "history length N", then a `back` and a
 // `forward` line with their entries' quoted addresses, oldest first.
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +38,7 @@
 #include "shell/speech_output.h"
 #include "tools/headless.h"
 #include "tools/headless_browser.h"
+#include "tools/page_address.h"
 #include "tools/page_speech.h"
 #include "tools/resolve_option.h"
 #include "tools/transcoder_setting.h"
@@ -158,50 +157,6 @@ std::string HistoryLine(const char* name, const HistoryList& list) {
   return line;
 }
 
-bool IsAddress(const std::string& page) {
-  size_t colon = page.find(':');
-  if (colon == std::string::npos || colon < 2) return false;  // "C:" is not a scheme
-  for (size_t i = 0; i < colon; ++i) {
-    char c = page[i];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && c >= '0' && c <= '9'))) return false;
-  }
-  return true;
-}
-
-std::u16string Widen(const std::string& utf8) {
-  std::u16string wide;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    uint32_t unit = c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (extra) unit = c & (0x3F >> extra);
-    ++i;
-    for (int k = 0; k < extra && i < utf8.size(); ++k, ++i) unit = (unit << 6) | (utf8[i] & 0x3F);
-    if (unit >= 0x10000) {
-      unit -= 0x10000;
-      wide += static_cast<char16_t>(0xD800 + (unit >> 10));
-      wide += static_cast<char16_t>(0xDC00 + (unit & 0x3FF));
-    } else {
-      wide += static_cast<char16_t>(unit);
-    }
-  }
-  return wide;
-}
-
-// The address of a page file: "file://" and its absolute path.
-bool FileAddress(const std::string& path, std::string* address) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  std::fclose(file);
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-  char* absolute = realpath(path.c_str(), nullptr);
-  if (!absolute) return false;
-  *address = std::string("file://") + absolute;
-  std::free(absolute);
-  return true;
-}
-
 class KeysRun {
  public:
   KeysRun(headless::HeadlessBrowser* browser) : browser_(browser) {}
@@ -293,7 +248,7 @@ int RunKeys(int argc, char** argv) {
   }
   if (int failed = ApplyTranscoderSetting(kCommand)) return failed;
   std::string address = page;
-  if (!IsAddress(page) && !FileAddress(page, &address)) {
+  if (!headless::IsPageAddress(page) && !headless::PageFileAddress(page, &address)) {
     return headless::Fail(kCommand, "cannot read " + headless_quote(page));
   }
   const char* audio_out = std::getenv("LORVASIL_AUDIO_OUT");
@@ -306,7 +261,7 @@ int RunKeys(int argc, char** argv) {
   {
     headless::HeadlessBrowser browser(width, height, MakeKeysBrowser);
     KeysRun run(&browser);
-    std::u16string wide = Widen(address);
+    std::u16string wide = headless::WidenUtf8(address);
     if (browser.LoadAndWait(wide.c_str()) != 0) {
       status = headless::Fail(kCommand, "bad address " + headless_quote(address));
     } else {
@@ -315,7 +270,7 @@ int RunKeys(int argc, char** argv) {
       for (const std::string& word : words) {
         Emit("key " + word);
         if (word.compare(0, 3, "go=") == 0) {
-          std::u16string typed = Widen(word.substr(3));
+          std::u16string typed = headless::WidenUtf8(word.substr(3));
           // An address typed into the address bar.
           browser.browser()->LoadUrl(typed.c_str(), 1);
           run.Settle();

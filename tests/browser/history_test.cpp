@@ -14,6 +14,7 @@
 #include "platform/wide_string.h"
 #include "tests/port/temp_dir.h"
 #include "tools/headless_browser.h"
+#include "url/url.h"
 
 namespace {
 
@@ -54,7 +55,9 @@ class HistoryTest : public ::testing::Test {
     host()->RunLoadQueue();
   }
   std::string Shown(HTMLDocument* document) {
-    std::string url = Narrow(document->GetURL()->ToNewString());
+    char16_t* text = document->GetURL()->ToNewString();
+    std::string url = Narrow(text);
+    Url::FreeString(text);
     std::string prefix = dir_.FileUrl("");
     return url.compare(0, prefix.size(), prefix) == 0 ? url.substr(prefix.size()) : url;
   }
