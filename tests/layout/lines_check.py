@@ -186,8 +186,7 @@ def check_greedy(tool, font):
                         if failures <= 5:
                             print("FAIL width %d %s %s %s\n--- greedy\n%s\n--- lines\n%s" %
                                   (width, align, floats, quote(text), "\n".join(want), "\n".join(runs)))
-    # The picture is as wide as the flow and as high as its lines, and has
-    # ink where the runs are.
+    # The picture is as wide as the flow and as high as its lines.
     with tempfile.TemporaryDirectory() as tmp:
         png = os.path.join(tmp, "lines.png")
         got = run(tool, ["lines", "--font-file", font, "--width", "97", "--png", png, TEXTS[0]])
