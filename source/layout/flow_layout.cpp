@@ -7,6 +7,17 @@
 #include "layout/float_context.h"
 #include "layout/layout_unit.h"
 #include "layout/line_builder.h"
+#include "layout/css_value.h"
+#include "layout/style_engine.h"
+
+namespace {
+
+// Wide sums stay inside 32 bits however many units a line holds.
+int32_t Clamp(int64_t v) {
+  return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX));
+}
+
+}  // namespace
 
 // ---- Stale flags and notes ----
 
@@ -72,6 +83,82 @@ void FlowState::NoteForChildPosition(int position, bool with_widths, FlowNoticeS
   }
 }
 
+void ApplyFlowNotice(FlowState* state, const FlowNotice& n, FlowNoticeSink* sink) {
+  if (n.kind == kNoticeElementChanged && n.from_element) {
+    if (n.code == kChangeChildAdded || n.code == kChangeChildRemoved) state->NoteAllStale(sink);
+    if (n.code == 10 || n.code == 14 || n.code == 19) state->NoteAnswersChanged(sink);
+    return;
+  }
+  if (n.kind == kNoticeBoxChanged) {
+    switch (n.code) {
+      case kFlowNoticeContentStale:
+      case kFlowNoticePositionedStale:
+      case kFlowNoticeSizeChanged:
+        if (n.child_displayed) state->NoteForChildPosition(n.child_position, true, sink);
+        break;
+      case 10:
+      case kFlowNoticeAnswersChanged:
+        if (n.old_kind == kDisplayNone && n.child_kind == kDisplayNone) break;
+        state->NoteForChildPosition(n.old_position, false, sink);
+        state->NoteForChildPosition(n.child_position, false, sink);
+        break;
+      case kFlowNoticePreferredDropped:
+        state->DropPreferredWidth(sink);
+        break;
+      case kFlowNoticeMinDropped:
+        state->DropMinWidth(sink);
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  if (n.kind == kNoticeAncestorDisplay) {
+    bool inline_flow = n.child_kind == kDisplayInlineFlow;
+    if (n.code == 19 && !inline_flow && !n.child_hidden)
+      state->NoteForChildPosition(n.child_position, false, sink);
+    if ((n.code == 14 || n.code == 19) && !inline_flow) {
+      state->NoteAnswersChanged(sink);
+      state->DropMinWidth(sink);
+      state->DropPreferredWidth(sink);
+    }
+  }
+}
+
+// ---- Heights ----
+
+namespace {
+
+int32_t EmOf(int32_t line_height) { return line_height > 0 ? line_height : 19; }
+
+}  // namespace
+
+int32_t FlowSpecifiedHeight(const CssLength& height, int32_t containing_height, int32_t line_height,
+                            bool* is_auto) {
+  if (height.unit == kCssUnitAuto || height.unit == kCssUnitPercent) {
+    *is_auto = true;
+    return 0;
+  }
+  *is_auto = false;
+  int32_t em = EmOf(line_height);
+  return CssLengthToPixels(height, containing_height, em, em / 2);
+}
+
+int32_t FlowAbsoluteWidth(const CssLength& width) {
+  if (IsContextDependentLength(width)) return -1;
+  return CssLengthToPixels(width, 0, 0, 0);
+}
+
+int32_t FlowCssWidth(const CssLength& width, int32_t containing_width, int32_t line_height) {
+  if (width.unit == kCssUnitAuto) return 0;
+  int32_t em = EmOf(line_height);
+  return CssLengthToPixels(width, containing_width, em, em / 2);
+}
+
+int32_t FlowBoxHeight(const FlowEdges& edges, int32_t specified, bool is_auto, int32_t content_height) {
+  return Clamp(int64_t{edges.top} + (is_auto ? content_height : specified) + edges.bottom);
+}
+
 // ---- Widths ----
 
 int32_t CachedPreferredWidth(FlowState* state, FlowWidthSource* source, int32_t limit) {
@@ -107,10 +194,6 @@ void Adopt(LayoutUnit* u, DisplayElement* manager) {
   if (manager) u->AdoptManager(manager);
 }
 
-// Wide sums stay inside 32 bits however many units a line holds.
-int32_t Clamp(int64_t v) {
-  return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX));
-}
 
 }  // namespace
 
@@ -367,4 +450,26 @@ int32_t LayoutFlowChildren(const FlowChildren& in, FloatContext* ctx, int32_t x0
   content->RemoveChild(&start_marker);
   content->RemoveChild(&end_marker);
   return height;
+}
+
+int32_t LayoutFlowBlock(const FlowChildren& in, FloatContext* ctx, const FlowEdges& edges) {
+  ctx->Inset(edges.left, edges.right);
+  int32_t height = LayoutFlowChildren(in, ctx, edges.left, edges.top);
+  ctx->Outset(edges.left, edges.right);
+  return height;
+}
+
+int32_t RelayoutFlow(const FlowChildren& in, const FlowEdges& edges, int32_t box_width) {
+  FloatContext ctx;
+  ctx.Init(edges.left, box_width - edges.right - 1);
+  int32_t height = LayoutFlowChildren(in, &ctx, edges.left, edges.top);
+  // Grow to contain the floats.
+  int32_t below = ctx.ClearBoth(height + edges.top) - edges.top;
+  return std::max(height, below);
+}
+
+int32_t LayoutFlowContent(const FlowChildren& in, const FlowEdges& edges, int32_t content_width) {
+  FloatContext ctx;
+  ctx.Init(edges.left, edges.left + content_width - 1);
+  return LayoutFlowChildren(in, &ctx, edges.left, edges.top);
 }

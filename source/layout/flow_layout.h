@@ -10,17 +10,16 @@
 
 #include <cstdint>
 
+#include "layout/layout_iterators.h"
+
 class DisplayElement;
 class FloatContext;
 class LayoutUnit;
 class LineBuilder;
+struct CssLength;
 
 // The units of a flow, one at a time; null at the end.
-class FlowUnitSource {
- public:
-  virtual ~FlowUnitSource() = default;
-  virtual LayoutUnit* Next() = 0;
-};
+using FlowUnitSource = LayoutIterator;
 
 // Flags of a flow box.
 constexpr uint16_t kFlowPreferredValid = 0x0001;
@@ -33,6 +32,9 @@ constexpr uint16_t kFlowPositionedStale = 0x0080;
 constexpr uint16_t kFlowAnswersChanged = 0x0100;
 constexpr uint16_t kFlowLayoutInProgress = 0x0200;
 constexpr uint16_t kFlowWidthChanged = 0x0400;
+
+// The kind of the notices boxes send their ancestor box.
+constexpr int32_t kNoticeBoxChanged = 8;
 
 // Codes of the {8, code} notices a flow box sends to its ancestor box.
 constexpr int32_t kFlowNoticeContentStale = 8;
@@ -89,6 +91,37 @@ class FlowState {
   // box calls for.
   void NoteForChildPosition(int position, bool with_widths, FlowNoticeSink* sink);
 };
+
+// A notice as a flow box sees it: who sent it and, from a child box, what
+// the child is now and was before.
+struct FlowNotice {
+  int32_t kind = 0;
+  int32_t code = 0;
+  bool from_element = false;  // the box's own element sent it
+  bool child_displayed = true;
+  bool child_hidden = false;
+  int child_kind = 0;
+  int child_position = 0;
+  int old_kind = 0;  // carried by answer-change notices
+  int old_position = 0;
+};
+
+// Sets the stale flags a notice calls for.
+void ApplyFlowNotice(FlowState* state, const FlowNotice& notice, FlowNoticeSink* sink);
+
+// CSS HEIGHT in pixels against the containing height (em the line height,
+// 19 without a font; ex half of it); auto and percentages answer 0 with
+// is_auto set, since a flow box never resolves a percentage height.
+int32_t FlowSpecifiedHeight(const CssLength& height, int32_t containing_height, int32_t line_height,
+                            bool* is_auto);
+// CSS WIDTH in pixels when it is an absolute length; -1 for auto, em, ex and
+// percentages.
+int32_t FlowAbsoluteWidth(const CssLength& width);
+// CSS WIDTH in pixels against the containing width.
+int32_t FlowCssWidth(const CssLength& width, int32_t containing_width, int32_t line_height);
+// The box height: top edge, the specified height (or the content height
+// when auto) and bottom edge.
+int32_t FlowBoxHeight(const FlowEdges& edges, int32_t specified, bool is_auto, int32_t content_height);
 
 // What a flow box asks of itself while it measures its preferred width.
 class FlowWidthSource {
@@ -150,3 +183,15 @@ struct FlowChildren {
 // line start or when the line ends.  The content node ends holding the
 // in-flow displays in document order followed by the floats.
 int32_t LayoutFlowChildren(const FlowChildren& in, FloatContext* ctx, int32_t x0, int32_t y0);
+
+// A block laid out by its parent: its content inside its edges, in the
+// parent's float context (its floats stay there and may hang out of it).
+int32_t LayoutFlowBlock(const FlowChildren& in, FloatContext* ctx, const FlowEdges& edges);
+
+// A box laid out on its own, box_width wide: a fresh float context, and the
+// content height grows to contain the floats.
+int32_t RelayoutFlow(const FlowChildren& in, const FlowEdges& edges, int32_t box_width);
+
+// The same for a positioned box: content_width between the edges; the
+// floats are not contained.
+int32_t LayoutFlowContent(const FlowChildren& in, const FlowEdges& edges, int32_t content_width);

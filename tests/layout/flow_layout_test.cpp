@@ -9,6 +9,7 @@
 #include "layout/display_element.h"
 #include "layout/float_context.h"
 #include "layout/flow_layout.h"
+#include "layout/css_value.h"
 #include "layout/layout_unit.h"
 #include "layout/line_builder.h"
 
@@ -425,6 +426,92 @@ TEST_F(FlowLayoutTest, NotesTellTheAncestorOnceUntilTheNextLayout) {
   EXPECT_TRUE(state.NeedsLayout());
   state.flags |= kFlowLayoutInProgress;
   EXPECT_FALSE(state.NeedsLayout());
+}
+
+TEST_F(FlowLayoutTest, NoticesSetTheFlagsTheirSourceCallsFor) {
+  struct Case {
+    FlowNotice notice;
+    uint16_t flags;  // set after a layout with both widths cached
+  };
+  auto element = [](int32_t code) {
+    FlowNotice n;
+    n.kind = kNoticeElementChanged;
+    n.code = code;
+    n.from_element = true;
+    return n;
+  };
+  auto child = [](int32_t code, int position) {
+    FlowNotice n;
+    n.kind = kNoticeBoxChanged;
+    n.code = code;
+    n.child_position = n.old_position = position;
+    n.child_kind = n.old_kind = kDisplayBlock;
+    return n;
+  };
+  const uint16_t widths = kFlowMinValid | kFlowPreferredValid;
+  FlowNotice hidden_child = child(kFlowNoticeSizeChanged, kPositionStatic);
+  hidden_child.child_displayed = false;
+  FlowNotice none_to_none = child(kFlowNoticeAnswersChanged, kPositionStatic);
+  none_to_none.old_kind = none_to_none.child_kind = kDisplayNone;
+  FlowNotice moved = child(kFlowNoticeAnswersChanged, kPositionAbsolute);
+  moved.old_position = kPositionStatic;
+  FlowNotice style = child(19, kPositionStatic);
+  style.kind = kNoticeAncestorDisplay;
+  const Case cases[] = {
+      {element(kChangeChildAdded), kFlowContentStale | kFlowPositionedStale},
+      {element(kChangeStyle), kFlowAnswersChanged | widths},
+      {child(kFlowNoticeSizeChanged, kPositionStatic), kFlowContentStale},
+      {child(kFlowNoticeContentStale, kPositionAbsolute), kFlowPositionedStale | widths},
+      {child(kFlowNoticeSizeChanged, kPositionRelative), kFlowContentStale | kFlowPositionedStale},
+      {hidden_child, widths},
+      {none_to_none, widths},
+      {moved, kFlowContentStale | kFlowPositionedStale | widths},
+      {child(kFlowNoticePreferredDropped, kPositionStatic), kFlowMinValid},
+      {child(kFlowNoticeMinDropped, kPositionStatic), kFlowPreferredValid},
+      {style, kFlowContentStale | kFlowAnswersChanged},
+  };
+  for (const Case& c : cases) {
+    FlowState state;
+    state.LayoutDone();
+    state.flags |= widths;
+    ApplyFlowNotice(&state, c.notice, nullptr);
+    EXPECT_EQ(state.flags, c.flags) << c.notice.kind << "," << c.notice.code;
+  }
+}
+
+TEST_F(FlowLayoutTest, HeightsFromCssHeightAndContent) {
+  bool is_auto = false;
+  CssLength px{kCssUnitPx, 40, 0};
+  CssLength pct{kCssUnitPercent, 50, 0};
+  CssLength em{kCssUnitEm, 2, 0};
+  EXPECT_EQ(FlowSpecifiedHeight(px, 268, 15, &is_auto), 40);
+  EXPECT_FALSE(is_auto);
+  EXPECT_EQ(FlowSpecifiedHeight(pct, 268, 15, &is_auto), 0);
+  EXPECT_TRUE(is_auto);
+  EXPECT_EQ(FlowSpecifiedHeight(em, 268, 0, &is_auto), 38);  // 19 without a font
+  EXPECT_EQ(FlowAbsoluteWidth(px), 40);
+  EXPECT_EQ(FlowAbsoluteWidth(pct), -1);
+  EXPECT_EQ(FlowCssWidth(pct, 240, 15), 120);
+  FlowEdges e{1, 2, 3, 4};
+  EXPECT_EQ(FlowBoxHeight(e, 40, false, 99), 46);
+  EXPECT_EQ(FlowBoxHeight(e, 0, true, 99), 105);
+}
+
+TEST_F(FlowLayoutTest, ABoxLaidOutOnItsOwnGrowsAroundItsFloats) {
+  Page page(240);
+  Unit* f = page.Float("f", kFloatLeft, 50, 100);
+  Unit* w = page.Word("w", 20);
+  ListSource source({f, w});
+  LineBuilder lb(kLineAlignLeft);
+  FlowChildren in;
+  in.units = &source;
+  in.builder = &lb;
+  in.content = &page.content;
+  FlowEdges edges{5, 5, 5, 5};
+  EXPECT_EQ(RelayoutFlow(in, edges, 240), 100);
+  EXPECT_EQ(f->x, 5);
+  EXPECT_EQ(f->y, 5);
+  EXPECT_GE(w->x, 54);
 }
 
 TEST_F(FlowLayoutTest, ContentOffsetForCellAlignment) {
