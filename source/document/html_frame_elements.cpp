@@ -231,7 +231,9 @@ int HTMLIFrameElement::SetAttribute(int32_t attribute_id, const char16_t* value,
       SetAlign(value);
       return 1;
     case kAttrBorder: {
-      int32_t pixels = (value && value[0]) ? sys_wcstol(value, 10) : 2;
+      // A bare `border` arrives with its own name as the value.
+      bool missing = !value || !value[0] || IsWord(value, "border");
+      int32_t pixels = missing ? 2 : sys_wcstol(value, 10);
       border_ = static_cast<uint8_t>(pixels < 0 ? 0 : pixels > 255 ? 255 : pixels);
       return 1;
     }

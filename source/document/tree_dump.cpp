@@ -137,8 +137,9 @@ std::string DumpElementTree(HTMLElement* root, int level) {
   return out.text;
 }
 
-std::string DumpDocumentTree(HTMLDocument* document) {
+std::string DumpDocumentTree(HTMLDocument* document, bool into_frames) {
   DumpOutput out;
+  out.into_frames = into_frames;
   DumpDocument(&out, document, 0);
   return out.text;
 }

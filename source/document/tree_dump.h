@@ -17,7 +17,7 @@
 class HTMLDocument;
 class HTMLElement;
 
-std::string DumpDocumentTree(HTMLDocument* document);
+std::string DumpDocumentTree(HTMLDocument* document, bool into_frames = false);
 // The same text handed to `sink` in pieces of about 64 KB as it is made, so
 // a large tree is never held as one text.
 using TreeDumpSink = void (*)(const std::string& piece, void* context);
