@@ -1,5 +1,7 @@
 #include "layout/frameset_layout.h"
 
+#include "document/html_elements.h"
+#include "document/html_names.h"
 #include "platform/sys.h"
 
 namespace {
@@ -115,4 +117,47 @@ int32_t FramesetCellOffset(const int32_t* sizes, int32_t index, int32_t border) 
   int64_t offset = 0;
   for (int32_t i = 0; i < index; ++i) offset += static_cast<int64_t>(sizes[i]) + (border < 0 ? 0 : border);
   return static_cast<int32_t>(offset > INT32_MAX ? INT32_MAX : offset);
+}
+
+int32_t GetFramesetBorderWidth(HTMLFrameSetElement* frameset) {
+  return frameset && frameset->GetFrameBorderFlag() ? frameset->GetBorder() : 0;
+}
+
+bool LayoutFrameset(HTMLFrameSetElement* frameset, int32_t width, int32_t height,
+                    void (*place)(const FramesetCell& cell, void* context), void* context) {
+  if (!frameset) return false;
+  int32_t border = GetFramesetBorderWidth(frameset);
+  // An element without a list still has one cell along that axis.
+  int32_t cols = frameset->GetColCount() > 0 ? frameset->GetColCount() : 1;
+  int32_t rows = frameset->GetRowCount() > 0 ? frameset->GetRowCount() : 1;
+  auto* col_lengths = static_cast<HtmlLength*>(sys_malloc(sizeof(HtmlLength) * static_cast<size_t>(cols)));
+  auto* row_lengths = static_cast<HtmlLength*>(sys_malloc(sizeof(HtmlLength) * static_cast<size_t>(rows)));
+  auto* col_sizes = static_cast<int32_t*>(sys_malloc(sizeof(int32_t) * static_cast<size_t>(cols)));
+  auto* row_sizes = static_cast<int32_t*>(sys_malloc(sizeof(int32_t) * static_cast<size_t>(rows)));
+  bool done = false;
+  if (col_lengths && row_lengths && col_sizes && row_sizes) {
+    for (int32_t i = 0; i < cols; ++i) col_lengths[i] = frameset->GetColLength(i);
+    for (int32_t i = 0; i < rows; ++i) row_lengths[i] = frameset->GetRowLength(i);
+    done = ComputeFramesetSizes(col_lengths, cols, width, border, frameset->GetColCount() > 0, col_sizes) &&
+           ComputeFramesetSizes(row_lengths, rows, height, border, frameset->GetRowCount() > 0, row_sizes);
+  }
+  if (done && place) {
+    int64_t cell = 0;
+    for (HTMLElement* child = frameset->GetFirstChild(); child && cell < static_cast<int64_t>(cols) * rows;
+         child = child->GetNextSibling()) {
+      int32_t type = child->GetElementType();
+      if (type != kElementFrame && type != kElementFrameSet) continue;
+      auto col = static_cast<int32_t>(cell % cols);
+      auto row = static_cast<int32_t>(cell / cols);
+      place(FramesetCell{child, FramesetCellOffset(col_sizes, col, border),
+                         FramesetCellOffset(row_sizes, row, border), col_sizes[col], row_sizes[row]},
+            context);
+      ++cell;
+    }
+  }
+  sys_free(col_lengths);
+  sys_free(row_lengths);
+  sys_free(col_sizes);
+  sys_free(row_sizes);
+  return done;
 }

@@ -20,3 +20,28 @@ bool ComputeFramesetSizes(const HtmlLength* lengths, int32_t count, int32_t tota
 // The left (or top) edge of the cell at `index`: the sizes before it plus a
 // border after each.
 int32_t FramesetCellOffset(const int32_t* sizes, int32_t index, int32_t border);
+
+class HTMLElement;
+class HTMLFrameSetElement;
+
+// One cell of a laid-out frameset: the FRAME or FRAMESET child shown there
+// and its rectangle relative to the frameset's corner.
+struct FramesetCell {
+  HTMLElement* element;
+  int32_t x;
+  int32_t y;
+  int32_t width;
+  int32_t height;
+};
+
+// The border between the cells: the FRAMESET's border while its frame
+// borders are on, else 0.
+int32_t GetFramesetBorderWidth(HTMLFrameSetElement* frameset);
+
+// Lays the frameset out in `width` by `height` pixels: its FRAME and
+// FRAMESET children in document order fill the cells row by row, left to
+// right (other children are skipped; children past the last cell get none);
+// `place` receives each cell.  False when nothing could be laid out (no
+// memory).
+bool LayoutFrameset(HTMLFrameSetElement* frameset, int32_t width, int32_t height,
+                    void (*place)(const FramesetCell& cell, void* context), void* context);

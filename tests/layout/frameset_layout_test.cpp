@@ -8,6 +8,7 @@
 
 #include "document/html_values.h"
 #include "layout/frameset_layout.h"
+#include "tests/document/tree_test_support.h"
 
 namespace {
 
@@ -92,6 +93,38 @@ TEST(FramesetLayoutTest, CellsSitAfterTheirNeighboursAndBorders) {
   EXPECT_EQ(FramesetCellOffset(sizes, 0, 6), 0);
   EXPECT_EQ(FramesetCellOffset(sizes, 1, 6), 76);
   EXPECT_EQ(FramesetCellOffset(sizes, 2, 6), 246);
+}
+
+// Each cell as "NAME x y w h".
+void Collect(const FramesetCell& cell, void* context) {
+  auto* out = static_cast<std::vector<std::string>*>(context);
+  std::string name = cell.element->GetName() ? Utf8(cell.element->GetName()) : "FRAMESET";
+  out->push_back(name + " " + std::to_string(cell.x) + " " + std::to_string(cell.y) + " " +
+                 std::to_string(cell.width) + " " + std::to_string(cell.height));
+}
+
+TEST(FramesetLayoutTest, ChildrenFillTheCellsRowByRow) {
+  HTMLDocument document;
+  WritePage(&document, {"<frameset rows=\"100,*\" cols=\"30%,*\" border=4>"
+                        "<frame name=a><p>skipped</p><frame name=b>"
+                        "<frameset cols=\"*,*\" frameborder=no><frame name=c><frame name=d></frameset>"
+                        "<frame name=e><frame name=f></frameset>"});
+  auto* outer = static_cast<HTMLFrameSetElement*>(document.GetBody()->GetFirstChild());
+  ASSERT_EQ(outer->GetElementType(), kElementFrameSet);
+  std::vector<std::string> cells;
+  ASSERT_TRUE(LayoutFrameset(outer, 240, 300, Collect, &cells));
+  // Room 236 by 296: columns 70 and 166, rows 100 and 196; the fifth and
+  // sixth FRAME get no cell.
+  EXPECT_EQ(cells, (std::vector<std::string>{"a 0 0 70 100", "b 74 0 166 100", "FRAMESET 0 104 70 196",
+                                             "e 74 104 166 196"}));
+  HTMLElement* inner = nullptr;
+  for (HTMLElement* e = outer->GetFirstChild(); e; e = e->GetNextSibling()) {
+    if (e->GetElementType() == kElementFrameSet) inner = e;
+  }
+  ASSERT_NE(inner, nullptr);
+  cells.clear();
+  ASSERT_TRUE(LayoutFrameset(static_cast<HTMLFrameSetElement*>(inner), 70, 196, Collect, &cells));
+  EXPECT_EQ(cells, (std::vector<std::string>{"c 0 0 35 196", "d 35 0 35 196"})) << "no borders";
 }
 
 }  // namespace
