@@ -31,4 +31,16 @@ void HTMLBodyElement::ResetColors() {
   ClearClassNames();
   DropAttributeBlock();
   had_load_event_ = false;
+  SetFrameSet(nullptr);
+}
+
+HTMLBodyElement::~HTMLBodyElement() { ReleaseWeakRef(frameset_); }
+
+HTMLElement* HTMLBodyElement::GetFrameSet() const {
+  return frameset_ ? static_cast<HTMLElement*>(frameset_->GetAs<HTMLElement>()) : nullptr;
+}
+
+void HTMLBodyElement::SetFrameSet(HTMLElement* frameset) {
+  ReleaseWeakRef(frameset_);
+  frameset_ = frameset ? frameset->GetWeakRef() : nullptr;
 }

@@ -19,6 +19,7 @@ class BodyFocusHolder {
 class HTMLBodyElement : public HTMLElementContainer {
  public:
   explicit HTMLBodyElement(HTMLDocument* document, const HtmlToken* tag = nullptr);
+  ~HTMLBodyElement() override;
 
   int32_t GetElementType() override;
   int IsKindOf(int32_t code) override;
@@ -31,7 +32,12 @@ class HTMLBodyElement : public HTMLElementContainer {
   virtual void ResetColors();
   // The BODY's box while it exists; null before the page is laid out.
   virtual BodyFocusHolder* GetBodyBox() { return nullptr; }
+  // The first FRAMESET of the page, which is shown in place of the BODY's
+  // content (held weakly); null when the page has none.
+  HTMLElement* GetFrameSet() const;
+  void SetFrameSet(HTMLElement* frameset);
 
  private:
+  WeakRef* frameset_ = nullptr;
   bool had_load_event_ = false;
 };

@@ -504,6 +504,15 @@ int HTMLDocument::LoadPendingURL(int stop_first) {
   }
   Url url(text, GetBaseURL());
   FreeWideString(text);
+  // A page from elsewhere never reaches local files or the chrome's pages
+  // through a frame it holds: the frame stays empty.
+  if (HTMLDocument* holder = GetParentDocument()) {
+    int32_t scheme = url.GetScheme();
+    int32_t holder_scheme = holder->GetURL()->GetScheme();
+    bool local_target = scheme == kSchemeFile || scheme == kSchemeLocal;
+    bool local_holder = holder_scheme == kSchemeFile || holder_scheme == kSchemeLocal;
+    if (local_target && !local_holder) return -1;
+  }
   return Load(&url, stop_first);
 }
 

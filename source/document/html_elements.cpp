@@ -556,27 +556,4 @@ int HTMLTableElement::SetAttribute(int32_t attribute_id, const char16_t* value,
   return notify ? HTMLElementContainer::SetAttribute(attribute_id, value, document, notify) : 0;
 }
 
-// ---------------------------------------------------------------------------
-// Frames
-// ---------------------------------------------------------------------------
-
-HTMLFrameElement::~HTMLFrameElement() {
-  FreeWideString(name_);
-  FreeWideString(src_);
-}
-
-void HTMLFrameElement::SetName(const char16_t* text) { ReplaceOwnedText(&name_, text); }
-void HTMLFrameElement::SetSrc(const char16_t* text) { ReplaceOwnedText(&src_, text); }
-
-int HTMLFrameElement::SetAttribute(int32_t attribute_id, const char16_t* value,
-                                   HTMLDocument* document, int notify) {
-  if (attribute_id == kAttrName) {
-    SetName(value);
-    return 1;
-  }
-  if (attribute_id == kAttrSrc) {
-    SetSrc(value);
-    return 1;
-  }
-  return notify ? HTMLElement::SetAttribute(attribute_id, value, document, notify) : 0;
-}
+// The frame classes are in html_frame_elements.cpp.
