@@ -31,11 +31,7 @@ struct PortContext : GraphicsPort {
 
   PortContext(PortWindow* w, int width, int height)
       : window(w), window_dc(&w->screen()), back_buffer(width, height), back_dc(&back_buffer),
-        current(&window_dc) {
-    // What the window's white background brush would show where nothing
-    // has been drawn yet.
-    back_buffer.Fill(0xFFFFFF);
-  }
+        current(&window_dc) {}
 };
 
 PortContext* Context(GraphicsPort* port) { return static_cast<PortContext*>(port); }
@@ -554,7 +550,8 @@ int32_t ResizeGraphicsPort(GraphicsPort* port, int32_t width, int32_t height) {
   if (!port || width < 1 || height < 1) return -1;
   PortContext* c = Context(port);
   if (c->nesting > 0) return -1;
-  // A new back buffer of the new size takes the old one's place.
+  // A new back buffer of the new size takes the old one's place, white as
+  // the window's background where nothing has been drawn.
   c->back_buffer.Resize(width, height);
   c->back_buffer.Fill(0xFFFFFF);
   c->back_dc.SetTarget(&c->back_buffer);
