@@ -26,6 +26,7 @@
 #include "port/net.h"
 #include "tools/charset_text.h"
 #include "tools/headless.h"
+#include "tools/resolve_option.h"
 #include "tools/transcoder_setting.h"
 #include "url/url.h"
 
@@ -155,19 +156,6 @@ int32_t Load(FetchBrowser* browser, Url* url, const Request& request, std::strin
   return result < 0 ? result : 0;
 }
 
-bool ParseResolve(const char* text) {
-  const char* colon = std::strrchr(text, ':');
-  if (colon == nullptr || colon == text) return false;
-  std::string name(text, static_cast<size_t>(colon - text));
-  uint8_t address[4];
-  char back[16];
-  ParseDottedQuad(address, colon + 1);
-  FormatDottedQuad(back, address);
-  if (std::strcmp(back, colon + 1) != 0) return false;
-  port_net_set_host_address(name.c_str(), address);
-  return true;
-}
-
 int RunFetch(int argc, char** argv) {
   const char* user = nullptr;
   const char* password = nullptr;
@@ -183,7 +171,7 @@ int RunFetch(int argc, char** argv) {
     } else if (option == "--password" && has_value) {
       password = argv[++i];
     } else if (option == "--resolve" && has_value) {
-      if (!ParseResolve(argv[++i])) return headless::Fail(kCommand, "--resolve needs NAME:A.B.C.D");
+      if (!ParseResolveOption(argv[++i])) return headless::Fail(kCommand, "--resolve needs NAME:A.B.C.D");
     } else if (option == "--body" && has_value) {
       body_file = argv[++i];
     } else if (option == "--post" && has_value) {

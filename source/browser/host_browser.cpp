@@ -238,6 +238,16 @@ int32_t HostBrowser::FamilyIndex(const char16_t* list, const char16_t* second) {
 // Navigation and the load queue
 // ---------------------------------------------------------------------------
 
+int32_t HostBrowser::LoadUrl(const char16_t* text, int32_t push_history) {
+  if (text != nullptr && top_document_ != nullptr) top_document_->NavigateToUserText(text, push_history);
+  return 0;
+}
+
+int32_t HostBrowser::GoHome() {
+  if (home_url_ != nullptr && top_document_ != nullptr) top_document_->NavigateToUserText(home_url_, 1);
+  return 0;
+}
+
 int32_t HostBrowser::Stop() {
   if (top_document_ != nullptr) StopDocumentLoads(top_document_);
   return 0;

@@ -72,6 +72,14 @@ class Browser {
   virtual void Unlock() = 0;
   // The history drops its entries of a dying document.
   virtual void ForgetDocumentHistory(HTMLDocument* document) = 0;
+  // The history records a page being left: its printed URL, the scroll
+  // position and the document.  A browser without a history keeps nothing.
+  virtual void PushHistory(const char16_t* url, int32_t x, int32_t y, HTMLDocument* document) {
+    (void)url;
+    (void)x;
+    (void)y;
+    (void)document;
+  }
   // Lets the host handle one pending window message while a load waits on
   // the network: 1 when one was handled, 0 when none was pending, negative
   // when the host is quitting.  A browser without a host has none.

@@ -894,6 +894,8 @@ void HTMLElement::Repaint(int) {
   for (HTMLElement* child = GetFirstChild(); child; child = child->next_sibling_) child->Repaint(0);
 }
 
+HTMLDocument* HTMLElement::GetFrameDocument() { return nullptr; }
+
 // ---------------------------------------------------------------------------
 // StyleSubject, script object, style notices
 // ---------------------------------------------------------------------------

@@ -3,15 +3,21 @@
 // belongs to its subsystem; one that is not built yet stays empty, which
 // says the service is absent.
 #include "document/tree_builder.h"
+#include "document/html_document.h"
 #include "layout/style_engine.h"
 
 namespace {
+
+// A META refresh: the document navigates later on its browser's timers.
+void NavigateDocumentLater(HTMLDocument* document, const char16_t* url_text, int32_t delay_ms) {
+  document->NavigateLater(url_text, delay_ms);
+}
 
 TreeBuilderServices g_services = {
     StyleServiceParseStyleSheet,  // STYLE text: origin of a STYLE element, the document's URL
     StyleServiceBeginStyleSheet,
     nullptr,                      // cookies: the cookie jar, above this layer, fills it in
-    nullptr,                      // timed navigation
+    NavigateDocumentLater,        // META refresh: the document's timed navigation
     nullptr,                      // style-sheet loads: the loaders, above this layer, fill it in
 };
 

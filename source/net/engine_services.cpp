@@ -7,6 +7,7 @@
 #include "layout/display_manager.h"
 #include "net/cached_image.h"
 #include "net/cookie_jar.h"
+#include "document/html_document.h"
 #include "net/page_load_job.h"
 #include "net/style_load_job.h"
 #include "platform/atom_table.h"
@@ -17,6 +18,12 @@ namespace {
 void SetMetaCookie(const char16_t* host, const char16_t* path, const char16_t* cookie) {
   CookieJar::SetCookieWide(cookie, host, path);
 }
+
+// A page load scrolls the document's view to its fragment or to the
+// position a history navigation restores.
+void ScrollDocumentToAnchor(HTMLDocument* document, const char16_t* name) { document->ScrollToAnchor(name); }
+void ScrollDocumentTo(HTMLDocument* document, int32_t x, int32_t y) { document->ScrollTo(x, y); }
+constexpr PageLoadHooks kViewPageLoadHooks = {nullptr, ScrollDocumentToAnchor, ScrollDocumentTo};
 
 }  // namespace
 
@@ -37,7 +44,9 @@ void InstallEngineServices() {
   if (!GetTreeBuilderServices()) InstallTreeBuilderServices();
   if (!GetScriptElementOperations()) SetScriptElementOperations(&kNoScriptElementOperations);
   if (!ScriptOperationsInstalled()) SetScriptOperations(NoScriptOperations());
-  if (!GetPageLoadHooks()) SetPageLoadHooks(&kNoPageLoadHooks);
+  // The script layer, installed after this, copies these and adds its
+  // javascript: runner.
+  if (!GetPageLoadHooks()) SetPageLoadHooks(&kViewPageLoadHooks);
   // Views scroll without bars until the widgets install their frames.
   if (GetScrollFrameFactory() == nullptr) SetScrollFrameFactory(NoScrollBarFrames);
 }

@@ -31,6 +31,15 @@ const char* GetHost();               // never null
 const char16_t* GetWideHost();       // the same, widened; never null
 // Enabled and a host is set.
 bool IsActive();
+// Writes (when `out` is not null) the text as it goes into the service's
+// query, where it follows "u=": "&", "#", "+", "%", space, control units and
+// everything outside ASCII (as UTF-8 bytes) are percent-escaped.  A negative
+// length reads to the terminator.  Answers the units written (no terminator).
+int32_t EscapeQueryText(char16_t* out, const char16_t* text, int32_t length);
+// Whether the text names one of the service's own sites: "http://" followed
+// by the service's domain (its host without a leading "www."), with or
+// without "www.".
+bool NamesServiceSite(const char16_t* text);
 // Changes whenever the setting changes, so views computed from it can tell
 // when they are stale.
 uint32_t GetGeneration();

@@ -284,9 +284,7 @@ TEST_F(HttpConnectionTest, AStoppedLoadOfASlowBodyFailsAndFreesItsConnectionOnce
   SocketFactory factory(AbortAfter, &abort);
   HttpConnection connection;
   connection.Init(&factory);
-  char path[32];
   ASSERT_EQ(connection.Get("/slow", "127.0.0.1", server.Port(), nullptr), 0);
-  (void)path;
   char buffer[64];
   int32_t answer = 0;
   std::string body;
@@ -302,6 +300,26 @@ TEST_F(HttpConnectionTest, AStoppedLoadOfASlowBodyFailsAndFreesItsConnectionOnce
   EXPECT_EQ(connection.Socket(), nullptr);
   EXPECT_EQ(KeepAlivePool::ParkedCount(), 0);
   connection.Release();  // a second release has nothing left to free
+}
+
+TEST_F(HttpConnectionTest, CookiesAndCredentialsBelongToTheOriginNotTheService) {
+  // Through the transcoding service every request goes to one host; what
+  // the answers store and what requests carry is the address's own.
+  CredentialCache::SetCredentials("site-a.example", 80, "/", "Shared", kAuthBasic, "a", "pa", 0);
+  CredentialCache::SetCredentials("site-b.example", 80, "/", "Shared", kAuthBasic, "b", "pb", 0);
+  ScriptedSocket* socket = Queue(
+      "HTTP/1.1 200 OK\r\nSet-Cookie: k=1\r\nContent-Length: 0\r\n\r\n");
+  HttpConnection connection;
+  connection.Init(&factory_);
+  ASSERT_EQ(connection.SetOrigin("site-b.example", 80, "/dir/page?q=1"), 0);
+  ASSERT_EQ(connection.Get("/gwt/n?u=http://site-b.example/dir/page?q=1", "127.0.0.1", 80, nullptr), 0);
+  EXPECT_NE(socket->sent.find("Authorization: Basic YjpwYg=="), std::string::npos) << socket->sent;
+  int32_t answer = 1;
+  ReadAll(&connection, &answer);
+  connection.Release();
+  EXPECT_NE(CookieJar::FindExact("k", "site-b.example", "/dir/page"), nullptr);
+  EXPECT_EQ(CookieJar::FindExact("k", "127.0.0.1", "/gwt/n"), nullptr);
+  KeepAlivePool::Clear();
 }
 
 }  // namespace
