@@ -216,8 +216,7 @@ bool Application::InitInstance() {
     browser_ = EngineCreateBrowser(&host_, default_url_.c_str());
     // The view starts on a white back buffer of the window's size.
     EngineResizeView(browser_, window_->client_width(), window_->client_height());
-    if (browser_ && EngineLoadUrl(browser_, default_url_.c_str()) != 0)
-      std::fprintf(stderr, "lorvasil: not an address: %s\n", default_url_.c_str());
+    if (browser_) EngineLoadUrl(browser_, default_url_.c_str());
   }
   window_->SetTimer(1, 50);
   window_->Show();

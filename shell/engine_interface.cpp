@@ -156,13 +156,11 @@ void EngineCloseBrowser(HostBrowser* browser) {
 
 int32_t EngineLoadUrl(HostBrowser* browser, const char* url) {
   Widened text(url);
-  HTMLDocument* document = browser ? browser->GetDocument() : nullptr;
-  if (document == nullptr || text.get() == nullptr) return -1;
-  Url address;
-  if (address.Parse(text.get(), nullptr) != 0) return -1;
-  document->Load(&address, 1);
+  if (browser == nullptr || text.get() == nullptr) return -1;
+  // Typed text, as the address bar hands it over (typed-address rules).
+  int32_t result = browser->LoadUrl(text.get(), 1);
   browser->RunLoadQueue();
-  return 0;
+  return result;
 }
 
 void EngineSetUserData(HostBrowser* browser, void* data) {

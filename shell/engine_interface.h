@@ -48,8 +48,8 @@ HostBrowser* EngineCreateBrowser(const BrowserHostRecord* host, const char* home
 // Closes a browser made by EngineCreateBrowser (now, or when its running
 // queue lets go).
 void EngineCloseBrowser(HostBrowser* browser);
-// Loads the typed text into the top document and runs the load queue; 0, or
-// -1 for a text that is no address.
+// Loads the typed text into the top document as the address bar does (the
+// typed-address rules) and runs the load queue; 0 (-1 without a browser).
 int32_t EngineLoadUrl(HostBrowser* browser, const char* url);
 void EngineSetUserData(HostBrowser* browser, void* data);
 void* EngineGetUserData(HostBrowser* browser);

@@ -92,7 +92,12 @@ KeyAction TranslateKeyDown(KeyLatches& latches, uint32_t key, int64_t held, bool
       }
       break;
   }
-  if ((key >= 37 && key <= 40) && control_held) action.flags = kEventControlKey;
+  // A held Control makes the arrows the directional moves.
+  if ((key >= 37 && key <= 40) && control_held) {
+    action.flags = kEventControlKey;
+    if (key == 37) action.key_code = kEngineKeyLeft;
+    if (key == 39) action.key_code = kEngineKeyRight;
+  }
   if (clears_control) latches.control = 0;
   if (password && typed && action.echo) action.echo = kPasswordEcho;
   action.speak = action.echo != nullptr && !voice_key;

@@ -14,6 +14,9 @@ constexpr int32_t kEngineKeyUp = 0x10003;
 constexpr int32_t kEngineKeyDown = 0x10004;
 constexpr int32_t kEngineKeyPrevious = 0x1000B;
 constexpr int32_t kEngineKeyNext = 0x1000C;
+// With the control flag: the directional moves.
+constexpr int32_t kEngineKeyLeft = 0x1001A;
+constexpr int32_t kEngineKeyRight = 0x1001B;
 
 // The word a typed character echoes while the focus is a password field.
 constexpr char kPasswordEcho[] = "STAR";
@@ -36,7 +39,7 @@ struct KeyAction {
 // One key-down.  `held` are the modifiers physically held (kPortModifier*):
 // a held Shift makes every letter a capital, a held Shift turns Tab into
 // Left (Tab alone is Right), a held Control gives the arrows the control
-// flag.  `voice_key` says the recognizer injected the key: its echo is not
+// flag (Left and Right then become the directional moves left and right).  `voice_key` says the recognizer injected the key: its echo is not
 // spoken (the caller clears the flag for every key).  `password` says the
 // focus is a password field: typed characters echo as "STAR".
 KeyAction TranslateKeyDown(KeyLatches& latches, uint32_t virtual_key, int64_t held, bool voice_key,

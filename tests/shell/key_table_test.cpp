@@ -126,10 +126,17 @@ TEST(KeyTable, ControlGivesCopyAndPasteTheirFlag) {
   // The key 2 leaves the latch alone.
   seen = Type({K(17), K(50), K(67)});
   EXPECT_EQ(seen[2].flags, kEventControlKey);
-  // A held Control sends the arrows with the control flag.
-  seen = Type({{39, kPortModifierControl, false, false}, K(39)});
+  // A held Control sends the arrows with the control flag: the directional
+  // moves.
+  seen = Type({{39, kPortModifierControl, false, false}, K(39),
+               {37, kPortModifierControl, false, false}, {38, kPortModifierControl, false, false}});
   EXPECT_EQ(seen[0].flags, kEventControlKey);
+  EXPECT_EQ(seen[0].code, kEngineKeyRight);
   EXPECT_EQ(seen[1].flags, 0);
+  EXPECT_EQ(seen[1].code, kEngineKeyNext);
+  EXPECT_EQ(seen[2].code, kEngineKeyLeft);
+  EXPECT_EQ(seen[3].code, kEngineKeyUp);
+  EXPECT_EQ(seen[3].flags, kEventControlKey);
 }
 
 TEST(KeyTable, AnInjectedKeyIsNotSpokenButTheNextTypedKeyIs) {
