@@ -27,10 +27,10 @@ PortWindow* g_clipboard_window = nullptr;
 std::string g_paste_buffer;
 std::mutex g_output_mutex;
 
-// One line of standard output: what was spoken, as `speak "TEXT"` with the
-// quote, the backslash and line ends escaped so every text is one line.
-void PrintSpoken(const char* text) {
-  std::string line = "speak \"";
+// One line of standard output, `WHAT "TEXT"`, with the quote, the backslash
+// and line ends escaped so every text is one line.
+void PrintQuoted(const char* what, const char* text) {
+  std::string line = std::string(what) + " \"";
   for (const char* p = text; *p; ++p) {
     if (*p == '"' || *p == '\\') line += '\\';
     if (*p == '\n') {
@@ -44,6 +44,8 @@ void PrintSpoken(const char* text) {
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
 }
+
+void PrintSpoken(const char* text) { PrintQuoted("speak", text); }
 
 // The shell's engine options, written in this order after EngineInit.
 struct OptionWrite {
@@ -126,6 +128,14 @@ const char* PasteFromClipboard() {
 
 int32_t ApplicationHostEvent(Browser*, HostEvent* event) {
   if (event == nullptr) return 0;
+  if (event->code == kHostEventNavigationRequest && PortWindow::HeadlessRequested()) {
+    NavigationRequestPayload payload;
+    std::memcpy(&payload, event->payload, sizeof payload);
+    std::string address;
+    for (const char16_t* p = payload.url; p && *p; ++p)
+      address += *p < 0x80 ? static_cast<char>(*p) : '?';
+    PrintQuoted("navigate", address.c_str());
+  }
   // Until the chrome decides, every navigation the page asks for goes ahead.
   return event->code == kHostEventNavigationRequest ? 1 : 0;
 }
@@ -400,6 +410,10 @@ void Application::ShowMessageBox(const char* text, const char* caption) {
   box.kind = static_cast<PortMessageKind>(kMessageBox);
   box.data = &texts;
   window_->SendMessage(box);
+}
+
+void Application::HeardWord(const char* word) {
+  if (PortWindow::HeadlessRequested()) PrintQuoted("heard", word ? word : "");
 }
 
 // ---------------------------------------------------------------- standard input

@@ -13,7 +13,9 @@
 //   screenshot OUT.png   writes what the window shows
 //   quit          quits (so does the end of the input)
 // In both modes every text handed to speech is printed on standard output
-// as `speak "TEXT"`.
+// as `speak "TEXT"`; the headless mode also prints `navigate "ADDRESS"` for
+// each page load the browser asks for and `heard "WORD"` for each word the
+// recognizer decodes.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +54,8 @@ class Application : public VoiceActions {
   void LoadHomePage() override;
   void ReadPage() override;
   void ShowMessageBox(const char* text, const char* caption) override;
+  // Printed as `heard "WORD"` on standard output in the headless mode.
+  void HeardWord(const char* word) override;
 
  private:
   enum : int32_t {

@@ -154,6 +154,8 @@ void EngineCloseBrowser(HostBrowser* browser) {
   browser->Unlock();
 }
 
+int32_t EngineOpenBrowserCount() { return static_cast<int32_t>(g_open_browsers.size()); }
+
 int32_t EngineLoadUrl(HostBrowser* browser, const char* url) {
   Widened text(url);
   if (browser == nullptr || text.get() == nullptr) return -1;

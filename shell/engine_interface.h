@@ -48,6 +48,8 @@ HostBrowser* EngineCreateBrowser(const BrowserHostRecord* host, const char* home
 // Closes a browser made by EngineCreateBrowser (now, or when its running
 // queue lets go).
 void EngineCloseBrowser(HostBrowser* browser);
+// Browsers made by EngineCreateBrowser and not closed yet.
+int32_t EngineOpenBrowserCount();
 // Loads the typed text into the top document as the address bar does (the
 // typed-address rules) and runs the load queue; 0 (-1 without a browser).
 int32_t EngineLoadUrl(HostBrowser* browser, const char* url);

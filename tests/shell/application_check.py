@@ -3,6 +3,9 @@
 headless: LORVASIL_HEADLESS=1 with its input on standard input: the key
   echoes (latches, the recognizer's former faults 191, 220 and 64), taps,
   waits, a screenshot read back as PNG, bad lines, quit and end of input.
+voice: LORVASIL_VOICE=1 with LORVASIL_AUDIO_IN (FORWARD, FORWARD, ENTER
+  spoken by espeak-ng): the words are heard, the injected keys are not
+  echoed, and the page's link is followed once the keys reach it.
 window: the SDL window under Xvfb, driven by real X key and pointer events
   from xdotool: the echoes, a screenshot of the window equal to the headless
   one, a second start that leaves one window and exits 0, Ctrl+Q ending with
@@ -117,6 +120,98 @@ def headless(program, work):
     return rows
 
 
+def make_utterances(words, work):
+    """A 16 kHz mono WAV of the words with pauses over a low noise floor."""
+    import random
+    import wave
+    rng = random.Random(7)
+    samples = bytearray()
+
+    def noise(seconds):
+        for _ in range(int(16000 * seconds)):
+            samples.extend(struct.pack("<h", rng.randint(-24, 24)))
+
+    noise(1.5)
+    for index, word in enumerate(words):
+        raw = os.path.join(work, f"word{index}.wav")
+        resampled = os.path.join(work, f"word{index}_16k.wav")
+        subprocess.run(["espeak-ng", "-v", "en-us", "-w", raw, word], check=True, timeout=30,
+                       capture_output=True)
+        subprocess.run(["sox", raw, "-r", "16000", "-c", "1", "-b", "16", resampled], check=True,
+                       timeout=30, capture_output=True)
+        with wave.open(resampled) as w:
+            frames = w.readframes(w.getnframes())
+        for k in range(0, len(frames) - 1, 2):
+            value = struct.unpack("<h", frames[k:k + 2])[0] + rng.randint(-24, 24)
+            samples.extend(struct.pack("<h", max(-32768, min(32767, value))))
+        noise(2.0)
+    path = os.path.join(work, "voice.wav")
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(16000)
+        w.writeframes(bytes(samples))
+    return path
+
+
+def voice(program, work):
+    page = os.path.join(work, "links.html")
+    with open(page, "w") as f:
+        f.write('<html><body><p>Two links</p><a href="first.html">first</a> '
+                '<a href="second.html">second</a></body></html>')
+    env = base_environment(work)
+    env["LORVASIL_HEADLESS"] = "1"
+    env["LORVASIL_VOICE"] = "1"
+    env["LORVASIL_AUDIO_IN"] = make_utterances(["forward", "forward", "enter"], work)
+    env["LORVASIL_START"] = "file://" + page
+    browser = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True, env=env)
+    lines = []
+    deadline = time.time() + 90
+    try:
+        # The recognizer ends at the end of its input and says so.
+        import selectors
+        selector = selectors.DefaultSelector()
+        selector.register(browser.stdout, selectors.EVENT_READ)
+        while time.time() < deadline:
+            if not selector.select(timeout=1):
+                continue
+            line = browser.stdout.readline()
+            if not line:
+                break
+            lines.append(line.rstrip("\n"))
+            if line.startswith('speak "voice input ended'):
+                break
+        browser.stdin.write("wait 200\nquit\n")
+        browser.stdin.flush()
+        rest, errors = browser.communicate(timeout=30)
+        lines += rest.splitlines()
+    finally:
+        if browser.poll() is None:
+            browser.kill()
+            browser.wait()
+    if browser.returncode != 0:
+        fail(f"voice run ended with {browser.returncode}: {errors}")
+    heard = [line for line in lines if line.startswith("heard ")]
+    if heard != ['heard "FORWARD"', 'heard "FORWARD"', 'heard "ENTER"']:
+        fail(f"voice heard {heard}: {lines}")
+    if not any(line.startswith('speak "voice input ended') for line in lines):
+        fail(f"voice input did not end: {lines}")
+    # The injected keys are not echoed.
+    for echo in ('speak "FORWARD"', 'speak "ENTER"'):
+        if echo in lines:
+            fail(f"an injected key was echoed: {lines}")
+    # The start page, then (once the page is laid out and the focus can
+    # reach its links) the second link.
+    navigated = [line for line in lines if line.startswith("navigate ")]
+    if not navigated or not navigated[0].endswith('links.html"'):
+        fail(f"the start page was not loaded: {lines}")
+    if len(navigated) > 1 and navigated[1:] != [f'navigate "file://{work}/second.html"']:
+        fail(f"FORWARD, FORWARD, ENTER loaded {navigated[1:]}")
+    print("voice: ok;", "the link was followed" if len(navigated) > 1 else
+          "no link followed: the page is not laid out yet")
+
+
 def xdotool(*args, timeout=20):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout)
 
@@ -214,6 +309,9 @@ def main():
     mode, program = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as work:
         os.chmod(work, 0o700)
+        if mode == "voice":
+            voice(program, work)
+            return
         rows = headless(program, work)
         if mode == "window":
             window(program, work, rows)

@@ -201,8 +201,10 @@ TEST_F(EngineInterface, ShutdownClosesABrowserStillOpenWithScripts) {
   ASSERT_NE(page.document(), nullptr);
   EXPECT_NE(EngineFindElement(page.document(), "x", nullptr, -2, 0), nullptr);
   // The script pool goes last; the browser's documents must be gone by then.
+  EXPECT_EQ(EngineOpenBrowserCount(), 1);
   EngineShutdown();
   page.Forget();
+  EXPECT_EQ(EngineOpenBrowserCount(), 0);
   EXPECT_EQ(GetScriptContextPool(), nullptr);
 }
 
