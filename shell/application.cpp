@@ -175,11 +175,21 @@ int Application::Run() {
   host_.port = nullptr;
   instance_.reset();
   std::fflush(stdout);
-  if (input_thread_.joinable()) input_thread_.detach();
   // A recognizer still listening holds no engine state but cannot be told to
   // stop between two reads: the process ends without waiting for it.
   if (VoiceActiveFlag.load() != 0) std::_Exit(exit_code);
-  window_.release();  // the input reader may still hold it; the process ends now
+  if (input_thread_.joinable()) {
+    // The reader that asked for the quit is on its way out; one still
+    // blocked reading standard input (the quit came from elsewhere) is left
+    // to the process's end, with the window it sends to.
+    for (int i = 0; i < 50 && !input_done_.load(); ++i) port_sleep_ms(10);
+    if (input_done_.load()) {
+      input_thread_.join();
+    } else {
+      input_thread_.detach();
+      window_.release();
+    }
+  }
   return exit_code;
 }
 
@@ -475,4 +485,5 @@ void Application::ReadStandardInput() {
   PortMessage close;
   close.kind = PortMessageKind::kClose;
   window->PostMessage(close);
+  input_done_.store(true);
 }

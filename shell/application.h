@@ -18,6 +18,7 @@
 // recognizer decodes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,6 +83,7 @@ class Application : public VoiceActions {
   std::string default_url_ = kDefaultStartUrl;
   KeyLatches latches_;
   std::thread input_thread_;
+  std::atomic<bool> input_done_{false};  // the input reader has posted its close
   bool voice_started_ = false;
 };
 
