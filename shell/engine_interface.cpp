@@ -19,6 +19,7 @@
 #include "document/html_names.h"
 #include "layout/display_manager.h"
 #include "layout/layout_unit.h"
+#include "layout/line_builder.h"
 #include "layout/style_engine.h"
 #include "net/cookie_jar.h"
 #include "net/credential_cache.h"
@@ -36,7 +37,6 @@
 namespace {
 
 int32_t g_init_count = 0;
-void (*g_line_node_pool_release)() = nullptr;
 NamedHandler* g_named_handlers[kNamedHandlerRegistrySlots] = {};
 // Browsers made here and not yet closed: shutdown closes them first.
 std::vector<HostBrowser*> g_open_browsers;
@@ -118,7 +118,7 @@ int32_t EngineShutdown() {
     handler = nullptr;
   }
   HttpClientShutdown();
-  if (g_line_node_pool_release) g_line_node_pool_release();
+  FreeLineNodePool();
   CookieJar::Clear();
   FreeClassIteratorCache();
   DestroyAtomTable();
@@ -132,8 +132,6 @@ int32_t EngineShutdown() {
 }
 
 int32_t EngineInitCount() { return g_init_count; }
-
-void SetLineNodePoolRelease(void (*release)()) { g_line_node_pool_release = release; }
 
 HostBrowser* EngineCreateBrowser(const BrowserHostRecord* host, const char* home_url) {
   Widened home(home_url);

@@ -38,9 +38,6 @@ int32_t EngineInit();
 // the script pool must not outlive).  Nothing without a matching EngineInit.
 int32_t EngineShutdown();
 int32_t EngineInitCount();
-// Frees the line builder's node pool at shutdown: installed by the layout
-// that has one; none until then.
-void SetLineNodePoolRelease(void (*release)());
 
 // A browser on the host record with the home address; its load queue is run
 // once.  Null when it cannot be made.
