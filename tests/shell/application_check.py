@@ -240,6 +240,10 @@ def window(program, work, headless_rows):
         env["DISPLAY"] = ":" + number.decode().strip()
         env["SDL_VIDEODRIVER"] = "x11"
         env.pop("LORVASIL_HEADLESS", None)
+        # In a sanitizer build: the X and D-Bus libraries SDL loads keep
+        # allocations to the end of the process, which are not ours; the
+        # headless runs above keep leak checking on.
+        env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         out_path = os.path.join(work, "window.out")
         with open(out_path, "w") as out:
             browser = subprocess.Popen([program], stdout=out, stderr=subprocess.STDOUT, env=env)
@@ -291,7 +295,8 @@ def window(program, work, headless_rows):
         except subprocess.TimeoutExpired:
             fail("Ctrl+Q did not end the program")
         if status != 0:
-            fail(f"Ctrl+Q ended with status {status}")
+            with open(out_path) as f:
+                fail(f"Ctrl+Q ended with status {status}: {f.read()[-3000:]}")
         browser = None
         print("window: ok")
     finally:
