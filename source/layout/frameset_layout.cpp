@@ -21,7 +21,8 @@ int64_t SpreadBySize(int64_t* sizes, int32_t count, int64_t amount, Take take) {
   for (int32_t i = 0; i < count && remaining_total > 0; ++i) {
     if (!take(i)) continue;
     int64_t size = sizes[i];
-    int64_t share = size * amount / remaining_total;
+    // Size times amount can pass 64 bits for absurd lists in a large room.
+    auto share = static_cast<int64_t>(static_cast<__int128>(size) * amount / remaining_total);
     if (share < -size) share = -size;
     sizes[i] = size + share;
     remaining_total -= size;
@@ -72,6 +73,10 @@ bool ComputeFramesetSizes(const HtmlLength* lengths, int32_t count, int32_t tota
     kinds[i] = unit == kHtmlLengthPixels ? kPixels : kPercent;
     int64_t size = unit == kHtmlLengthPixels ? magnitude : magnitude * room / 100;
     if (size < 0) size = 0;
+    // No real room comes near 2^40 pixels; the bound keeps every sum of
+    // 65,535 cells within 64 bits.
+    constexpr int64_t kMaxCellSize = int64_t{1} << 40;
+    if (size > kMaxCellSize) size = kMaxCellSize;
     work[i] = size;
     available -= size;
     if (kinds[i] == kPercent) percent_total += size;
