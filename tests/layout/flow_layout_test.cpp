@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "layout/display_element.h"
+#include "layout/font_cache.h"
+#include "layout/font_word.h"
 #include "layout/float_context.h"
 #include "layout/flow_layout.h"
 #include "layout/css_value.h"
 #include "layout/layout_unit.h"
 #include "layout/line_builder.h"
+#include "layout/render_context.h"
+#include "layout/text_run.h"
+#include "port/gdi.h"
+#include "tests/platform/headless_port.h"
 
 namespace {
 
@@ -67,21 +74,21 @@ class Unit : public BoundaryUnit {
   int32_t x = -1, y = -1;
   int placed = 0;
   DisplayElement display;
-  std::vector<Unit*> children;
+  std::vector<LayoutUnit*> children;
 };
 
 class ListSource : public FlowUnitSource {
  public:
-  explicit ListSource(std::vector<Unit*> units) : units_(std::move(units)) {}
+  explicit ListSource(std::vector<LayoutUnit*> units) : units_(std::move(units)) {}
   LayoutUnit* Next() override { return i_ < units_.size() ? units_[i_++] : nullptr; }
 
  private:
-  std::vector<Unit*> units_;
+  std::vector<LayoutUnit*> units_;
   size_t i_ = 0;
 };
 
 // Lays the children out as a block laid out by its parent: content height.
-int32_t LayOut(std::vector<Unit*> units, FloatContext* ctx, DisplayElement* content) {
+int32_t LayOut(std::vector<LayoutUnit*> units, FloatContext* ctx, DisplayElement* content) {
   ListSource source(std::move(units));
   LineBuilder lb(kLineAlignLeft);
   FlowChildren in;
@@ -111,7 +118,7 @@ struct Page {
     u->block_width_auto = false;
     return u;
   }
-  int32_t Run(std::vector<Unit*> list) { return LayOut(std::move(list), &ctx, &content); }
+  int32_t Run(std::vector<LayoutUnit*> list) { return LayOut(std::move(list), &ctx, &content); }
   std::vector<std::string> ContentOrder() const {
     std::vector<std::string> names;
     for (DisplayElement* d = content.first_child(); d; d = d->next_sibling())
@@ -222,7 +229,7 @@ TEST_F(FlowLayoutTest, ALineAfterABlockTakesItsEdgesAtTheRowItSitsOn) {
 
 TEST_F(FlowLayoutTest, FloatsBeyondTheWaitingRingAreStillPlaced) {
   Page page(800);
-  std::vector<Unit*> list{page.Word("w", 10)};
+  std::vector<LayoutUnit*> list{page.Word("w", 10)};
   std::vector<Unit*> floats;
   for (int i = 0; i < 40; ++i) {
     Unit* f = page.Float("f", kFloatLeft, 5, 5);
@@ -285,7 +292,7 @@ TEST_F(FlowLayoutTest, MinimumWidthBreaksAfterSpacesAndHyphensUnlessNoWrap) {
     b->break_before = 0;
     Unit* c = page.Word("words", 35);
     c->break_after = 0;
-    return std::vector<Unit*>{a, b, c};
+    return std::vector<LayoutUnit*>{a, b, c};
   };
   FlowEdges edges{3, 0, 4, 0};
   {
@@ -529,6 +536,120 @@ TEST_F(FlowLayoutTest, DeeplyNestedBlocksStayBounded) {
   for (int i = 0; i + 1 < 1000; ++i) chain[i]->children = {chain[i + 1]};
   chain.back()->children = {page.Word("w", 10)};
   EXPECT_EQ(page.Run({chain[0]}), 10);
+}
+
+
+// Real text in a DejaVu face pinned to its file, measured by the port.
+class FlowTextTest : public FlowLayoutTest {
+ protected:
+  void SetUp() override {
+    FlowLayoutTest::SetUp();
+    GdiPinFontFile("Helvetica", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_NE(port_.port, nullptr);
+    context_ = new RenderContext(port_.port);
+    context_->AddRef();
+    cache_ = std::make_unique<FontCache>(port_.port);
+    ObjectReference* ref = cache_->GetFont(SetFontWordSize(0, 10));
+    ASSERT_NE(ref, nullptr);
+    font_ = static_cast<const FontRecord*>(ref->GetTarget());
+  }
+  void TearDown() override {
+    sources_.clear();
+    cache_.reset();
+    context_->Destroy();
+    context_->Release();
+    GdiPinFontFile("Helvetica", "");
+    FreeLineNodePool();
+    FlowLayoutTest::TearDown();
+  }
+  TextRun* Text(const std::u16string& text) {
+    sources_.push_back(std::make_unique<TextRunSource>(text.data(), static_cast<int32_t>(text.size()),
+                                                       context_, font_));
+    return sources_.back()->FirstRun();
+  }
+  // The runs of every text, in text order: each keeps document order, no
+  // two lines overlap, and none reaches past [left, right] unless it has
+  // no break inside.
+  // Runs are placed in their block's coordinates: one check per block.
+  void CheckRuns(size_t first_source, size_t end_source, int32_t left, int32_t right) {
+    int32_t line_y = INT32_MIN, line_bottom = INT32_MIN, last_x = INT32_MIN;
+    for (size_t i = first_source; i < end_source; ++i) {
+      sources_[i]->ForEachRun([&](TextRun* run) {
+        if (!run->placed() || run->length() == 0) return;
+        if (run->y() != line_y) {
+          EXPECT_GE(run->y(), line_bottom) << "lines overlap";
+          line_y = run->y();
+          last_x = INT32_MIN;
+        }
+        EXPECT_GT(run->x(), last_x) << "runs out of order";
+        last_x = run->x();
+        line_bottom = std::max(line_bottom, run->y() + run->GetHeight());
+        if (run->HasInnerBreak()) {
+          EXPECT_GE(run->x(), left);
+          EXPECT_LE(run->x() + run->GetWidth() - 1, right);
+        }
+      });
+    }
+  }
+  HeadlessPort port_;
+  RenderContext* context_ = nullptr;
+  std::unique_ptr<FontCache> cache_;
+  const FontRecord* font_ = nullptr;
+  std::vector<std::unique_ptr<TextRunSource>> sources_;
+};
+
+TEST_F(FlowTextTest, ParagraphsAroundAFloatKeepOrderAndStayInsideTheirBox) {
+  for (int32_t width : {240, 800}) {
+    Page page(width);
+    std::u16string words;
+    for (int i = 0; i < 60; ++i) words += u"flowing words wrap-around ";
+    Unit* p1 = page.Block("p1", 0);
+    p1->mb = 10;
+    p1->children = {Text(words)};
+    Unit* f = page.Float("f", kFloatLeft, 80, 60);
+    Unit* p2 = page.Block("p2", 0);
+    p2->mt = 10;
+    p2->children = {Text(words), Text(u"unbreakable" + std::u16string(80, u'x'))};
+    int32_t height = page.Run({p1, f, p2});
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(p2->y, p1->y + p1->h + 10);
+    CheckRuns(0, 1, 0, width - 1);
+    CheckRuns(1, 3, 0, width - 1);
+    // Beside the float the lines of the second paragraph start to its right.
+    int beside = 0;
+    for (size_t i = 1; i < 3; ++i)
+      sources_[i]->ForEachRun([&](TextRun* run) {
+        int32_t y = run->y() + p2->y;
+        if (run->placed() && run->length() > 0 && y >= f->y && y < f->y + f->h) {
+          EXPECT_GE(run->x(), f->x + f->w - 1);
+          ++beside;
+        }
+      });
+    EXPECT_GT(beside, 0);
+    sources_.clear();
+  }
+}
+
+TEST_F(FlowTextTest, AMegabyteOfWordsOrOneWordEndsBounded) {
+  std::u16string words;
+  while (words.size() < (1u << 20)) words += u"lorem ipsum dolor ";
+  std::u16string word(1u << 20, u'w');
+  for (const std::u16string* text : {&words, &word}) {
+    Page page(240);
+    Unit* p = page.Block("p", 0);
+    p->children = {Text(*text)};
+    auto start = std::chrono::steady_clock::now();
+    int32_t height = page.Run({p});
+    // Some 25,000 lines of words; one line for the single word.
+    if (text == &words)
+      EXPECT_GT(height, 200000);
+    else
+      EXPECT_EQ(height, p->h);
+    EXPECT_GT(height, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    CheckRuns(0, 1, 0, 239);
+    sources_.clear();
+  }
 }
 
 }  // namespace
