@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 #include "layout/display_element.h"
 #include "layout/float_context.h"
@@ -330,6 +331,11 @@ int32_t FlowContentOffset(int32_t box_height, int32_t content_height, const Flow
 }
 
 // ---- Laying out the children ----
+
+LineBuilder* NewFlowLineBuilder(bool wrapping, int alignment) {
+  if (wrapping) return new (std::nothrow) LineBuilder(alignment);
+  return new (std::nothrow) NoWrapLineBuilder(alignment);
+}
 
 namespace {
 

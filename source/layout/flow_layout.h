@@ -169,6 +169,11 @@ int32_t ComputeFlowBoxWidth(const FlowWidthInput& in, int32_t cw, FlowWidthSourc
 int32_t FlowContentOffset(int32_t box_height, int32_t content_height, const FlowEdges& edges,
                           int cell_vertical_align);
 
+// The line builder of a flow: a wrapping one when the box wraps, else a
+// no-wrap one, with the box's text alignment (1 left, 2 centre, 3 right);
+// null when it cannot be made.
+LineBuilder* NewFlowLineBuilder(bool wrapping, int alignment);
+
 // Everything LayoutChildren works with besides the float context.
 struct FlowChildren {
   FlowUnitSource* units = nullptr;

@@ -271,6 +271,36 @@ TEST_F(FlowLayoutTest, APreviousLayoutsDisplaysLeaveTheContentNode) {
   EXPECT_EQ(page.ContentOrder(), (std::vector<std::string>{"b"}));
 }
 
+TEST_F(FlowLayoutTest, PositionedAndUndisplayedUnitsAreLeftOut) {
+  Page page(240);
+  Unit* a = page.Word("a", 10);
+  Unit* absolute = page.Block("absolute", 50);
+  absolute->position = kPositionAbsolute;
+  Unit* fixed = page.Word("fixed", 10);
+  fixed->position = kPositionFixed;
+  Unit* none = page.Add("none", kDisplayNone, 10, 10);
+  Unit* relative = page.Word("relative", 10);
+  relative->position = kPositionRelative;
+  EXPECT_EQ(page.Run({a, absolute, fixed, none, relative}), 10);
+  EXPECT_EQ(absolute->placed + fixed->placed + none->placed, 0);
+  EXPECT_EQ(relative->x, 10);
+  EXPECT_EQ(page.ContentOrder(), (std::vector<std::string>{"a", "relative"}));
+}
+
+TEST_F(FlowLayoutTest, ANoWrapFlowKeepsItsLineWhole) {
+  Page page(100);
+  std::vector<LayoutUnit*> words;
+  for (int i = 0; i < 5; ++i) words.push_back(page.Word("w", 40));
+  ListSource source(words);
+  std::unique_ptr<LineBuilder> lb(NewFlowLineBuilder(false, kLineAlignLeft));
+  FlowChildren in;
+  in.units = &source;
+  in.builder = lb.get();
+  in.content = &page.content;
+  EXPECT_EQ(LayoutFlowChildren(in, &page.ctx, 0, 0), 10);
+  EXPECT_EQ(static_cast<Unit*>(words[4])->x, 160);
+}
+
 TEST_F(FlowLayoutTest, WithoutABuilderNothingIsLaidOut) {
   Page page(240);
   Unit* a = page.Word("a", 10);
