@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "layout/layout_iterators.h"
+#include "platform/rect.h"
 
 class DisplayElement;
 class FloatContext;
@@ -200,3 +201,18 @@ int32_t RelayoutFlow(const FlowChildren& in, const FlowEdges& edges, int32_t box
 // The same for a positioned box: content_width between the edges; the
 // floats are not contained.
 int32_t LayoutFlowContent(const FlowChildren& in, const FlowEdges& edges, int32_t content_width);
+
+// Where a loaded background image goes in the box rectangle r: the part of
+// r the tiled draw covers and the corner of one tile.  repeat is the
+// BACKGROUND-REPEAT keyword (no-repeat, repeat, repeat-x, repeat-y); for a
+// fixed attachment the position counts from the view's origin.  false when
+// nothing of the image falls inside r.
+struct FlowBackgroundTiling {
+  Rect area;
+  int32_t x;
+  int32_t y;
+};
+bool PlaceFlowBackground(const Rect& r, int32_t image_width, int32_t image_height,
+                         const CssLength& position_x, const CssLength& position_y, int32_t em,
+                         int repeat, bool fixed, int32_t view_x, int32_t view_y,
+                         FlowBackgroundTiling* out);

@@ -12,6 +12,7 @@
 #include "layout/font_word.h"
 #include "layout/float_context.h"
 #include "layout/flow_layout.h"
+#include "layout/css_properties.h"
 #include "layout/css_value.h"
 #include "layout/layout_unit.h"
 #include "layout/line_builder.h"
@@ -549,6 +550,45 @@ TEST_F(FlowLayoutTest, ABoxLaidOutOnItsOwnGrowsAroundItsFloats) {
   EXPECT_EQ(f->x, 5);
   EXPECT_EQ(f->y, 5);
   EXPECT_GE(w->x, 54);
+}
+
+TEST_F(FlowLayoutTest, BackgroundImagesTileOrSitInsideTheBox) {
+  const Rect box{10, 20, 109, 69};  // 100 x 50
+  const CssLength zero{kCssUnitPx, 0, 0};
+  const CssLength five{kCssUnitPx, 5, 0};
+  const CssLength half{kCssUnitPercent, 50, 0};
+  const CssLength all{kCssUnitPercent, 100, 0};
+  struct Case {
+    CssLength x, y;
+    int repeat;
+    bool fixed;
+    bool drawn;
+    Rect area;
+    int32_t tile_x, tile_y;
+  };
+  const Case cases[] = {
+      {zero, zero, kCssRepeatNoRepeat, false, true, {10, 20, 25, 35}, 10, 20},
+      {five, five, kCssRepeatNoRepeat, false, true, {15, 25, 30, 40}, 15, 25},
+      {half, half, kCssRepeatNoRepeat, false, true, {52, 37, 67, 52}, 52, 37},   // centred
+      {all, all, kCssRepeatNoRepeat, false, true, {94, 54, 109, 69}, 94, 54},    // far corner
+      {five, five, kCssRepeatRepeatX, false, true, {10, 25, 109, 40}, 15, 25},  // a band
+      {five, five, kCssRepeatRepeatY, false, true, {15, 20, 30, 69}, 15, 25},   // a column
+      {five, five, kCssRepeatRepeat, false, true, {10, 20, 109, 69}, 15, 25},
+      {zero, zero, kCssRepeatNoRepeat, true, true, {10, 20, 20, 20}, 5, 5},      // from the view at 5 5
+      {CssLength{kCssUnitPx, 500, 0}, zero, kCssRepeatNoRepeat, false, false, {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    FlowBackgroundTiling t{};
+    bool drawn = PlaceFlowBackground(box, 16, 16, c.x, c.y, 10, c.repeat, c.fixed, 5, 5, &t);
+    EXPECT_EQ(drawn, c.drawn) << (&c - cases);
+    if (!drawn) continue;
+    EXPECT_EQ(t.area.left, c.area.left);
+    EXPECT_EQ(t.area.top, c.area.top);
+    EXPECT_EQ(t.area.right, c.area.right);
+    EXPECT_EQ(t.area.bottom, c.area.bottom);
+    EXPECT_EQ(t.x, c.tile_x);
+    EXPECT_EQ(t.y, c.tile_y);
+  }
 }
 
 TEST_F(FlowLayoutTest, ContentOffsetForCellAlignment) {
