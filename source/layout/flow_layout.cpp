@@ -407,8 +407,23 @@ void LayOutFloatChild(const FlowChildren& in, FloatContext* ctx, LayoutUnit* u,
 
 }  // namespace
 
+namespace {
+
+// Flows being laid out inside one another.  Each nesting level costs stack,
+// so content nested deeper than this is not laid out (its box keeps height
+// 0) instead of overflowing the stack on a page of thousands of nested DIVs.
+int g_flow_depth = 0;
+
+struct FlowDepthGuard {
+  FlowDepthGuard() { ++g_flow_depth; }
+  ~FlowDepthGuard() { --g_flow_depth; }
+};
+
+}  // namespace
+
 int32_t LayoutFlowChildren(const FlowChildren& in, FloatContext* ctx, int32_t x0, int32_t y0) {
-  if (!in.units || !in.content || !ctx) return 0;
+  if (!in.units || !in.content || !ctx || g_flow_depth >= kMaxFlowDepth) return 0;
+  FlowDepthGuard depth;
   LayoutUnit* u = in.units->Next();
   if (!u) return 0;
   LineBuilder* lb = in.builder;

@@ -183,6 +183,9 @@ struct FlowChildren {
   int32_t view_height = 0;             // what blocks and floats take as containing height
 };
 
+// How deep flows nest in layout; deeper content is not laid out.
+constexpr int kMaxFlowDepth = 512;
+
 // Lays out the units of a flow at (x0, y0) of the float context's current
 // block and answers the content height.  Blocks stack with collapsing
 // margins, inline units go to the builder, floats are placed at once at a

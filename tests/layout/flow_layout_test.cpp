@@ -602,10 +602,23 @@ TEST_F(FlowLayoutTest, ContentOffsetForCellAlignment) {
 TEST_F(FlowLayoutTest, DeeplyNestedBlocksStayBounded) {
   Page page(240);
   std::vector<Unit*> chain;
-  for (int i = 0; i < 1000; ++i) chain.push_back(page.Block("div", 0));
-  for (int i = 0; i + 1 < 1000; ++i) chain[i]->children = {chain[i + 1]};
-  chain.back()->children = {page.Word("w", 10)};
-  EXPECT_EQ(page.Run({chain[0]}), 10);
+  for (int i = 0; i < 10000; ++i) chain.push_back(page.Block("div", 0));
+  for (int i = 0; i + 1 < 10000; ++i) chain[i]->children = {chain[i + 1]};
+  Unit* word = page.Word("w", 10);
+  chain.back()->children = {word};
+  // Ten thousand levels end without exhausting the stack: the levels past
+  // the limit are not laid out.
+  EXPECT_EQ(page.Run({chain[0]}), 0);
+  EXPECT_GT(chain[kMaxFlowDepth - 2]->placed, 0);
+  EXPECT_EQ(chain[kMaxFlowDepth]->placed, 0);
+  EXPECT_EQ(word->placed, 0);
+  // Within the limit the innermost text is laid out.
+  Page shallow(240);
+  std::vector<Unit*> levels;
+  for (int i = 0; i < 200; ++i) levels.push_back(shallow.Block("div", 0));
+  for (int i = 0; i + 1 < 200; ++i) levels[i]->children = {levels[i + 1]};
+  levels.back()->children = {shallow.Word("w", 10)};
+  EXPECT_EQ(shallow.Run({levels[0]}), 10);
 }
 
 
