@@ -8,6 +8,7 @@
 #include "layout/float_context.h"
 #include "layout/layout_unit.h"
 #include "layout/line_builder.h"
+#include "layout/render_context.h"
 #include "layout/css_properties.h"
 #include "layout/css_value.h"
 #include "layout/style_engine.h"
@@ -545,4 +546,18 @@ bool PlaceFlowBackground(const Rect& r, int32_t image_width, int32_t image_heigh
   out->x = x;
   out->y = y;
   return true;
+}
+
+void PaintFlowBackgroundColour(FlowState* state, FlowColourSource* source, RenderContext* context,
+                               const Rect& r) {
+  if (!context) return;
+  if (!state->Has(kFlowBackgroundLooked)) {
+    state->flags |= kFlowBackgroundLooked;
+    uint32_t colour = source ? source->BackgroundColour() : 0xFF000000u;
+    if ((colour >> 24) != 0xFF) {
+      state->background = context->SetColour(colour & 0xFFFFFFu);
+      state->flags |= kFlowHasBackground;
+    }
+  }
+  if (state->Has(kFlowHasBackground)) context->DrawRect(r, state->background, state->background, 1);
 }

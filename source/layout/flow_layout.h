@@ -17,6 +17,7 @@ class DisplayElement;
 class FloatContext;
 class LayoutUnit;
 class LineBuilder;
+class RenderContext;
 struct CssLength;
 
 // The units of a flow, one at a time; null at the end.
@@ -70,6 +71,7 @@ class FlowState {
   int32_t containing_height = 0;
   int32_t preferred_width = 0;
   int32_t min_width = 0;
+  uint32_t background = 0;  // device colour, valid with kFlowHasBackground
 
   bool Has(uint16_t bits) const { return (flags & bits) != 0; }
   // No layout in progress and the content, the answers or the width changed.
@@ -219,3 +221,19 @@ bool PlaceFlowBackground(const Rect& r, int32_t image_width, int32_t image_heigh
                          const CssLength& position_x, const CssLength& position_y, int32_t em,
                          int repeat, bool fixed, int32_t view_x, int32_t view_y,
                          FlowBackgroundTiling* out);
+
+// Asked for the element's background colour (0x00RRGGBB; top byte 0xFF for
+// none).
+class FlowColourSource {
+ public:
+  virtual ~FlowColourSource() = default;
+  virtual uint32_t BackgroundColour() = 0;
+};
+
+// Fills r with the box's background colour, asking the element only the
+// first time after ForgetFlowBackground.
+void PaintFlowBackgroundColour(FlowState* state, FlowColourSource* source, RenderContext* context,
+                               const Rect& r);
+inline void ForgetFlowBackground(FlowState* state) {
+  state->flags &= static_cast<uint16_t>(~(kFlowBackgroundLooked | kFlowHasBackground));
+}

@@ -681,6 +681,40 @@ class FlowTextTest : public FlowLayoutTest {
   std::vector<std::unique_ptr<TextRunSource>> sources_;
 };
 
+class Colour : public FlowColourSource {
+ public:
+  explicit Colour(uint32_t c) : colour(c) {}
+  uint32_t BackgroundColour() override {
+    ++asked;
+    return colour;
+  }
+  uint32_t colour;
+  int asked = 0;
+};
+
+TEST_F(FlowTextTest, TheBackgroundColourFillsTheBoxAndIsAskedOnce) {
+  GdiSurface& screen = port_.window->screen();
+  FlowState state;
+  Colour red(0xFF0000);
+  const Rect box{10, 10, 29, 19};
+  PaintFlowBackgroundColour(&state, &red, context_, box);
+  PaintFlowBackgroundColour(&state, &red, context_, box);
+  EXPECT_EQ(red.asked, 1);
+  uint32_t painted = screen.GetPixel(10, 10);
+  EXPECT_NE(painted, screen.GetPixel(9, 10));  // still white outside
+  EXPECT_EQ(screen.GetPixel(29, 19), painted);
+  EXPECT_EQ(screen.GetPixel(30, 19), screen.GetPixel(9, 10));
+  // None: nothing is drawn.
+  FlowState clear;
+  Colour none(0xFF000000u);
+  PaintFlowBackgroundColour(&clear, &none, context_, Rect{40, 10, 49, 19});
+  EXPECT_EQ(screen.GetPixel(45, 15), screen.GetPixel(9, 10));
+  // Forgotten after a style change: asked again.
+  ForgetFlowBackground(&state);
+  PaintFlowBackgroundColour(&state, &red, context_, box);
+  EXPECT_EQ(red.asked, 2);
+}
+
 TEST_F(FlowTextTest, ParagraphsAroundAFloatKeepOrderAndStayInsideTheirBox) {
   for (int32_t width : {240, 800}) {
     Page page(width);
