@@ -61,6 +61,9 @@ class HostBrowser : public Browser {
   // Fills the record with the port, the services and the user data; the
   // callback word is left as it is.  Answers 0.
   int32_t GetHostRecord(BrowserHostRecord* record) const;
+  // The word the host keeps with the browser.
+  void SetHostUserData(void* data) { user_data_ = data; }
+  void* GetHostUserData() const { return user_data_; }
   // Runs the queued jobs in order, with the jobs they queue, in one pass
   // between "Loading..." with host event 6 and host event 5 with "".
   // Answers the number of records taken from the queue (0, with no host
@@ -78,12 +81,13 @@ class HostBrowser : public Browser {
   // Loads typed text into the top document as the address bar does, and the
   // home address; both go through the document's typed-address navigation.
   int32_t LoadUrl(const char16_t* text, int32_t push_history);
-  int32_t GoHome();
+  int32_t GoHome() override;
   // Stops the top document's loads.  Answers 0.
-  int32_t Stop();
+  int32_t Stop() override;
   // Reloads the top document's address at once, stopping its loads first;
   // -1 without a top document.
   int32_t Refresh();
+  int32_t Reload() override { return Refresh(); }
 
   // Appends {job, document} to the queue: 0, or -1 when the job is null or
   // refused (a close is pending, the document or one above it is being

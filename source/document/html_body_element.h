@@ -19,6 +19,7 @@ class BodyFocusHolder {
 class HTMLBodyElement : public HTMLElementContainer {
  public:
   explicit HTMLBodyElement(HTMLDocument* document, const HtmlToken* tag = nullptr);
+  ~HTMLBodyElement() override;
 
   int32_t GetElementType() override;
   int IsKindOf(int32_t code) override;
@@ -31,7 +32,33 @@ class HTMLBodyElement : public HTMLElementContainer {
   virtual void ResetColors();
   // The BODY's box while it exists; null before the page is laid out.
   virtual BodyFocusHolder* GetBodyBox() { return nullptr; }
+  // The first FRAMESET of the page, which is shown in place of the BODY's
+  // content (held weakly); null when the page has none.
+  HTMLElement* GetFrameSet() const;
+  void SetFrameSet(HTMLElement* frameset);
+
+  // Colours are 0x00RRGGBB; a colour attribute is taken only when it parses.
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  uint32_t GetTextColor() const { return text_color_; }
+  uint32_t GetLinkColor() const { return link_color_; }
+  uint32_t GetActiveLinkColor() const { return active_link_color_; }
+  uint32_t GetVisitedLinkColor() const { return visited_link_color_; }
+  uint32_t GetBgColor() const { return background_color_; }
+  int GetDisplayKind() override { return 0; }
+  // The keys no element took: scrolling, focus moves and browser commands.
+  int DefaultEventAction(EngineEvent* event) override;
+
+  // Flags in the element flag word.
+  static constexpr uint32_t kBackgroundGivenFlag = 0x800000;
+  static constexpr uint32_t kNoBackgroundFlag = 0x1000000;
 
  private:
+  WeakRef* frameset_ = nullptr;
+  uint32_t text_color_ = 0;
+  uint32_t link_color_ = 0;
+  uint32_t active_link_color_ = 0;
+  uint32_t visited_link_color_ = 0;
+  uint32_t background_color_ = 0;
   bool had_load_event_ = false;
 };
