@@ -128,6 +128,10 @@ class HostBrowser : public Browser {
   TimerManager* GetTimerManager() override { return &timers_; }
   ObjectReference* GetFont(uint16_t font_word) override { return fonts_.GetFont(font_word); }
   ObjectReference* GetDefaultFont() override { return fonts_.GetDefaultFont(); }
+  int32_t FamilyIndex(const char16_t* list, const char16_t* second_list) override {
+    return fonts_.FamilyIndex(list, second_list);
+  }
+  const char16_t* FamilyFaceName(int32_t family) override { return fonts_.FaceName(family); }
 
  private:
   void MakeViews();

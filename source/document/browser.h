@@ -98,4 +98,15 @@ class Browser {
     return nullptr;
   }
   virtual ObjectReference* GetDefaultFont() { return nullptr; }
+  // The family row that a FONT-FAMILY list names (-1 when none, or no
+  // fonts), and a row's face name (null when unknown).
+  virtual int32_t FamilyIndex(const char16_t* list, const char16_t* second_list) {
+    (void)list;
+    (void)second_list;
+    return -1;
+  }
+  virtual const char16_t* FamilyFaceName(int32_t family) {
+    (void)family;
+    return nullptr;
+  }
 };

@@ -74,13 +74,13 @@ int32_t HTMLTextNode::GetElementType() { return kElementTextNode; }
 // The notice {1, code} goes to every run of the chain.
 void HTMLTextNode::NotifyDisplay(int32_t) {}
 
-FontEntry* HTMLTextNode::GetFont() {
+FontRecord* HTMLTextNode::GetFont() {
   if (!(flags_ & kFlagFontEntryCached) && parent_) {
     parent_->GetFont();
     font_entry_.Assign(parent_->GetFontHolder());
     flags_ |= kFlagFontEntryCached;
   }
-  return font_entry_.GetAs<FontEntry>();
+  return font_entry_.GetAs<FontRecord>();
 }
 
 // A detached node answers as if its parent had no value.
