@@ -111,6 +111,18 @@ int port_socket_is_connected(int32_t socket) {
   return ::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0 ? 1 : 0;
 }
 
+int port_socket_peer_closed(int32_t socket) {
+  pollfd entry{socket, POLLIN, 0};
+  int ready = ::poll(&entry, 1, 0);
+  if (ready < 0) return errno == EINTR ? 0 : 1;
+  if (ready == 0) return 0;
+  if ((entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return 1;
+  char byte;
+  ssize_t peeked = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (peeked < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : 1;
+  return 1;  // closed (0), or bytes waiting that belong to no request
+}
+
 int port_socket_send(int32_t socket, const void* bytes, int32_t n) {
   if (n < 0) return -1;
   errno = 0;

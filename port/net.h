@@ -31,6 +31,10 @@ void port_net_clear_host_addresses();
 int port_socket_connect(int32_t socket, const uint8_t* address, uint16_t port);
 // 1 while the socket has a peer (getpeername succeeds), else 0.
 int port_socket_is_connected(int32_t socket);
+// 1 when the peer has closed or reset the connection, or has sent bytes
+// that nobody asked for (so the connection is not idle), else 0.  Does not
+// wait or take any bytes.
+int port_socket_peer_closed(int32_t socket);
 // Bytes sent (never raising SIGPIPE); -2 would block; -1 error.
 int port_socket_send(int32_t socket, const void* bytes, int32_t n);
 // Bytes received, 0 when the peer closed; -2 would block; -1 error.

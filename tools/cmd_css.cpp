@@ -79,34 +79,35 @@ HTMLElement* BuildPath(HTMLDocument* document, const std::string& path, std::str
     if (i >= path.size()) break;
     size_t end = path.find_first_of(" >", i);
     if (end == std::string::npos) end = path.size();
-    std::string spec = path.substr(i, end - i);
+    std::string element_text = path.substr(i, end - i);
     i = end;
-    size_t name_end = spec.find_first_of("#.");
-    std::u16string tag = Widen(spec.substr(0, name_end));
+    size_t name_end = element_text.find_first_of("#.");
+    std::u16string tag = Widen(element_text.substr(0, name_end));
     int32_t tag_id = LookupTagId(tag.c_str(), static_cast<int32_t>(tag.size()));
     if (tag_id < 0) {
-      *error = "unknown tag in " + headless_quote(spec);
+      *error = "unknown tag in " + headless_quote(element_text);
       return nullptr;
     }
     HtmlToken token;
     InitTagToken(&token, tag_id);
     element = MakeElementForTag(&token, document);
     if (!element) {
-      *error = "cannot make " + headless_quote(spec);
+      *error = "cannot make " + headless_quote(element_text);
       return nullptr;
     }
     parent->AppendChild(element);
     if (element->GetParent() != parent) {
       delete element;
-      *error = "cannot nest " + headless_quote(spec);
+      *error = "cannot nest " + headless_quote(element_text);
       return nullptr;
     }
     std::u16string classes;
     size_t k = name_end;
-    while (k != std::string::npos && k < spec.size()) {
-      size_t next = spec.find_first_of("#.", k + 1);
-      std::u16string name = Widen(spec.substr(k + 1, next == std::string::npos ? std::string::npos : next - k - 1));
-      if (spec[k] == '#') {
+    while (k != std::string::npos && k < element_text.size()) {
+      size_t next = element_text.find_first_of("#.", k + 1);
+      size_t count = next == std::string::npos ? std::string::npos : next - k - 1;
+      std::u16string name = Widen(element_text.substr(k + 1, count));
+      if (element_text[k] == '#') {
         element->SetId(name.c_str());
       } else {
         classes += name + u" ";

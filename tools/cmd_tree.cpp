@@ -32,6 +32,7 @@
 #include "tools/charset_text.h"
 #include "tools/headless.h"
 #include "tools/headless_browser.h"
+#include "tools/transcoder_setting.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ void PrintTree(HTMLDocument* document, bool count_only) {
 }
 
 int LoadTree(const std::string& address, bool host_events, bool count_only) {
+  if (int failed = ApplyTranscoderSetting(kCommand)) return failed;
   std::u16string wide;
   for (unsigned char c : address) wide += static_cast<char16_t>(c);
   headless::HeadlessBrowser browser;

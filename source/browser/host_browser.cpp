@@ -5,7 +5,9 @@
 
 #include "document/html_document.h"
 #include "layout/display_manager.h"
+#include "layout/font_word.h"
 #include "layout/render_context.h"
+#include "net/http_connection.h"
 #include "net/load_job.h"
 #include "net/stream_pool.h"
 #include "platform/object_lifetimes.h"
@@ -15,11 +17,9 @@
 
 namespace {
 
-// Until connections are kept alive, none is ever parked.
-void ExpireNothing() {}
-int32_t NothingParked() { return kKeepAliveNoneParked; }
-const KeepAliveOperations kNoKeepAlive = {ExpireNothing, NothingParked};
-const KeepAliveOperations* g_keep_alive = &kNoKeepAlive;
+// The HTTP client's pool of parked connections.
+const KeepAliveOperations kHttpKeepAlivePool = {KeepAlivePool::ExpireIdle, KeepAlivePool::TimeToNextExpiry};
+const KeepAliveOperations* g_keep_alive = &kHttpKeepAlivePool;
 
 // The context of the pending keep-alive timer: the browser and the timer's
 // own id, so that a record destroyed late never forgets a newer timer.
@@ -51,7 +51,7 @@ void ReplaceText(char16_t** field, const char16_t* text) {
 }  // namespace
 
 void SetKeepAliveOperations(const KeepAliveOperations* operations) {
-  g_keep_alive = operations != nullptr ? operations : &kNoKeepAlive;
+  g_keep_alive = operations != nullptr ? operations : &kHttpKeepAlivePool;
 }
 
 // ---------------------------------------------------------------------------
@@ -217,8 +217,36 @@ int32_t HostBrowser::PumpHostMessages(int32_t wait) {
 }
 
 // ---------------------------------------------------------------------------
+// Fonts
+// ---------------------------------------------------------------------------
+
+uint16_t HostBrowser::ComposeFontWord(const CssValue* family, const CssValue* size,
+                                      const CssValue* style, const CssValue* weight,
+                                      uint16_t base) {
+  return ::ComposeFontWord(port_, family, size, style, weight, base);
+}
+
+int32_t HostBrowser::FontWordToCssValue(uint16_t font_word, int32_t property, CssValue* out) {
+  return ::FontWordToCssValue(port_, font_word, property, out);
+}
+
+int32_t HostBrowser::FamilyIndex(const char16_t* list, const char16_t* second) {
+  return ::FamilyIndex(port_, list, second);
+}
+
+// ---------------------------------------------------------------------------
 // Navigation and the load queue
 // ---------------------------------------------------------------------------
+
+int32_t HostBrowser::LoadUrl(const char16_t* text, int32_t push_history) {
+  if (text != nullptr && top_document_ != nullptr) top_document_->NavigateToUserText(text, push_history);
+  return 0;
+}
+
+int32_t HostBrowser::GoHome() {
+  if (home_url_ != nullptr && top_document_ != nullptr) top_document_->NavigateToUserText(home_url_, 1);
+  return 0;
+}
 
 int32_t HostBrowser::Stop() {
   if (top_document_ != nullptr) StopDocumentLoads(top_document_);

@@ -35,8 +35,8 @@ struct KeepAliveOperations {
   int32_t (*TimeToNextExpiry)();
 };
 constexpr int32_t kKeepAliveNoneParked = 0x7FFFFFFF;
-// Installs the pool's operations; null restores the default, which has
-// nothing parked (no HTTP connection is ever kept yet).
+// Installs other operations (tests); null restores the default, the HTTP
+// client's KeepAlivePool.
 void SetKeepAliveOperations(const KeepAliveOperations* operations);
 
 class HostBrowser : public Browser {
@@ -128,10 +128,12 @@ class HostBrowser : public Browser {
   TimerManager* GetTimerManager() override { return &timers_; }
   ObjectReference* GetFont(uint16_t font_word) override { return fonts_.GetFont(font_word); }
   ObjectReference* GetDefaultFont() override { return fonts_.GetDefaultFont(); }
-  int32_t FamilyIndex(const char16_t* list, const char16_t* second_list) override {
-    return fonts_.FamilyIndex(list, second_list);
-  }
-  const char16_t* FamilyFaceName(int32_t family) override { return fonts_.FaceName(family); }
+  uint16_t ComposeFontWord(const CssValue* family, const CssValue* size, const CssValue* style,
+                           const CssValue* weight, uint16_t base) override;
+  int32_t FontWordToCssValue(uint16_t font_word, int32_t property, CssValue* out) override;
+  // The row of the port's family tables a name of `list` (then `second`)
+  // names, or -1.
+  int32_t FamilyIndex(const char16_t* list, const char16_t* second);
 
  private:
   void MakeViews();

@@ -12,6 +12,7 @@ class NamedHandler;
 class ObjectReference;
 class TimerManager;
 class Url;
+struct CssValue;
 
 // Host event codes.
 enum HostEventCode : int32_t {
@@ -71,6 +72,14 @@ class Browser {
   virtual void Unlock() = 0;
   // The history drops its entries of a dying document.
   virtual void ForgetDocumentHistory(HTMLDocument* document) = 0;
+  // The history records a page being left: its printed URL, the scroll
+  // position and the document.  A browser without a history keeps nothing.
+  virtual void PushHistory(const char16_t* url, int32_t x, int32_t y, HTMLDocument* document) {
+    (void)url;
+    (void)x;
+    (void)y;
+    (void)document;
+  }
   // Lets the host handle one pending window message while a load waits on
   // the network: 1 when one was handled, 0 when none was pending, negative
   // when the host is quitting.  A browser without a host has none.
@@ -98,15 +107,21 @@ class Browser {
     return nullptr;
   }
   virtual ObjectReference* GetDefaultFont() { return nullptr; }
-  // The family row that a FONT-FAMILY list names (-1 when none, or no
-  // fonts), and a row's face name (null when unknown).
-  virtual int32_t FamilyIndex(const char16_t* list, const char16_t* second_list) {
-    (void)list;
-    (void)second_list;
-    return -1;
-  }
-  virtual const char16_t* FamilyFaceName(int32_t family) {
+  // The font word of computed font values over a base word
+  // (layout/font_word.h); a browser without fonts answers the base.
+  virtual uint16_t ComposeFontWord(const CssValue* family, const CssValue* size,
+                                   const CssValue* style, const CssValue* weight, uint16_t base) {
     (void)family;
-    return nullptr;
+    (void)size;
+    (void)style;
+    (void)weight;
+    return base;
+  }
+  // A font word as the value of one of the four font properties: 0, or -1.
+  virtual int32_t FontWordToCssValue(uint16_t font_word, int32_t property, CssValue* out) {
+    (void)font_word;
+    (void)property;
+    (void)out;
+    return -1;
   }
 };

@@ -71,11 +71,31 @@ void ClearNamedHandlers() {
 // The posted-event queue
 // ---------------------------------------------------------------------------
 
-int PostedEventQueue::Post(const EngineEvent& event, HTMLElement* target) {
+namespace {
+
+// The posters whose events wait in the queue, innermost first: each learns
+// its own event's result from the loop that delivers it.
+struct PostWait {
+  uint32_t ticket;
+  int result;
+  PostWait* next;
+};
+PostWait* g_post_waits = nullptr;
+
+void ReportPostResult(uint32_t ticket, int result) {
+  for (PostWait* wait = g_post_waits; wait; wait = wait->next) {
+    if (wait->ticket == ticket) wait->result = result;
+  }
+}
+
+}  // namespace
+
+int PostedEventQueue::Post(const EngineEvent& event, HTMLElement* target, uint32_t* ticket) {
   if (!target) return -1;
   for (uint8_t i = read_; i != write_; i = (i + 1) % kSlots) {
     if (entries_[i].target == target && entries_[i].event.type == event.type) {
       entries_[i].event = event;
+      if (ticket) *ticket = entries_[i].ticket;
       return 0;
     }
   }
@@ -83,17 +103,22 @@ int PostedEventQueue::Post(const EngineEvent& event, HTMLElement* target) {
   if (next == read_) return -1;
   entries_[write_].event = event;
   entries_[write_].target = target;
+  // 0 is never a ticket: a poster whose event was dropped waits for none.
+  if (++next_ticket_ == 0) ++next_ticket_;
+  entries_[write_].ticket = next_ticket_;
+  if (ticket) *ticket = next_ticket_;
   write_ = next;
   return 0;
 }
 
-int PostedEventQueue::Pop(EngineEvent* event, HTMLElement** target) {
+int PostedEventQueue::Pop(EngineEvent* event, HTMLElement** target, uint32_t* ticket) {
   if (read_ == write_) {
     if (target) *target = nullptr;
     return -1;
   }
   if (event) *event = entries_[read_].event;
   if (target) *target = entries_[read_].target;
+  if (ticket) *ticket = entries_[read_].ticket;
   read_ = (read_ + 1) % kSlots;
   return 0;
 }
@@ -105,6 +130,7 @@ void PostedEventQueue::Purge(HTMLElement* element) {
       i = (i + 1) % kSlots;
       continue;
     }
+    ReportPostResult(entries_[i].ticket, kEventElementGone);
     // The entries behind move up one place.
     for (uint8_t j = i; (j + 1) % kSlots != write_; j = (j + 1) % kSlots) {
       entries_[j] = entries_[(j + 1) % kSlots];
@@ -134,17 +160,23 @@ PostedEventQueue* GetPostedEventQueue() { return g_event_queue; }
 
 int PostEvent(HTMLElement* target, const EngineEvent& event) {
   if (!g_event_queue) return kEventNotHandled;
-  g_event_queue->Post(event, target);
+  uint32_t ticket = 0;
+  if (g_event_queue->Post(event, target, &ticket) != 0) ticket = 0;
   if (g_dispatch_depth >= kMaxDispatchDepth) return kEventNotHandled;
+  PostWait wait = {ticket, kEventNotHandled, g_post_waits};
+  g_post_waits = &wait;
   ++g_dispatch_depth;
-  int result = kEventNotHandled;
   EngineEvent copy;
   HTMLElement* queued = nullptr;
-  while (g_event_queue && g_event_queue->Pop(&copy, &queued) == 0) {
-    result = queued->DispatchEvent(&copy);
+  uint32_t queued_ticket = 0;
+  while (g_event_queue && g_event_queue->Pop(&copy, &queued, &queued_ticket) == 0) {
+    int result = queued->DispatchEvent(&copy);
+    ReportPostResult(queued_ticket, result);
   }
   --g_dispatch_depth;
-  return result;
+  // Inner loops end first, so this wait is the innermost one.
+  g_post_waits = wait.next;
+  return wait.result;
 }
 
 // ---------------------------------------------------------------------------
@@ -152,32 +184,16 @@ int PostEvent(HTMLElement* target, const EngineEvent& event) {
 // the event-parent chain.
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// Holds a weak reference to an element for the length of a pass.
-class ElementWatch {
- public:
-  explicit ElementWatch(HTMLElement* element) : ref_(element ? element->GetWeakRef() : nullptr) {}
-  ~ElementWatch() { ReleaseWeakRef(ref_); }
-  ElementWatch(const ElementWatch&) = delete;
-  ElementWatch& operator=(const ElementWatch&) = delete;
-  bool Alive() const { return ref_ && ref_->Get(); }
-
- private:
-  WeakRef* ref_;
-};
-
-}  // namespace
 
 int HTMLElement::DispatchEvent(EngineEvent* event) {
-  ElementWatch target(this);
+  LifeWatch target(this);
   bool bubbles = event->type != kEventLoad;
   event->source = this;
   event->flags &= static_cast<uint8_t>(~(kEventCancelBubble | kEventDefaultPrevented));
 
   for (HTMLElement* element = this; element; element = bubbles ? element->GetEventParent() : nullptr) {
     event->current = element;
-    ElementWatch current(element);
+    LifeWatch current(element);
     int result = element->RunNativeHandlers(event);
     if (!current.Alive()) return kEventElementGone;
     if (result == kEventHandled || result == kEventElementGone) return result;
@@ -188,7 +204,7 @@ int HTMLElement::DispatchEvent(EngineEvent* event) {
     if (!target.Alive()) return kEventElementGone;
     for (HTMLElement* element = this; element; element = element->GetEventParent()) {
       event->current = element;
-      ElementWatch current(element);
+      LifeWatch current(element);
       int result = element->RunScriptHandler(event);
       if (!current.Alive() || result == kEventElementGone) return kEventElementGone;
       if ((event->flags & kEventCancelBubble) || !bubbles) break;
@@ -199,7 +215,7 @@ int HTMLElement::DispatchEvent(EngineEvent* event) {
   if (!target.Alive()) return kEventElementGone;
   for (HTMLElement* element = this; element; element = element->GetEventParent()) {
     event->current = element;
-    ElementWatch current(element);
+    LifeWatch current(element);
     int result = element->DefaultEventAction(event);
     if (!current.Alive()) return kEventElementGone;
     if (result == kEventHandled || result == kEventElementGone) return result;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/object_lifetimes.h"
+
 class Browser;
 class HTMLDocument;
 class HTMLElement;
@@ -91,16 +93,34 @@ NamedHandler* FindNamedHandler(const char16_t* name);
 NamedHandler* FindNamedHandlerN(const char16_t* name, int32_t length);
 void ClearNamedHandlers();
 
-// A ring of 15 entries holding at most 14 {event, target}.
+// Holds a weak reference to an element or document for the length of a step
+// that may run handlers (which may delete either).
+class LifeWatch {
+ public:
+  explicit LifeWatch(Referable* object) : ref_(object ? object->GetWeakRef() : nullptr) {}
+  ~LifeWatch() { ReleaseWeakRef(ref_); }
+  LifeWatch(const LifeWatch&) = delete;
+  LifeWatch& operator=(const LifeWatch&) = delete;
+  bool Alive() const { return ref_ && ref_->Get(); }
+
+ private:
+  WeakRef* ref_;
+};
+
+// A ring of 15 entries holding at most 14 {event, target}.  Each entry
+// carries a ticket, so that a poster can learn the result of its own event
+// whichever dispatch loop delivers it.
 class PostedEventQueue {
  public:
   static constexpr int kSlots = 15;
   // A null target posts nothing (-1).  An entry queued for the same target
-  // and type is overwritten in place; a full ring drops the event (-1).
-  int Post(const EngineEvent& event, HTMLElement* target);
+  // and type is overwritten in place (and keeps its ticket); a full ring
+  // drops the event (-1).  The entry's ticket goes to `ticket` when given.
+  int Post(const EngineEvent& event, HTMLElement* target, uint32_t* ticket = nullptr);
   // -1 when empty; otherwise copies the oldest entry out.
-  int Pop(EngineEvent* event, HTMLElement** target);
-  // Removes every entry for the element.
+  int Pop(EngineEvent* event, HTMLElement** target, uint32_t* ticket = nullptr);
+  // Removes every entry for the element; the posters waiting for them learn
+  // that the element is gone.
   void Purge(HTMLElement* element);
   int Count() const;
 
@@ -108,7 +128,9 @@ class PostedEventQueue {
   struct Entry {
     EngineEvent event;
     HTMLElement* target;
+    uint32_t ticket;
   };
+  uint32_t next_ticket_ = 0;
   Entry entries_[kSlots] = {};
   uint8_t read_ = 0;
   uint8_t write_ = 0;
@@ -120,5 +142,7 @@ void DestroyPostedEventQueue();
 PostedEventQueue* GetPostedEventQueue();
 
 // Posts the event and, unless 4 dispatch loops are already running,
-// dispatches what is queued; the result of the last dispatch, 1 when none ran.
+// dispatches what is queued, in order.  Answers the result of this event's
+// own dispatch (whichever loop ran it; 2 when its target was destroyed while
+// it waited), or 1 when it waits for an outer loop or a full ring dropped it.
 int PostEvent(HTMLElement* target, const EngineEvent& event);

@@ -31,18 +31,7 @@ void Replace(char16_t** field, const char16_t* text) {
   *field = copy;
 }
 
-// A weak reference to the document held while handlers may run.
-class DocumentWatch {
- public:
-  explicit DocumentWatch(HTMLDocument* document) : ref_(document->GetWeakRef()) {}
-  ~DocumentWatch() { ReleaseWeakRef(ref_); }
-  DocumentWatch(const DocumentWatch&) = delete;
-  DocumentWatch& operator=(const DocumentWatch&) = delete;
-  bool Alive() const { return ref_ && ref_->Get(); }
-
- private:
-  WeakRef* ref_;
-};
+using DocumentWatch = LifeWatch;
 
 // A natives record: {function, argument count, 8-bit name}.
 struct NativeRecord {
@@ -86,6 +75,7 @@ const char16_t* HostEvent::GetText() const { return reinterpret_cast<const char1
 HTMLDocument::HTMLDocument(Browser* browser) : browser_(browser) {
   resource_waiters_.Init(sizeof(ResourceWaiters));
   natives_.Init(sizeof(NativeRecord));
+  static_assert(sizeof(NativeRecord::name) == kMaxNativeName + 1, "a native's name holds 63 bytes");
   style_engine_ = new StyleEngine(this);
   image_operations_ = &g_image_operations.Get();
   if (image_operations_->CreateCache) image_cache_ = image_operations_->CreateCache(0xFFFFFFFFu, 0x100000u);
@@ -143,14 +133,91 @@ int32_t HTMLDocument::GetFrameDepth() const {
   return depth;
 }
 
-bool HTMLDocument::IsAncestorOf(const HTMLDocument* other) const {
+HTMLDocument* HTMLDocument::GetTopDocument() {
+  HTMLDocument* top = this;
+  // Bounded like the depth, so a chain that loops back cannot hang.
+  for (int32_t steps = 0; steps <= kMaxFrameDepth; ++steps) {
+    HTMLDocument* parent = top->GetParentDocument();
+    if (!parent) break;
+    top = parent;
+  }
+  return top;
+}
+
+bool HTMLDocument::HasAncestor(const HTMLDocument* other) const {
   if (!other) return false;
   int32_t steps = 0;
-  for (const HTMLDocument* document = other->GetParentDocument(); document && steps <= kMaxFrameDepth;
+  for (const HTMLDocument* document = GetParentDocument(); document && steps <= kMaxFrameDepth;
        document = document->GetParentDocument(), ++steps) {
-    if (document == this) return true;
+    if (document == other) return true;
   }
   return false;
+}
+
+bool HTMLDocument::IsAncestorOf(const HTMLDocument* other) const { return other && other->HasAncestor(this); }
+
+bool HTMLDocument::IsQuarantined() const {
+  return frame_element_ && (frame_element_->GetFlags() & kFlagQuarantine);
+}
+
+// ---------------------------------------------------------------------------
+// Natives
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Compares a lookup name (its first 63 units) with a stored name exactly.
+template <class Unit>
+bool NativeNameEquals(const char* stored, const Unit* name) {
+  int32_t i = 0;
+  for (; i < HTMLDocument::kMaxNativeName && name[i]; ++i) {
+    if (static_cast<uint32_t>(name[i]) != static_cast<unsigned char>(stored[i])) return false;
+  }
+  return stored[i] == 0;
+}
+
+template <class Unit>
+int FindNative(HTMLDocument* document, RecordList* (*natives_of)(HTMLDocument*), void** function,
+               int32_t* argument_count, const Unit* name, int search_parents) {
+  if (!name) return 0;
+  for (int32_t level = 0; document && level <= HTMLDocument::kMaxFrameDepth; ++level) {
+    RecordList* natives = natives_of(document);
+    RecordListIter iter;
+    for (void* record = natives->First(&iter); record; record = natives->Next(&iter)) {
+      NativeRecord* native = static_cast<NativeRecord*>(record);
+      if (!NativeNameEquals(native->name, name)) continue;
+      if (function) *function = native->function;
+      if (argument_count) *argument_count = native->argument_count;
+      return 1;
+    }
+    // A quarantined frame's page sees none of the natives around it.
+    if (document->IsQuarantined() || !search_parents) return 0;
+    document = document->GetParentDocument();
+  }
+  return 0;
+}
+
+}  // namespace
+
+RecordList* HTMLDocument::NativesOf(HTMLDocument* document) { return &document->natives_; }
+
+int HTMLDocument::DefineNativeFunction(void* function, int32_t argument_count, const char* name) {
+  if (!name || FindNativeFunction(nullptr, nullptr, name, 0)) return 0;
+  NativeRecord record = {function, argument_count, {0}};
+  int32_t n = 0;
+  for (; n < kMaxNativeName && name[n]; ++n) record.name[n] = name[n];
+  record.name[n] = 0;
+  return natives_.PushBack(&record) == 0 ? 1 : 0;
+}
+
+int HTMLDocument::FindNativeFunction(void** function, int32_t* argument_count, const char* name,
+                                     int search_parents) {
+  return FindNative(this, NativesOf, function, argument_count, name, search_parents);
+}
+
+int HTMLDocument::FindNativeFunctionW(void** function, int32_t* argument_count, const char16_t* name,
+                                      int search_parents) {
+  return FindNative(this, NativesOf, function, argument_count, name, search_parents);
 }
 
 HTMLElement* HTMLDocument::Walk(ElementVisitor* visitor, void* argument) {
@@ -351,10 +418,6 @@ HTMLElement* HTMLDocument::GetFocusedElement() const {
   return focused_element_ ? static_cast<HTMLElement*>(focused_element_->Get()) : nullptr;
 }
 
-// Focus and scrolling act on the view; a document without a view keeps the
-// remembered element and position for later.
-void HTMLDocument::RestoreFocus() {}
-void HTMLDocument::ApplyPendingScroll() {}
 void HTMLDocument::RefreshView() {}
 
 void HTMLDocument::EndLoad() {
@@ -386,7 +449,11 @@ int HTMLDocument::Load(const Url* url, int stop_first) {
     SetURL(url);
     // Only the fragment changed: the view scrolls (to the saved position for
     // an empty fragment, else to the anchor) without a new load.
-    Replace(&pending_anchor_, url->GetFragment()[0] ? url->GetFragment() : nullptr);
+    if (url_.GetFragment()[0]) {
+      ScrollToAnchor(url_.GetFragment());
+    } else {
+      ScrollTo(pending_scroll_x_, pending_scroll_y_);
+    }
     return 0;
   }
   if (!browser_) return -1;
@@ -426,7 +493,11 @@ int HTMLDocument::LoadPendingURL(int stop_first) {
   if (!pending_url_) return -1;
   char16_t* text = pending_url_;
   pending_url_ = nullptr;
-  if (GetFrameDepth() >= kMaxFrameDepth) {
+  // Frames nest at most 10 deep, and one top document holds at most 100
+  // frame documents: a page framing itself twice would otherwise make
+  // thousands of them.
+  if (GetFrameDepth() >= kMaxFrameDepth ||
+      (frame_element_ && GetTopDocument()->CountFrameDocuments(kMaxFrameDocuments) > kMaxFrameDocuments)) {
     FreeWideString(text);
     return -1;
   }
@@ -459,6 +530,7 @@ void HTMLDocument::Unload() {
   if (body_) body_->ResetColors();
   FreeWideString(pending_anchor_);
   pending_anchor_ = nullptr;
+  CancelDeferredNavigation();
   SetTitle(u"");
   FreeWideString(window_name_);
   window_name_ = nullptr;

@@ -138,15 +138,69 @@ class HTMLDocument : public Referable {
   int32_t GetPendingLoadCount() const { return pending_loads_; }
   const char16_t* GetPendingURL() const { return pending_url_; }
   DisplayManager* GetView() const { return view_; }
-  void SetView(DisplayManager* view) { view_ = view; }
+  // The old view loses its content; the new one (when given) shows BODY's
+  // display.
+  void SetView(DisplayManager* view);
   HTMLElement* GetFrameElement() const { return frame_element_; }
   void SetFrameElement(HTMLElement* frame) { frame_element_ = frame; }
   // The document of the frame element that holds this one, or null.
   HTMLDocument* GetParentDocument() const;
+  // The document at the top of the frame chain (this one for a top document).
+  HTMLDocument* GetTopDocument();
   // How many frame documents lie above this one.
   int32_t GetFrameDepth() const;
+  // Whether `other` is one of the documents above this one (not itself).
+  bool HasAncestor(const HTMLDocument* other) const;
   // Whether `other` is shown in a frame below this document, at any depth.
   bool IsAncestorOf(const HTMLDocument* other) const;
+  // Whether the frame element holding this document has the quarantine flag.
+  bool IsQuarantined() const;
+
+  // Natives: functions the host defines on the document for its scripts.
+  // Names are compared exactly, as their first 63 bytes.  Define answers 1
+  // when added, 0 when the name exists or cannot be stored (the first
+  // definition stays).  Find answers 1 when found; with `search_parents` the
+  // parent documents are searched too, but not past a quarantined frame.
+  static constexpr int32_t kMaxNativeName = 63;
+  int DefineNativeFunction(void* function, int32_t argument_count, const char* name);
+  int FindNativeFunction(void** function, int32_t* argument_count, const char* name,
+                         int search_parents);
+  int FindNativeFunctionW(void** function, int32_t* argument_count, const char16_t* name,
+                          int search_parents);
+
+  // Navigation requested for later (META refresh): the URL text (null
+  // reloads the page) is loaded after the delay on the browser's timers; a
+  // delay of 0 loads a text at once.  Earlier requests are cancelled.
+  void NavigateLater(const char16_t* url_text, int32_t delay_ms);
+  void CancelDeferredNavigation();
+  // The timer callbacks of a deferred navigation (its context the record).
+  static void RunDeferredNavigation(void* record, int32_t lateness_ms);
+  static void FreeDeferredNavigation(void* record);
+  // An address the user typed or spoke, by the typed-address rules.
+  void NavigateToUserText(const char16_t* text, int push_history);
+  // The browser records the page being left with its scroll position.
+  void PushHistory();
+  // A new page never focuses its BODY by itself.
+  int IsAutoFocusEnabled() const { return 0; }
+
+  // Scrolling: the corner of the view's visible rectangle.  Nothing happens
+  // (and the getters answer 0) without a view.
+  void ScrollTo(int32_t x, int32_t y);
+  void ScrollBy(int32_t dx, int32_t dy);
+  void SetScrollX(int32_t x);
+  void SetScrollY(int32_t y);
+  int32_t GetScrollX() const;
+  int32_t GetScrollY() const;
+  // 1 when the view scrolled to the anchor; 0 when there is no such anchor,
+  // or the page is not laid out yet (then the name waits for the load's end).
+  int ScrollToAnchor(const char16_t* name);
+  const char16_t* GetPendingAnchor() const { return pending_anchor_; }
+  // A page load ends: the pending anchor, else the saved position.
+  void ApplyPendingScroll();
+  // The frame documents below this document (stops counting past `limit`).
+  int32_t CountFrameDocuments(int32_t limit);
+  // At most this many frame documents live below one top document.
+  static constexpr int32_t kMaxFrameDocuments = 100;
 
   // FindInSubtree from BODY; null without BODY.
   HTMLElement* Walk(ElementVisitor* visitor, void* argument);
@@ -211,9 +265,12 @@ class HTMLDocument : public Referable {
   void Clear();
   void RefreshView();
   void RestyleAll();
-  // The element to focus when loading ends (held weakly).
+  // The element to focus when loading ends (held weakly; null clears it).
   void SetFocusedElement(HTMLElement* element);
   HTMLElement* GetFocusedElement() const;
+  // The remembered element, when it still exists, gets the focus; the
+  // reference goes in any case.
+  void RestoreFocus();
   int32_t GetPendingScrollX() const { return pending_scroll_x_; }
   int32_t GetPendingScrollY() const { return pending_scroll_y_; }
 
@@ -238,9 +295,8 @@ class HTMLDocument : public Referable {
   ResourceWaiters* FindWaiters(const char16_t* key);
   HTMLElement* FindFirstOfType(int32_t type);
   void PostToBodyAndFrameset(int32_t type, bool* destroyed);
-  void RestoreFocus();
-  void ApplyPendingScroll();
   void FreeResourceWaiters();
+  static RecordList* NativesOf(HTMLDocument* document);
   // Drops every image of the cache that nothing holds.
   void PurgeImages();
 

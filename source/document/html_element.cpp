@@ -737,6 +737,8 @@ void HTMLElement::ClearClassNames() {
   classes_.Clear();
 }
 
+HTMLDocument* HTMLElement::GetFrameDocument() { return nullptr; }
+
 // ---------------------------------------------------------------------------
 // StyleSubject, script object, style notices
 // ---------------------------------------------------------------------------

@@ -57,6 +57,9 @@ enum ElementFlag : uint32_t {
   kFlagReadOnly = 0x20000,
   kFlagNotTabStop = 0x40000,
   kFlagPressed = 0x80000,
+  // FRAME and IFRAME: the `quarantine` attribute (the page inside sees
+  // neither the natives nor the targets of the pages around it).
+  kFlagQuarantine = 0x80000,
   kFlagHovered = 0x100000,
 };
 
@@ -264,6 +267,8 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   virtual int GetBoundingRect(Rect* rectangle, int32_t index);
   virtual int IsInView();
   virtual void Repaint(int paint_now);
+  // The document a FRAME or IFRAME shows; null for every other element.
+  virtual HTMLDocument* GetFrameDocument();
 
   // --- StyleSubject ------------------------------------------------------------
   const char16_t* GetId() override { return id_; }
@@ -292,6 +297,21 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   void AttachEvent(int32_t event_code, const char* name, JSObject* function, HTMLDocument* document);
   void DetachEvent(int32_t event_code);
   void RemoveAllEventHandlers();
+
+  // Focus and the default key navigation.  SetFocus remembers the sub-target
+  // and index (where the next directional move starts) and gives the element
+  // the focus, or has the document focus it once the page is laid out.
+  void SetFocus(HTMLElement* sub_target, int32_t index);
+  void Blur();
+  // For a key-down event: 0 when it moved the focus, 1 when the key is not
+  // one of its keys, 2 when the element was destroyed meanwhile.
+  int HandleNavigationKey(EngineEvent* event);
+  HTMLElement* FindNextFocusable(int cross_frames, int wrap);
+  HTMLElement* FindPreviousFocusable(int cross_frames, int wrap);
+  // The document in which a link, area, image map or form of the element
+  // opens for the target name (null: the base target); never null while the
+  // element has a document.
+  HTMLDocument* ResolveTargetDocument(const char16_t* target);
 
   // Tree links and fields.
   HTMLElement* GetParent() const { return parent_; }

@@ -322,11 +322,9 @@ int HTMLElement::GetFontFamilyWord() {
   if (!(flags_ & kFlagFontFamilyCached)) {
     uint32_t family = parent_ ? (parent_->GetFontFamilyWord() & 0xF800u) : 0;
     CssValue value{};
-    if (RuleOrBuiltIn(this, kCssFontFamily, &value) == 0 && value.text != nullptr) {
-      Browser* browser = GetBrowser();
-      int32_t index = browser ? browser->FamilyIndex(value.text, nullptr) : -1;
-      family = static_cast<uint32_t>(index < 0 ? 0 : index) << kFontWordFamilyShift;
-    }
+    Browser* browser = GetBrowser();
+    if (browser && RuleOrBuiltIn(this, kCssFontFamily, &value) == 0 && value.text != nullptr)
+      family = browser->ComposeFontWord(&value, nullptr, nullptr, nullptr, 0) & 0xF800u;
     font_word_ = static_cast<uint16_t>((font_word_ & 0x07FFu) | (family & 0xF800u));
     flags_ |= kFlagFontFamilyCached;
   }
@@ -340,8 +338,9 @@ int HTMLElement::GetFontSizeWord() {
     FontWord base = parent_ ? static_cast<FontWord>(parent_->GetFontSizeWord() & 0x07FC)
                             : static_cast<FontWord>(kDefaultPoints << kFontWordSizeShift);
     CssValue value{};
-    if (RuleOrBuiltIn(this, kCssFontSize, &value) == 0)
-      base = ComposeFontWord(-1, &value, nullptr, nullptr, base);
+    Browser* browser = GetBrowser();
+    if (browser && RuleOrBuiltIn(this, kCssFontSize, &value) == 0)
+      base = browser->ComposeFontWord(nullptr, &value, nullptr, nullptr, base);
     font_word_ = static_cast<uint16_t>((font_word_ & ~0x07FCu) | (base & 0x07FCu));
     flags_ |= kFlagFontSizeCached;
   }
@@ -352,8 +351,9 @@ int HTMLElement::GetFontWeightWord() {
   if (!(flags_ & kFlagFontBoldCached)) {
     FontWord word = parent_ ? static_cast<FontWord>(parent_->GetFontWeightWord() & 0x1) : 0;
     CssValue value{};
-    if (RuleOrBuiltIn(this, kCssFontWeight, &value) == 0)
-      word = ComposeFontWord(-1, nullptr, nullptr, &value, word);
+    Browser* browser = GetBrowser();
+    if (browser && RuleOrBuiltIn(this, kCssFontWeight, &value) == 0)
+      word = browser->ComposeFontWord(nullptr, nullptr, nullptr, &value, word);
     font_word_ = static_cast<uint16_t>((font_word_ & ~0x1u) | (word & 0x1u));
     flags_ |= kFlagFontBoldCached;
   }
@@ -364,8 +364,9 @@ int HTMLElement::GetFontStyleWord() {
   if (!(flags_ & kFlagFontItalicCached)) {
     FontWord word = parent_ ? static_cast<FontWord>(parent_->GetFontStyleWord() & 0x2) : 0;
     CssValue value{};
-    if (RuleOrBuiltIn(this, kCssFontStyle, &value) == 0)
-      word = ComposeFontWord(-1, nullptr, &value, nullptr, word);
+    Browser* browser = GetBrowser();
+    if (browser && RuleOrBuiltIn(this, kCssFontStyle, &value) == 0)
+      word = browser->ComposeFontWord(nullptr, nullptr, &value, nullptr, word);
     font_word_ = static_cast<uint16_t>((font_word_ & ~0x2u) | (word & 0x2u));
     flags_ |= kFlagFontItalicCached;
   }

@@ -556,7 +556,9 @@ void TreeBuilder::HandleMeta(HtmlToken* token) {
     }
   } else if (CompareWideNarrowNoCase(equiv, "set-cookie") == 0) {
     if (auto set_cookie = g_services.Get().SetCookie) {
-      set_cookie(document->GetURL()->GetHost(), document->GetURL()->GetPath(), content);
+      // The page's own host and path, also when it came through the
+      // transcoding service (whose host is every page's).
+      set_cookie(document->GetURL()->GetStoredHost(), document->GetURL()->GetRawPath(), content);
     }
   } else if (CompareWideNarrowNoCase(equiv, "content-type") == 0) {
     const char16_t* charset = FindNarrowInWideNoCase(content, "charset");

@@ -34,7 +34,8 @@ struct TreeBuilderServices {
   void (*ParseStyleSheet)(StyleEngine* engine, const char16_t* text, const Url* base, int final);
   // Resets the engine's incremental sheet parser.
   void (*BeginStyleSheet)(StyleEngine* engine);
-  // A Set-Cookie value for the host and path of the document's address.
+  // A Set-Cookie value for the host and path of the document's own address
+  // (not the transcoding service's).
   void (*SetCookie)(const char16_t* host, const char16_t* path, const char16_t* cookie);
   // Navigates to the URL text (null: reloads) after the delay.
   void (*NavigateLater)(HTMLDocument* document, const char16_t* url_text, int32_t delay_ms);
@@ -50,6 +51,12 @@ constexpr TreeBuilderServices kNoTreeBuilderServices = {};
 // Installs the engine's one table of these services (see
 // tree_builder_services.cpp).
 void InstallTreeBuilderServices();
+// The cookie store's and the style-sheet loads' entries of that table (the
+// loaders, above this layer, install them at start-up).
+void SetTreeBuilderCookieStore(void (*set_cookie)(const char16_t* host, const char16_t* path,
+                                                  const char16_t* cookie));
+void SetTreeBuilderStyleLoadJobMaker(LoadJob* (*make)(StyleEngine* engine, const Url* url,
+                                                      int32_t charset));
 
 class TreeBuilder {
  public:

@@ -3,22 +3,34 @@
 // belongs to its subsystem; one that is not built yet stays empty, which
 // says the service is absent.
 #include "document/tree_builder.h"
+#include "document/html_document.h"
 #include "layout/style_engine.h"
 
 namespace {
 
-// No style-sheet load job exists yet: a linked or imported sheet is
-// recorded and nothing loads.
-LoadJob* MakeNoStyleLoadJob(StyleEngine*, const Url*, int32_t) { return nullptr; }
+// A META refresh: the document navigates later on its browser's timers.
+void NavigateDocumentLater(HTMLDocument* document, const char16_t* url_text, int32_t delay_ms) {
+  document->NavigateLater(url_text, delay_ms);
+}
 
-const TreeBuilderServices kServices = {
+TreeBuilderServices g_services = {
     StyleServiceParseStyleSheet,  // STYLE text: origin of a STYLE element, the document's URL
     StyleServiceBeginStyleSheet,
-    nullptr,                      // cookies
-    nullptr,                      // timed navigation
-    MakeNoStyleLoadJob,
+    nullptr,                      // cookies: the cookie jar, above this layer, fills it in
+    NavigateDocumentLater,        // META refresh: the document's timed navigation
+    nullptr,                      // style-sheet loads: the loaders, above this layer, fill it in
 };
 
 }  // namespace
 
-void InstallTreeBuilderServices() { SetTreeBuilderServices(&kServices); }
+void InstallTreeBuilderServices() { SetTreeBuilderServices(&g_services); }
+
+void SetTreeBuilderCookieStore(void (*set_cookie)(const char16_t* host, const char16_t* path,
+                                                  const char16_t* cookie)) {
+  g_services.SetCookie = set_cookie;
+}
+
+void SetTreeBuilderStyleLoadJobMaker(LoadJob* (*make)(StyleEngine* engine, const Url* url,
+                                                      int32_t charset)) {
+  g_services.MakeStyleLoadJob = make;
+}

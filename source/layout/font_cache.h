@@ -30,18 +30,6 @@ inline int32_t FontWordFamily(FontWord word) { return word >> kFontWordFamilyShi
 // clamped to it rather than wrapped (520 points must not become 8).
 FontWord SetFontWordSize(FontWord word, int32_t points);
 
-struct CssValue;
-
-// The font-size keyword (0 xx-small to 6 xx-large) to points, and back.
-int32_t FontKeywordPoints(int32_t keyword);
-int32_t FontPointsKeyword(int32_t points);
-// Applies CSS values to a base word: the family row (-1: keep the base's),
-// then a FONT-SIZE value, a FONT-STYLE keyword and a FONT-WEIGHT value; a
-// null value leaves that part.  Sizes relative to the base: ems and percent
-// of the base's size, ex half of it.
-FontWord ComposeFontWord(int32_t family, const CssValue* size, const CssValue* style,
-                         const CssValue* weight, FontWord base);
-
 class FontCache {
  public:
   static constexpr int32_t kFamilies = 7;
@@ -66,12 +54,6 @@ class FontCache {
   ObjectReference* GetFont(FontWord word);
   // The port's default font (Arial 8 points), or null.
   ObjectReference* GetDefaultFont() const { return default_font_; }
-
-  // The row of the port's family tables that the first family of `list`
-  // (else of `second_list`) names; -1 when none matches or without a port.
-  int32_t FamilyIndex(const char16_t* list, const char16_t* second_list) const;
-  // The port's face name of a family row (at most row 6), or null.
-  const char16_t* FaceName(int32_t family) const;
 
   // The slot of a word: style bits + ((family x 31) + (size - 6)) x 4.
   static int32_t SlotOf(FontWord word);

@@ -67,6 +67,7 @@ class StyleEngine {
   // Deletes the engine, or while it is locked flags it for deletion.
   void Release();
   void Lock() { ++lock_count_; }
+  int32_t GetLockCount() const { return lock_count_; }
   // 1 when this unlock deleted the engine; otherwise the pending flag.
   int Unlock();
   bool IsPendingDelete() const { return pending_delete_; }

@@ -5,11 +5,11 @@
 
 // Makes the engine-wide atom table, installs the scheme handlers, the
 // document write input, the document job factories and image caches, the
-// tree builder's services (STYLE text to the style engine), and an explicit
-// "none" for the services this build does not have yet: the tree builder's
-// cookie and timed-navigation services, the script layer's SCRIPT
-// operations, the view's page load hooks and the views' scroll-bar frames
-// (views then scroll without bars).  A
+// tree builder's services (STYLE text to the style engine, META cookies to
+// the cookie jar, META refresh to the document's timed navigation), the page
+// load hooks that scroll the view, and an explicit "none" for the services
+// this build does not have yet: the script layer's SCRIPT operations and the
+// views' scroll-bar frames (views then scroll without bars).  A
 // layer built later installs its own table here in place of the none; one
 // above the loaders (script) installs its table after this has run.
 // Calling it again is harmless: what is installed stays.

@@ -148,7 +148,12 @@ int32_t TcpSocket::Connect(const uint8_t address[4], uint16_t port) {
   return NetConnect(socket_, address, port);
 }
 
-int32_t TcpSocket::IsConnected() { return sys_socket_is_connected(socket_); }
+// A peer may have closed for seconds while getpeername still succeeds, so
+// the connection also counts as gone once the peer closed it (or sent
+// something nobody asked for).
+int32_t TcpSocket::IsConnected() {
+  return sys_socket_is_connected(socket_) != 0 && sys_socket_peer_closed(socket_) == 0 ? 1 : 0;
+}
 
 int32_t TcpSocket::Send(const void* bytes, int32_t n) {
   return SocketSend(socket_, bytes, n, callback_, context_);

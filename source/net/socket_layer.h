@@ -64,7 +64,7 @@ class TcpSocket {
 
   virtual int32_t Resolve(uint8_t address[4], const char* host);
   virtual int32_t Connect(const uint8_t address[4], uint16_t port);
-  // 1 while the peer is still connected, else 0.
+  // 1 while the peer is still connected and the connection idle, else 0.
   virtual int32_t IsConnected();
   virtual int32_t Send(const void* bytes, int32_t n);
   virtual int32_t Recv(void* buffer, int32_t minimum, int32_t maximum);

@@ -24,6 +24,8 @@ int sys_socket_connect(SysSocket socket, const uint8_t* address, uint16_t port) 
 
 int sys_socket_is_connected(SysSocket socket) { return port_socket_is_connected(socket); }
 
+int sys_socket_peer_closed(SysSocket socket) { return port_socket_peer_closed(socket); }
+
 int sys_socket_send(SysSocket socket, const void* bytes, int32_t n) {
   return port_socket_send(socket, bytes, n);
 }

@@ -32,6 +32,9 @@ int sys_net_resolve(uint8_t address[4], int32_t* length, const char* host);
 int sys_socket_connect(SysSocket socket, const uint8_t* address, uint16_t port);
 // 1 while the socket has a peer, else 0.
 int sys_socket_is_connected(SysSocket socket);
+// 1 when the peer has closed the connection or sent bytes nobody asked for
+// (the connection is not idle); 0 while it is open and quiet.
+int sys_socket_peer_closed(SysSocket socket);
 // Bytes moved; 0 from a receive when the peer closed; -2 would block; -1
 // other errors.
 int sys_socket_send(SysSocket socket, const void* bytes, int32_t n);

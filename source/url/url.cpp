@@ -58,6 +58,10 @@ class TextBuilder {
       ++length_;
     }
   }
+  // The text escaped for the transcoding service's query.
+  void AddEscaped(const char16_t* text) {
+    length_ += TranscodingProxy::EscapeQueryText(buffer_ ? buffer_ + length_ : nullptr, text, -1);
+  }
   void AddNumber(uint32_t value) {
     char digits[12];
     sys_ultoa(value, digits, 10);
@@ -176,7 +180,10 @@ void Url::SetQuery(const char16_t* query) {
 // ---------------------------------------------------------------------------
 
 bool Url::IsTranscoded() const {
-  if (!TranscodingProxy::IsActive() || !IsHttpFamily(scheme_)) return false;
+  // Only http addresses go through the service, and never one carrying a
+  // user name: its credentials would end up in the service's query.
+  if (!TranscodingProxy::IsActive() || scheme_ != kSchemeHttp) return false;
+  if (user_[0] != 0 || password_[0] != 0) return false;
   return !ContainsText(host_, TranscodingProxy::GetWideHost());
 }
 
@@ -189,17 +196,19 @@ void Url::RefreshView() const {
   view_path_ = nullptr;
   view_active_ = IsTranscoded();
   if (!view_active_) return;
-  // "/gwt/n?u=http://" + host [+ ":" port] + path.  The port stays in the
-  // address the service fetches, so h:8080/x and h/x stay different pages.
+  // "/gwt/n?u=http://" + host [+ ":" port] + path, the address escaped as
+  // the service's query needs ("&", "#", "+" and "%" would cut or change
+  // it).  The port stays in the address the service fetches, so h:8080/x and
+  // h/x stay different pages.
   TextBuilder builder;
   for (int pass = 0; pass < 2; ++pass) {
     builder.AddNarrow(TranscodingProxy::kPathPrefix);
-    builder.Add(host_, -1);
+    builder.AddEscaped(host_);
     if (port_ != GetDefaultPort(scheme_)) {
       builder.Add(u":", 1);
       builder.AddNumber(port_);
     }
-    builder.Add(path_, -1);
+    builder.AddEscaped(path_);
     if (pass == 0 && !builder.Allocate()) {
       view_active_ = false;  // without memory the stored fields stand
       return;
@@ -220,7 +229,7 @@ const char16_t* Url::GetPath() const {
 
 uint16_t Url::GetPort() const {
   RefreshView();
-  return view_active_ ? GetDefaultPort(scheme_) : static_cast<uint16_t>(port_);
+  return view_active_ ? TranscodingProxy::GetPort() : static_cast<uint16_t>(port_);
 }
 
 // ---------------------------------------------------------------------------

@@ -454,7 +454,9 @@ TEST(HostBrowserViews, WithoutAPortThereIsNoViewButTheDocumentLoads) {
   EXPECT_EQ(browser.GetDefaultFont(), nullptr);
   Url url(u"local://home.html");
   browser.GetDocument()->Load(&url, 1);
-  EXPECT_EQ(browser.RunLoadQueue(), 1);
+  // The page, then the pictures it asks for (which, without a view to draw
+  // them with, decode to nothing).
+  EXPECT_GE(browser.RunLoadQueue(), 1);
   EXPECT_NE(DumpDocumentTree(browser.GetDocument()).find("BODY"), std::string::npos);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -396,6 +398,42 @@ TEST_F(ViewTest, NestedViewsWorkThroughTheirOwner) {
   page->RemoveChild(&frame);
   EXPECT_EQ(view_.GetFocus(), nullptr);
   EXPECT_EQ(frame.GetRenderContext(), nullptr);
+}
+
+// A frame's view keeps its borders free: bars and content go inside the
+// insets, and events arrive with the insets taken off.
+class InsetView : public DisplayManager {
+ public:
+  void GetInsets(Rect* out) override { *out = Rect{2, 3, 4, 5}; }
+};
+
+TEST_F(ViewTest, InsetsKeepBarsAndContentInsideTheBorders) {
+  StandInBox* page = Box("page", Rect{0, 0, 239, 267});
+  view_.SetContent(page);
+  InsetView frame;
+  frame.SetScrollBarMode(kScrollBarsBoth);
+  page->AppendChild(&frame);
+  frame.SetRect(Rect{10, 20, 109, 99});  // 100 by 80
+  StandInBox* inner = Box("inner", Rect{0, 0, 299, 299});
+  frame.SetContent(inner);
+  Paint();
+  ASSERT_NE(frame.GetVerticalFrame(), nullptr);
+  ASSERT_NE(frame.GetHorizontalFrame(), nullptr);
+  EXPECT_EQ(Text(frame.GetVerticalFrame()->rect()), "81,3,95,60");
+  EXPECT_EQ(Text(frame.GetHorizontalFrame()->rect()), "2,60,81,74");
+  EXPECT_EQ(Text(frame.GetViewRect()), "0,0,78,56");
+  // The content is drawn inside the borders.
+  EXPECT_NE(std::find(log_.begin(), log_.end(), "draw inner 12 23"), log_.end());
+  log_.clear();
+  Send(view_, kEventPointerDown, 20, 30);
+  EXPECT_EQ(log_.front(), "event inner down 8 7");
+  // A rectangle of the content reaches the owner inside the borders too.
+  view_.PaintDirtyRects();
+  inner->InvalidateRect(Rect{0, 0, 9, 9});
+  EXPECT_EQ(Texts(Dirty()), (std::vector<std::string>{"12,23,21,32"}));
+  EXPECT_EQ(frame.IsRectVisible(Rect{0, 0, 9, 9}), 1);
+  EXPECT_EQ(frame.IsRectVisible(Rect{100, 0, 109, 9}), 0);
+  page->RemoveChild(&frame);
 }
 
 TEST_F(ViewTest, ADisplayThatLeavesIsForgottenEverywhere) {

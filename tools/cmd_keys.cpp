@@ -1,0 +1,321 @@
+// lorvasil-headless keys: a page in a browser on a headless window, and keys
+// (or typed addresses) handled as the host handles its input.
+//
+//   keys [--width W] [--height H] [--resolve NAME:ADDRESS]... PAGE WORD...
+//
+// PAGE (a file or an address) loads into a browser with a W by H view
+// (240 by 268) and is drawn.  Each WORD is one input: suspend drawing,
+// dispatch to the view, resume drawing, draw, run the load queue, draw.
+// Prints, in order: "key WORD"; "focus ELEMENT" (the element line of `tree`,
+// plus ` frame "NAME"` inside a frame's document) or "focus none" when the
+// focused element changes; `navigate "ADDRESS"` for each page load the
+// browser is asked for (plus ` frame "NAME"`); "scroll X Y" when the top
+// view scrolls; `speak "TEXT"` for each text handed to speech (synthesized
+// only with LORVASIL_AUDIO_OUT).
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "document/engine_event.h"
+#include "document/html_document.h"
+#include "document/html_element.h"
+#include "document/text_node.h"
+#include "document/tree_dump.h"
+#include "layout/display_manager.h"
+#include "net/page_load_job.h"
+#include "platform/sys.h"
+#include "platform/wide_string.h"
+#include "port/audio.h"
+#include "shell/speech_output.h"
+#include "tools/headless.h"
+#include "tools/headless_browser.h"
+#include "tools/resolve_option.h"
+#include "tools/transcoder_setting.h"
+#include "url/url.h"
+
+namespace {
+
+constexpr const char* kCommand = "keys";
+constexpr const char* kUsage = "usage: keys [--width W] [--height H] [--resolve NAME:ADDRESS]... PAGE WORD...";
+
+bool g_synthesize = false;
+
+std::string Utf8(const char16_t* text) { return text ? WideToUtf8(text, sys_wcslen(text)) : std::string(); }
+
+void Emit(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// ` frame "NAME"` for a frame's document.
+std::string FrameSuffix(HTMLDocument* document) {
+  HTMLElement* frame = document ? document->GetFrameElement() : nullptr;
+  if (!frame) return "";
+  return " frame " + headless_quote(Utf8(frame->GetName()));
+}
+
+// The browser asked for every load: page loads are printed, images and
+// style sheets are not.
+class KeysBrowser : public HostBrowser {
+ public:
+  explicit KeysBrowser(const BrowserHostRecord* host) : HostBrowser(host, u"") {}
+  int32_t RequestNavigation(LoadJob* job, const Url* url, const Url* base, HTMLDocument* document,
+                            int32_t run_now) override {
+    if (dynamic_cast<PageLoadJob*>(job) != nullptr && url != nullptr) {
+      char16_t* text = url->ToNewString();
+      Emit("navigate " + headless_quote(Utf8(text)) + FrameSuffix(document));
+      Url::FreeString(text);
+    }
+    return HostBrowser::RequestNavigation(job, url, base, document, run_now);
+  }
+};
+
+HostBrowser* MakeKeysBrowser(const BrowserHostRecord* host) { return new KeysBrowser(host); }
+
+void SpeakFocusText(const char* text) {
+  Emit("speak " + headless_quote(text ? text : ""));
+  if (g_synthesize && text) SpeakText(text);
+}
+
+// The element that has the focus: the one the view's focus stands for once
+// the page is laid out, else the one the document will focus when it is.
+HTMLElement* FocusedElement(HTMLDocument* document) {
+  return document ? document->GetFocusedElement() : nullptr;
+}
+
+std::string FocusLine(HTMLElement* element) {
+  if (!element) return "focus none";
+  std::string dump = DumpElementTree(element, 0);
+  size_t end = dump.find('\n');
+  if (end != std::string::npos) dump.resize(end);
+  return "focus " + dump + FrameSuffix(element->GetDocument());
+}
+
+struct KeyWord {
+  const char* word;
+  intptr_t key;
+  uint8_t flags;
+};
+constexpr KeyWord kKeyWords[] = {
+    {"TAB", 0x1000C, 0},
+    {"RIGHT", 0x1000C, 0},
+    {"SHIFT+TAB", 0x1000B, kEventShiftKey},
+    {"LEFT", 0x1000B, 0},
+    {"UP", 0x10003, 0},
+    {"DOWN", 0x10004, 0},
+    {"CTRL+UP", 0x10003, kEventControlKey},
+    {"CTRL+DOWN", 0x10004, kEventControlKey},
+    {"CTRL+LEFT", 0x1001A, kEventControlKey},
+    {"CTRL+RIGHT", 0x1001B, kEventControlKey},
+    {"ENTER", 13, 0},
+    {"SPACE", 32, 0},
+    {"BACKSPACE", 0x10019, 0},
+};
+
+// The key of a word, or false for an unknown word.
+bool KeyOf(const std::string& word, EngineEvent* event) {
+  event->type = kEventKeyDown;
+  event->flags = 0;
+  for (const KeyWord& known : kKeyWords) {
+    if (word == known.word) {
+      event->x = known.key;
+      event->flags = known.flags;
+      return true;
+    }
+  }
+  if (word.size() == 1 && ((word[0] >= 'a' && word[0] <= 'z') || (word[0] >= 'A' && word[0] <= 'Z') ||
+                           (word[0] >= '0' && word[0] <= '9'))) {
+    event->x = static_cast<unsigned char>(word[0]);
+    return true;
+  }
+  return false;
+}
+
+bool IsAddress(const std::string& page) {
+  size_t colon = page.find(':');
+  if (colon == std::string::npos || colon < 2) return false;  // "C:" is not a scheme
+  for (size_t i = 0; i < colon; ++i) {
+    char c = page[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+std::u16string Widen(const std::string& utf8) {
+  std::u16string wide;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    uint32_t unit = c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (extra) unit = c & (0x3F >> extra);
+    ++i;
+    for (int k = 0; k < extra && i < utf8.size(); ++k, ++i) unit = (unit << 6) | (utf8[i] & 0x3F);
+    if (unit >= 0x10000) {
+      unit -= 0x10000;
+      wide += static_cast<char16_t>(0xD800 + (unit >> 10));
+      wide += static_cast<char16_t>(0xDC00 + (unit & 0x3FF));
+    } else {
+      wide += static_cast<char16_t>(unit);
+    }
+  }
+  return wide;
+}
+
+// The address of a page file: "file://" and its absolute path.
+bool FileAddress(const std::string& path, std::string* address) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::fclose(file);
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  char* absolute = realpath(path.c_str(), nullptr);
+  if (!absolute) return false;
+  *address = std::string("file://") + absolute;
+  std::free(absolute);
+  return true;
+}
+
+class KeysRun {
+ public:
+  KeysRun(headless::HeadlessBrowser* browser) : browser_(browser) {}
+
+  void Draw() {
+    if (DisplayManager* view = browser_->browser()->GetViewManager()) view->PaintDirtyRects();
+  }
+
+  // The host's order for one input.
+  void Input(const EngineEvent& key) {
+    DisplayManager* view = browser_->browser()->GetViewManager();
+    if (view) {
+      view->LockDraw();
+      EngineEvent event = key;
+      view->DispatchEvent(&event);
+      if (key.type == kEventKeyDown && key.x == 13) {
+        EngineEvent up = key;
+        up.type = kEventKeyUp;
+        view->DispatchEvent(&up);
+      }
+      view->UnlockDraw();
+    }
+    Settle();
+  }
+
+  void Settle() {
+    Draw();
+    browser_->browser()->RunLoadQueue();
+    Draw();
+  }
+
+  void Report() {
+    HTMLDocument* document = browser_->document();
+    HTMLElement* focus = FocusedElement(document);
+    if (focus != focus_) {
+      focus_ = focus;
+      Emit(FocusLine(focus));
+    }
+    int32_t x = document ? document->GetScrollX() : 0;
+    int32_t y = document ? document->GetScrollY() : 0;
+    if (x != scroll_x_ || y != scroll_y_) {
+      scroll_x_ = x;
+      scroll_y_ = y;
+      Emit("scroll " + std::to_string(x) + " " + std::to_string(y));
+    }
+  }
+
+ private:
+  headless::HeadlessBrowser* browser_;
+  HTMLElement* focus_ = nullptr;
+  int32_t scroll_x_ = 0;
+  int32_t scroll_y_ = 0;
+};
+
+bool ReadSize(const char* text, int* out) {
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (!text[0] || *end || value < 16 || value > 4096) return false;
+  *out = static_cast<int>(value);
+  return true;
+}
+
+int RunKeys(int argc, char** argv) {
+  int width = 240;
+  int height = 268;
+  int i = 1;
+  for (; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--width") == 0) {
+      if (!ReadSize(argv[i + 1], &width)) return headless::Fail(kCommand, "bad width " + headless_quote(argv[i + 1]));
+    } else if (std::strcmp(argv[i], "--resolve") == 0) {
+      if (!ParseResolveOption(argv[i + 1])) return headless::Fail(kCommand, "--resolve needs NAME:A.B.C.D");
+    } else if (std::strcmp(argv[i], "--height") == 0) {
+      if (!ReadSize(argv[i + 1], &height)) {
+        return headless::Fail(kCommand, "bad height " + headless_quote(argv[i + 1]));
+      }
+    } else {
+      break;
+    }
+  }
+  if (i >= argc) return headless::Fail(kCommand, kUsage);
+  std::string page = argv[i++];
+  std::vector<std::string> words(argv + i, argv + argc);
+  // Every word is checked before anything runs.
+  for (const std::string& word : words) {
+    EngineEvent event;
+    if (word.compare(0, 3, "go=") != 0 && !KeyOf(word, &event)) {
+      return headless::Fail(kCommand, "unknown word " + headless_quote(word));
+    }
+  }
+  if (int failed = ApplyTranscoderSetting(kCommand)) return failed;
+  std::string address = page;
+  if (!IsAddress(page) && !FileAddress(page, &address)) {
+    return headless::Fail(kCommand, "cannot read " + headless_quote(page));
+  }
+  const char* audio_out = std::getenv("LORVASIL_AUDIO_OUT");
+  g_synthesize = audio_out && audio_out[0] && InitSpeechOutput();
+  SetFocusSpeechOutput(SpeakFocusText);
+
+  int status = 0;
+  {
+    headless::HeadlessBrowser browser(width, height, MakeKeysBrowser);
+    KeysRun run(&browser);
+    std::u16string wide = Widen(address);
+    if (browser.LoadAndWait(wide.c_str()) != 0) {
+      status = headless::Fail(kCommand, "bad address " + headless_quote(address));
+    } else {
+      run.Settle();
+      run.Report();
+      for (const std::string& word : words) {
+        Emit("key " + word);
+        if (word.compare(0, 3, "go=") == 0) {
+          std::u16string typed = Widen(word.substr(3));
+          // An address typed into the address bar.
+          browser.browser()->LoadUrl(typed.c_str(), 1);
+          run.Settle();
+        } else {
+          EngineEvent event;
+          KeyOf(word, &event);
+          run.Input(event);
+        }
+        run.Report();
+      }
+    }
+  }
+  SetFocusSpeechOutput(nullptr);
+  if (g_synthesize) {
+    WaitUntilSpeechPlayed();
+    port_audio_out_reset();
+  }
+  return status;
+}
+
+}  // namespace
+
+LORVASIL_HEADLESS_COMMAND("keys",
+                          "keys [--width W] [--height H] [--resolve NAME:ADDRESS]... PAGE WORD...   keys and typed addresses handled by a "
+                          "browser: focus, page loads, scrolling and speech",
+                          RunKeys)
