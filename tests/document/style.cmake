@@ -1,0 +1,10 @@
+# Computed style answers through `lorvasil-headless style`: the fixtures of
+# tests/fixtures/style against their expected output.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME document.style_fixtures
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/style_check.py check
+                   $<TARGET_FILE:lorvasil-headless> ${CMAKE_SOURCE_DIR}/tests/fixtures/style)
+  set_tests_properties(document.style_fixtures PROPERTIES ENVIRONMENT
+                       "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LORVASIL_HEADLESS=1")
+endif()
