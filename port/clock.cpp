@@ -8,6 +8,7 @@ namespace {
 
 std::atomic<bool> manual_clock{false};
 std::atomic<uint32_t> manual_tick{0};
+std::atomic<uint32_t> skipped{0};
 
 uint32_t MonotonicTick() {
   timespec now{};
@@ -23,7 +24,7 @@ uint32_t port_tick_ms() {
   if (manual_clock.load(std::memory_order_acquire)) {
     return manual_tick.load(std::memory_order_acquire);
   }
-  return MonotonicTick();
+  return MonotonicTick() + skipped.load(std::memory_order_acquire);
 }
 
 void port_clock_set_manual(bool manual) {
@@ -34,3 +35,8 @@ void port_clock_set_manual(bool manual) {
 void port_clock_set(uint32_t tick_ms) { manual_tick.store(tick_ms); }
 
 void port_clock_advance(uint32_t delta_ms) { manual_tick.fetch_add(delta_ms); }
+
+void port_clock_skip(uint32_t delta_ms) {
+  skipped.fetch_add(delta_ms);
+  manual_tick.fetch_add(delta_ms);
+}

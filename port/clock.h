@@ -12,3 +12,6 @@ uint32_t port_tick_ms();
 void port_clock_set_manual(bool manual);
 void port_clock_set(uint32_t tick_ms);
 void port_clock_advance(uint32_t delta_ms);
+// Moves time on by delta_ms at once, manual or not: the tick keeps running in
+// real time from there (a tool lets a page's time pass without sleeping).
+void port_clock_skip(uint32_t delta_ms);

@@ -1,4 +1,4 @@
-// lorvasil-headless js PAGE [SCRIPT]...
+// lorvasil-headless js [--timers MS] PAGE [SCRIPT]...
 //
 // Loads PAGE (an address, or a file as its file: address) as `tree ADDRESS`
 // does, then runs each SCRIPT in the top document's window, running the load
@@ -8,7 +8,11 @@
 //   result TYPE "TEXT"               typeof and String() of the value
 //   result undefined | result null | result TYPE (String() threw)
 //   result none                      it did not compile, threw or was stopped
-// and then the document's tree in the `tree` form.
+// and then the document's tree in the `tree` form.  After the load and after
+// each SCRIPT, MS milliseconds of page time pass (default 10,000) as the
+// host's 50 ms tick passes them: due timers, then the load queue.  The clock
+// is moved on rather than slept through, and runs in real time while a
+// script runs, so the watchdog still stops a loop inside a timer.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,6 +30,8 @@
 #include "tools/charset_text.h"
 #include "tools/headless.h"
 #include "tools/headless_browser.h"
+#include "platform/timer_manager.h"
+#include "port/clock.h"
 
 namespace {
 
@@ -79,8 +85,33 @@ void PrintResult(DocumentScriptContext* context, JS::HandleValue value) {
   context->ReleaseExecContext(exec);
 }
 
+constexpr int32_t kTickMs = 50;
+
+// Page time passes as the host's timer tick passes it.
+void LetTimePass(headless::HeadlessBrowser* browser, int32_t ms) {
+  TimerManager* timers = browser->browser()->GetTimerManager();
+  for (int32_t passed = 0; passed < ms; passed += kTickMs) {
+    port_clock_skip(kTickMs);
+    if (timers) timers->Dispatch();
+    browser->browser()->RunLoadQueue();
+  }
+}
+
 int RunJs(int argc, char** argv) {
-  if (argc < 2) return headless::Fail(kCommand, "usage: js PAGE [SCRIPT]...");
+  int32_t page_time = 10000;
+  int first = 1;
+  if (argc >= 3 && std::string(argv[1]) == "--timers") {
+    char* end = nullptr;
+    long value = std::strtol(argv[2], &end, 10);
+    if (!end || *end || value < 0 || value > 24L * 3600 * 1000) {
+      return headless::Fail(kCommand, "--timers takes a number of milliseconds");
+    }
+    page_time = static_cast<int32_t>(value);
+    first = 3;
+  }
+  if (argc < first + 1) return headless::Fail(kCommand, "usage: js [--timers MS] PAGE [SCRIPT]...");
+  argv += first - 1;
+  argc -= first - 1;
   std::string address = AddressOf(argv[1]);
   if (address.empty()) return headless::Fail(kCommand, std::string("cannot read ") + argv[1]);
   InstallEngineServices();
@@ -94,6 +125,7 @@ int RunJs(int argc, char** argv) {
     if (browser.LoadAndWait(wide.c_str()) != 0) {
       return headless::Fail(kCommand, "bad address " + headless_quote(address));
     }
+    LetTimePass(&browser, page_time);
     HTMLDocument* document = browser.document();
     for (int i = 2; i < argc; ++i) {
       DocumentScriptContext* context = document->GetScriptContext();
@@ -119,6 +151,8 @@ int RunJs(int argc, char** argv) {
       if (run != kScriptAborted) delete script;
       context->Release();
       browser.browser()->RunLoadQueue();
+      LetTimePass(&browser, page_time);
+      document = browser.document();
     }
     std::string out = DumpDocumentTree(browser.document());
     std::fwrite(out.data(), 1, out.size(), stdout);
@@ -129,4 +163,4 @@ int RunJs(int argc, char** argv) {
 
 }  // namespace
 
-LORVASIL_HEADLESS_COMMAND("js", "js PAGE [SCRIPT]...   run scripts in a loaded page's window", RunJs)
+LORVASIL_HEADLESS_COMMAND("js", "js [--timers MS] PAGE [SCRIPT]...   run scripts in a loaded page's window", RunJs)

@@ -249,6 +249,7 @@ int HTMLDocument::OpenWriteStream() {
 void HTMLDocument::CloseWriteStream() {
   if (write_stack_ && WriteInput()) WriteInput()->Delete(write_stack_);
   write_stack_ = nullptr;
+  if (restyle_pending_) RestyleAll();
   if (close_when_scripts_ran_) {
     // The close the page's end put off has happened: its load ends with it.
     close_when_scripts_ran_ = false;
@@ -547,6 +548,13 @@ void HTMLDocument::PurgeImages() {
 }
 
 void HTMLDocument::RestyleAll() {
+  // Nothing reads the style of a page nobody can look at while it is
+  // written: one restyle when the writing ends does for all its sheets.
+  if (write_stack_ && !view_ && !script_context_) {
+    restyle_pending_ = true;
+    return;
+  }
+  restyle_pending_ = false;
   RestyleVisitor visitor;
   Walk(&visitor, nullptr);
 }

@@ -264,6 +264,9 @@ class HTMLDocument : public Referable {
   void Unload();
   void Clear();
   void RefreshView();
+  // StyleChanged (19) on every element.  While a page that nothing can look
+  // at (no view, no script context) is being written, the restyle waits for
+  // the end of the writing, so a page of many style sheets is restyled once.
   void RestyleAll();
   // The element to focus when loading ends (held weakly; null clears it).
   void SetFocusedElement(HTMLElement* element);
@@ -320,6 +323,7 @@ class HTMLDocument : public Referable {
   char16_t* pending_anchor_ = nullptr;
   DocumentScriptContext* script_context_ = nullptr;
   bool close_when_scripts_ran_ = false;
+  bool restyle_pending_ = false;  // RestyleAll put off to the end of the writing
   ScriptObject* script_object_ = nullptr;
   RecordList natives_;
   StyleEngine* style_engine_ = nullptr;

@@ -16,6 +16,9 @@ namespace {
 
 void (*g_cancel_window_timers)(DocumentScriptContext* context) = nullptr;
 
+JSNative g_location_getter = nullptr;
+JSNative g_location_setter = nullptr;
+
 constexpr int kMaxWindowDefiners = 8;
 WindowDefiner g_window_definers[kMaxWindowDefiners] = {};
 
@@ -35,6 +38,11 @@ void RemoveWindowDefiner(WindowDefiner definer) {
   for (auto& slot : g_window_definers) {
     if (slot == definer) slot = nullptr;
   }
+}
+
+void SetLocationAccessors(JSNative getter, JSNative setter) {
+  g_location_getter = getter;
+  g_location_setter = setter;
 }
 
 void SetWindowTimerCanceller(void (*cancel)(DocumentScriptContext* context)) {
@@ -88,6 +96,27 @@ JSObject* DocumentScriptContext::DefineFixedObject(const char* name, ScriptClass
   return object;
 }
 
+// The window's location: an accessor when the window class gives one (its
+// setter loads the address), else a plain property.
+bool DocumentScriptContext::DefineLocation(HTMLDocument* document) {
+  if (!g_location_getter) return DefineFixedObject("location", kClassLocation, document, &location_object_);
+  JSContext* cx = pool_->GetJSContext();
+  JS::RootedObject window(cx, window_.Get());
+  JS::RootedObject prototype(cx, GetPrototype(kClassLocation));
+  JS::RootedObject object(cx, JS_NewObjectWithGivenProto(cx, GetScriptClass(kClassLocation), prototype));
+  if (!object) {
+    JS_ClearPendingException(cx);
+    return false;
+  }
+  JS::SetReservedSlot(object, 0, JS::PrivateValue(document));
+  location_object_.Set(object);
+  if (!JS_DefineProperty(cx, window, "location", g_location_getter, g_location_setter, JSPROP_ENUMERATE)) {
+    JS_ClearPendingException(cx);
+    return false;
+  }
+  return true;
+}
+
 // Set-up stops quietly at the first step that fails: the context stays, and
 // every later operation finds the missing piece and does nothing.
 void DocumentScriptContext::Setup(HTMLDocument* document) {
@@ -113,6 +142,12 @@ void DocumentScriptContext::Setup(HTMLDocument* document) {
   }
   window_.Set(window);
   JS::SetReservedSlot(window, 0, JS::PrivateValue(this));
+  const ScriptClassContents& window_contents = GetScriptClassContents(kClassWindow);
+  if ((window_contents.properties && !JS_DefineProperties(cx, window, window_contents.properties)) ||
+      (window_contents.functions && !JS_DefineFunctions(cx, window, window_contents.functions))) {
+    JS_ClearPendingException(cx);
+    return;
+  }
 
   if (!InitScriptClasses(cx, window, prototypes_)) {
     JS_ClearPendingException(cx);
@@ -123,7 +158,7 @@ void DocumentScriptContext::Setup(HTMLDocument* document) {
   if (!document_object) return;
   document->SetScriptObject(new ScriptObject(document_object));
   if (!DefineFixedObject("event", kClassEvent, &current_event_, &event_object_)) return;
-  if (!DefineFixedObject("location", kClassLocation, document, &location_object_)) return;
+  if (!DefineLocation(document)) return;
   if (!DefineFixedObject("navigator", kClassNavigator, nullptr, &navigator_object_)) return;
   if (!DefineFixedObject("history", kClassHistory, document->GetBrowser(), &history_object_)) return;
   ready_ = true;

@@ -51,6 +51,7 @@ class DocumentScriptContext : public RefCounted {
   void Detach();
 
   JSObject* GetWindow() const { return window_.Get(); }
+  JSObject* GetLocationObject() const { return location_object_.Get(); }
   JSObject* GetPrototype(ScriptClassId id) const;
   HTMLDocument* GetDocument() const;
   Script* GetMainScript() const { return main_script_; }
@@ -64,6 +65,7 @@ class DocumentScriptContext : public RefCounted {
  private:
   void Setup(HTMLDocument* document);
   void Teardown();
+  bool DefineLocation(HTMLDocument* document);
   JSObject* DefineFixedObject(const char* name, ScriptClassId id, void* engine_object,
                               RootedValue* slot);
 
@@ -88,6 +90,10 @@ class DocumentScriptContext : public RefCounted {
 using WindowDefiner = void (*)(DocumentScriptContext* context, JSContext* cx, JS::HandleObject window);
 void AddWindowDefiner(WindowDefiner definer);
 void RemoveWindowDefiner(WindowDefiner definer);
+
+// The window's location accessor pair (the window class's); without it
+// location is a plain property.
+void SetLocationAccessors(JSNative getter, JSNative setter);
 
 // How a context's window timers are cancelled: installed by the window
 // timers; until then a context has none.

@@ -8,10 +8,19 @@
 
 namespace {
 
-// Window resolves the standard classes lazily; the window's own names come
-// with the window class.
+WindowResolver g_window_resolver = nullptr;
+
+// Window resolves the standard classes lazily first, then the names the
+// window class knows (its document's natives and elements).
 bool ResolveWindow(JSContext* cx, JS::HandleObject object, JS::HandleId id, bool* resolved) {
-  return JS_ResolveStandardClass(cx, object, id, resolved);
+  if (!JS_ResolveStandardClass(cx, object, id, resolved)) return false;
+  if (*resolved || !g_window_resolver) return true;
+  return g_window_resolver(cx, object, id, resolved);
+}
+
+// Any string may name a native or an element.
+bool MayResolveWindow(const JSAtomState& names, jsid id, JSObject* object) {
+  return id.isString() || JS_MayResolveStandardClass(names, id, object);
 }
 
 const JSClassOps kWindowOps = {
@@ -20,7 +29,7 @@ const JSClassOps kWindowOps = {
     nullptr,  // enumerate
     JS_NewEnumerateStandardClasses,
     ResolveWindow,
-    JS_MayResolveStandardClass,
+    MayResolveWindow,
     nullptr,  // finalize
     nullptr,  // call
     nullptr,  // construct
@@ -125,6 +134,10 @@ const struct {
 };
 
 }  // namespace
+
+void SetWindowResolver(WindowResolver resolver) { g_window_resolver = resolver; }
+
+const ScriptClassContents& GetScriptClassContents(ScriptClassId id) { return g_contents[id]; }
 
 void SetScriptClassContents(ScriptClassId id, const ScriptClassContents& contents) {
   if (id >= 0 && id < kScriptClassCount) g_contents[id] = contents;

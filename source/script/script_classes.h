@@ -54,6 +54,11 @@ struct ScriptClassContents {
   unsigned constructor_args = 0;
 };
 void SetScriptClassContents(ScriptClassId id, const ScriptClassContents& contents);
+const ScriptClassContents& GetScriptClassContents(ScriptClassId id);
+
+// The window's own name resolution, after the standard classes'.
+using WindowResolver = bool (*)(JSContext* cx, JS::HandleObject window, JS::HandleId id, bool* resolved);
+void SetWindowResolver(WindowResolver resolver);
 
 const JSClass* GetScriptClass(ScriptClassId id);
 // The class that wraps an element, by the ElementType of its tag.

@@ -11,6 +11,7 @@
 #include "net/page_load_job.h"
 #include "net/script_load_job.h"
 #include "script/script.h"
+#include "script/window_class.h"
 
 namespace {
 
@@ -140,6 +141,8 @@ const ScriptOperations kOperations = {
 }  // namespace
 
 bool InstallScriptLayer() {
+  // Class contents first: every context set up later registers them.
+  RegisterWindowClass();
   bool started = StartScriptRuntime();
   SetScriptOperations(&kOperations);
   SetScriptElementOperations(&kScriptElementOperations);

@@ -429,3 +429,25 @@ TEST(TreeBuilderTest, BodyTagsRestyleOnceAndOnlyWhenTheyChangeSomething) {
     EXPECT_EQ((p->GetFlags() & kFlagFontEntryCached) == 0, c.restyled);
   }
 }
+
+// A restyle of the whole page asked for while a page nothing looks at is
+// written (a style sheet read from each STYLE element) happens once, when
+// the writing ends; with no writing it happens at once.
+TEST(TreeBuilderTest, PageRestylesWaitForTheEndOfAnUnseenPage) {
+  InstallWriteStack();
+  HTMLDocument document;
+  ASSERT_EQ(document.OpenWriteStream(), 0);
+  std::u16string page = u"<p>a</p>";
+  document.WriteText(page.data(), static_cast<int32_t>(page.size()));
+  HTMLElement* p = FindFirst(document.GetBody(), kElementParagraph);
+  ASSERT_NE(p, nullptr);
+  p->SetFlags(kFlagFontEntryCached);
+  document.RestyleAll();
+  document.RestyleAll();
+  EXPECT_TRUE(p->GetFlags() & kFlagFontEntryCached);
+  document.CloseWriteStream();
+  EXPECT_FALSE(p->GetFlags() & kFlagFontEntryCached);
+  p->SetFlags(kFlagFontEntryCached);
+  document.RestyleAll();
+  EXPECT_FALSE(p->GetFlags() & kFlagFontEntryCached);
+}

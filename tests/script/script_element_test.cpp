@@ -16,6 +16,7 @@
 #include "script/script.h"
 #include "script/script_layer.h"
 #include "tests/port/temp_dir.h"
+#include "tests/script/script_test_support.h"
 #include "tools/headless_browser.h"
 
 namespace {
@@ -53,11 +54,7 @@ class QueuingBrowser : public HostBrowser {
 
 HostBrowser* MakeQueuing(const BrowserHostRecord* host) { return new QueuingBrowser(host, u""); }
 
-std::u16string Wide(const std::string& text) {
-  std::u16string out;
-  for (unsigned char c : text) out += static_cast<char16_t>(c);
-  return out;
-}
+std::u16string Wide(const std::string& text) { return U16(text); }
 
 class ScriptElementTest : public ::testing::Test {
  protected:
@@ -82,24 +79,8 @@ class ScriptElementTest : public ::testing::Test {
     ASSERT_EQ(browser->LoadAndWait(Wide(dir_.FileUrl(name)).c_str()), 0);
   }
 
-  // An expression's String() in the document's window.
   static std::string Eval(HTMLDocument* document, const std::string& expression) {
-    DocumentScriptContext* context = document->GetScriptContext();
-    if (!context) return "<no context>";
-    std::u16string text = Wide(expression);
-    auto* script = new Script(context, context->GetWindow(), text.c_str(), static_cast<int32_t>(text.size()));
-    JSContext* cx = GetScriptContextPool()->GetJSContext();
-    JS::RootedValue value(cx);
-    std::string out = "<failed>";
-    if (script->Run(&value) == kScriptDone && !script->LastRunFailed()) {
-      ExecContext* exec = context->AcquireExecContext();
-      JS::RootedString string(cx, JS::ToString(cx, value));
-      JS::UniqueChars chars = string ? JS_EncodeStringToUTF8(cx, string) : nullptr;
-      if (chars) out = chars.get();
-      context->ReleaseExecContext(exec);
-    }
-    delete script;
-    return out;
+    return EvalIn(document, expression);
   }
 
   // The bytes of a UTF-8 text in another charset, by iconv.

@@ -24,6 +24,27 @@ inline std::u16string U16(const std::string& text) {
   return out;
 }
 
+// An expression's String() in a document's window ("<failed>" when it did
+// not run to a value).
+inline std::string EvalIn(HTMLDocument* document, const std::string& expression) {
+  DocumentScriptContext* context = document->GetScriptContext();
+  if (!context) return "<no context>";
+  std::u16string text = U16(expression);
+  auto* script = new Script(context, context->GetWindow(), text.c_str(), static_cast<int32_t>(text.size()));
+  JSContext* cx = GetScriptContextPool()->GetJSContext();
+  JS::RootedValue value(cx);
+  std::string out = "<failed>";
+  if (script->Run(&value) == kScriptDone && !script->LastRunFailed()) {
+    ExecContext* exec = context->AcquireExecContext();
+    JS::RootedString string(cx, JS::ToString(cx, value));
+    JS::UniqueChars chars = string ? JS_EncodeStringToUTF8(cx, string) : nullptr;
+    if (chars) out = chars.get();
+    context->ReleaseExecContext(exec);
+  }
+  delete script;
+  return out;
+}
+
 class ScriptTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

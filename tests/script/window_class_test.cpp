@@ -1,0 +1,136 @@
+// The window of a loaded page: its fixed values and natives, names it
+// resolves, and window timers on the browser's timer manager as page time
+// passes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/html_document.h"
+#include "platform/timer_manager.h"
+#include "script/window_class.h"
+#include "tests/port/temp_dir.h"
+#include "tests/script/script_test_support.h"
+#include "tools/headless_browser.h"
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InstallEngineServices();
+    ASSERT_TRUE(InstallScriptLayer());
+  }
+
+  void Load(const std::string& name, const std::string& page) {
+    dir_.Write(name, page);
+    ASSERT_EQ(browser_.LoadAndWait(U16(dir_.FileUrl(name)).c_str()), 0);
+  }
+
+  // Page time passes as the host's 50 ms tick passes it.
+  void Pass(int32_t ms) {
+    for (int32_t passed = 0; passed < ms; passed += 50) {
+      port_clock_skip(50);
+      browser_.browser()->GetTimerManager()->Dispatch();
+      browser_.browser()->RunLoadQueue();
+    }
+  }
+
+  std::string Eval(const std::string& expression) { return EvalIn(browser_.document(), expression); }
+
+  TempDir dir_{"window"};
+  headless::HeadlessBrowser browser_;
+};
+
+TEST_F(WindowTest, FixedValuesAndNatives) {
+  Load("page.html", "<body><p>x</p></body>");
+  struct {
+    const char* expression;
+    const char* value;
+  } cases[] = {
+      {"closed", "false"},          {"opener", "null"},          {"defaultStatus", "null"},
+      {"offScreenBuffering", "true"}, {"self === window", "true"}, {"top === window", "true"},
+      {"parent === window", "true"}, {"frameElement", "null"},    {"length", "0"},
+      {"typeof screen", "object"},  {"screen === screen", "true"},
+      {"setTimeout.length", "0"},   {"setInterval.length", "0"}, {"clearTimeout.length", "0"},
+      {"back.length", "1"},         {"forward.length", "1"},     {"navigate.length", "1"},
+      {"scroll.length", "2"},       {"scrollBy.length", "2"},    {"scrollTo.length", "2"},
+      {"home.length", "0"},         {"stop.length", "0"},        {"focus.length", "0"},
+      {"name = 'main'; name", "main"},
+      {"closed = true; closed", "false"},
+      {"screenLeft = 7; screenLeft", "7"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
+}
+
+TEST_F(WindowTest, NamesResolveToElementsFormsAndNativesFirst) {
+  Load("page.html",
+       "<body><p id=\"para\">x</p><form name=\"search\"><input name=\"query\"></form>"
+       "<p id=\"later\">y</p></body>");
+  EXPECT_EQ(Eval("typeof para"), "object");
+  EXPECT_EQ(Eval("typeof search"), "object");
+  // A control inside a form is not a window name.
+  EXPECT_EQ(Eval("typeof query"), "undefined");
+  EXPECT_EQ(Eval("typeof nothing_here"), "undefined");
+  EXPECT_EQ(Eval("para === para"), "true");
+}
+
+TEST_F(WindowTest, TimersFireInOrderAndClearOnlyTheirOwn) {
+  Load("page.html",
+       "<body><script>var order = [];"
+       "setTimeout(function () { order.push('late') }, 300);"
+       "setTimeout(\"order.push('soon')\", 100);"
+       "var dropped = setTimeout(function () { order.push('dropped') }, 50);"
+       "clearTimeout(dropped); clearTimeout(dropped); clearTimeout(undefined); clearTimeout(null);"
+       "var n = 0; var every = setInterval(function () { if (++n == 3) clearInterval(every) }, 10);"
+       "function tick() { return 'page tick' } setTimeout(tick, 10);"
+       "</script></body>");
+  Pass(1000);
+  EXPECT_EQ(Eval("order.join()"), "soon,late");
+  EXPECT_EQ(Eval("n"), "3");
+  // The fired timer's binding is gone; the page's function is the page's.
+  EXPECT_EQ(Eval("tick()"), "page tick");
+  EXPECT_EQ(Eval("Object.getOwnPropertyNames(window).filter(function (k) { return k.indexOf('_t1m30ut') == 0 }).length"),
+            "0");
+  EXPECT_EQ(GetLiveWindowTimerCount(), 0);
+}
+
+TEST_F(WindowTest, RefusedTimersAndTheHundredthLimit) {
+  Load("page.html", "<body></body>");
+  EXPECT_EQ(Eval("typeof setTimeout('x')"), "undefined");
+  EXPECT_EQ(Eval("typeof setTimeout('x', 1.5)"), "undefined");
+  EXPECT_EQ(Eval("typeof setTimeout('x', undefined)"), "undefined");
+  EXPECT_EQ(Eval("setTimeout(5, 10)"), "65535");
+  EXPECT_EQ(Eval("var ids = []; for (var i = 0; i < 100; i++) ids.push(setTimeout('1', 100000)); typeof setTimeout('1', 1)"),
+            "undefined");
+  EXPECT_EQ(GetLiveWindowTimerCount(), kMaxWindowTimers);
+  EXPECT_EQ(Eval("clearTimeout(ids[0]); typeof setTimeout('1', 1)"), "number");
+  EXPECT_EQ(Eval("for (var i = 0; i < ids.length; i++) clearTimeout(ids[i]); 1"), "1");
+}
+
+TEST_F(WindowTest, ARefreshSurvivesAPageClearingEveryId) {
+  dir_.Write("next.html", "<body><p id=\"next\">next</p></body>");
+  Load("page.html",
+       "<html><head><meta http-equiv=\"Refresh\" content=\"1; url=next.html\"></head><body>"
+       "<script>for (var i = 0; i < 70000; i++) clearTimeout(i);</script></body></html>");
+  Pass(1500);
+  EXPECT_EQ(Eval("typeof next"), "object");
+}
+
+TEST_F(WindowTest, TimersOfAPageLeftBehindNeverFire) {
+  dir_.Write("next.html", "<body><script>var fired = 'no';</script></body>");
+  Load("page.html", "<body><script>setTimeout(function () { fired = 'yes' }, 200);</script></body>");
+  ASSERT_EQ(browser_.LoadAndWait(U16(dir_.FileUrl("next.html")).c_str()), 0);
+  Pass(500);
+  EXPECT_EQ(Eval("fired"), "no");
+  EXPECT_EQ(GetLiveWindowTimerCount(), 0);
+}
+
+TEST_F(WindowTest, ALoopInATimerStopsAndTheNextTimerStillFires) {
+  Load("page.html",
+       "<body><script>var k = 0; setTimeout(function () { for (;;) {} }, 10);"
+       "setTimeout(function () { k = 1 }, 20);</script></body>");
+  Pass(200);
+  EXPECT_EQ(Eval("k"), "1");
+}
+
+}  // namespace
