@@ -34,19 +34,13 @@
 #include "tools/charset_text.h"
 #include "tools/headless.h"
 #include "tools/headless_browser.h"
+#include "tools/page_in_browser.h"
 #include "tools/transcoder_setting.h"
 
 namespace {
 
 constexpr const char* kCommand = "style";
 constexpr const char* kUsage = "usage: style [--width N] PAGE";
-
-bool IsAddress(const std::string& argument) {
-  for (const char* scheme : {"local:", "file:", "http:"}) {
-    if (sys_strnicmp(argument.c_str(), scheme, static_cast<int>(std::strlen(scheme))) == 0) return true;
-  }
-  return false;
-}
 
 std::string Colour(uint32_t rgb) {
   if (rgb & 0xFF000000u) return "none";
@@ -191,27 +185,9 @@ int RunStyle(int argc, char** argv) {
   if (page == nullptr) return headless::Fail(kCommand, kUsage);
   if (int failed = ApplyTranscoderSetting(kCommand)) return failed;
   headless::HeadlessBrowser browser;
-  HTMLDocument* document = browser.document();
-  if (document == nullptr) return headless::Fail(kCommand, "no document");
-  if (IsAddress(page)) {
-    std::u16string wide;
-    for (const char* p = page; *p; ++p) wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
-    if (browser.LoadAndWait(wide.c_str()) != 0)
-      return headless::Fail(kCommand, "bad address " + headless_quote(page));
-    document = browser.document();
-  } else {
-    charset_text::BlockReader reader;
-    if (!reader.Open(page)) return headless::Fail(kCommand, std::string("cannot read ") + page);
-    document->SetCharset(kCharsetUtf8, kCharsetFromLoadJob);
-    if (document->OpenWriteStream() != 0) return headless::Fail(kCommand, "cannot open the document");
-    int failed = charset_text::DecodeBlocks(
-        kCommand, page, &reader, 1 << 16, kCharsetUtf8, [&](std::vector<char16_t>* text, bool) {
-          if (!text->empty()) document->WriteText(text->data(), static_cast<int32_t>(text->size()));
-          text->clear();
-        });
-    document->CloseWriteStream();
-    if (failed) return failed;
-  }
+  int failed = 0;
+  HTMLDocument* document = headless::BuildPageInBrowser(&browser, kCommand, page, &failed);
+  if (document == nullptr) return failed;
   if (document->GetBody()) PrintTree(document->GetBody(), browser.browser(), width);
   return 0;
 }

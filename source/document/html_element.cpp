@@ -1,5 +1,7 @@
 #include "document/html_element.h"
 
+#include <new>
+
 #include "document/script_operations.h"
 
 #include "document/browser.h"
@@ -8,6 +10,7 @@
 #include "document/html_document.h"
 #include "document/html_names.h"
 #include "document/html_tokenizer.h"
+#include "document/write_stack.h"
 #include "layout/style_engine.h"
 #include "url/url.h"
 #include "platform/atom_table.h"
@@ -270,8 +273,57 @@ void HTMLElementContainer::OnChildRemoved(HTMLElement*, HTMLElement*) {
 // Markup: the writers print the tag back from the attribute block.
 // ---------------------------------------------------------------------------
 
-void HTMLElement::SetInnerHTML(const char16_t*) {}  // needs the document write input
-void HTMLElement::SetOuterHTML(const char16_t*) {}
+// Refused while the tree builder is still filling the element.  The text is
+// parsed with the element as the root; its end tag, written after it, ends
+// raw-text modes and closes what the text left open below the element.
+void HTMLElement::SetInnerHTML(const char16_t* text) {
+  if (flags_ & kFlagOpenInBuilder) return;
+  DeleteAllChildren();
+  if (text == nullptr || *text == 0) return;
+  WriteStack* stack = new (std::nothrow) WriteStack(this);
+  if (stack == nullptr) return;
+  stack->WriteString(text);
+  if (const char* name = GetTagName(tag_id_)) {
+    char16_t end[40];
+    int32_t n = 0;
+    end[n++] = u'<';
+    end[n++] = u'/';
+    for (const char* p = name; *p && n < 38; ++p) end[n++] = static_cast<char16_t>(*p);
+    end[n++] = u'>';
+    end[n] = 0;
+    stack->WriteString(end);
+  }
+  stack->Delete();
+}
+
+// Only a text that starts with the element's own start tag changes
+// anything: its attributes are applied and the rest becomes the content.
+void HTMLElement::SetOuterHTML(const char16_t* text) {
+  if ((flags_ & kFlagOpenInBuilder) || text == nullptr) return;
+  int32_t length = static_cast<int32_t>(sys_wcslen(text));
+  // The tokenizer writes terminators into the text: a copy with room.
+  char16_t* copy = static_cast<char16_t*>(sys_malloc((static_cast<size_t>(length) + 2) * sizeof(char16_t)));
+  if (copy == nullptr) return;
+  sys_memcpy(copy, text, static_cast<size_t>(length) * sizeof(char16_t));
+  copy[length] = copy[length + 1] = 0;
+  HtmlTokenizer tokenizer;
+  InitTokenizerState(&tokenizer);
+  HtmlToken token;
+  int32_t used = tokenizer.NextToken(&token, copy, length);
+  if (used > 0 && token.kind == HtmlToken::kTag && token.tagKind != HtmlToken::kEndTag) {
+    if (token.tagId < 0 && token.name) token.tagId = LookupTagId(token.name, token.nameLength);
+    if (token.tagId == tag_id_ && tag_id_ >= 0) {
+      // The rest of the text, taken before the token's terminators are
+      // written into the copy.
+      char16_t* rest = CopyWide(text + used, length - used);
+      token.Terminate();
+      ApplyTagAttributes(&token, GetDocument(), 1);
+      SetInnerHTML(rest ? rest : u"");
+      sys_free(rest);
+    }
+  }
+  sys_free(copy);
+}
 
 void HTMLElement::WriteInnerHTML(TextBuffer* buffer) {
   for (HTMLElement* child = GetFirstChild(); child; child = child->next_sibling_) {

@@ -64,9 +64,15 @@ TextDisplay* HTMLTextNode::GetTextDisplay(TextDisplay* previous) { return previo
 
 int HTMLTextNode::GetVisibility() { return parent_ ? parent_->GetVisibility() : kVisibilityUnspecified; }
 
+// A script's text is read back raw, so it is written as it stands; any
+// other text is escaped.
 void HTMLTextNode::WriteOuterHTML(TextBuffer* buffer) {
   const char16_t* text = GetText();
-  if (text) buffer->AppendHtmlEscaped(text, static_cast<int32_t>(length_));
+  if (!text) return;
+  if (parent_ && parent_->GetTagId() == kTagScript)
+    buffer->AppendWide(text, static_cast<int32_t>(length_));
+  else
+    buffer->AppendHtmlEscaped(text, static_cast<int32_t>(length_));
 }
 
 int32_t HTMLTextNode::GetElementType() { return kElementTextNode; }

@@ -14,6 +14,7 @@
 #include "document/html_document.h"
 #include "document/html_element.h"
 #include "document/html_flow_element.h"
+#include "platform/text_buffer.h"
 #include "layout/css_properties.h"
 #include "tests/document/document_fixture.h"
 
@@ -90,6 +91,57 @@ TEST_F(ElementStyleTest, SpacerSizesAreNeverNegative) {
   EXPECT_EQ(ById("a")->GetHeight(), 70000 & 0xFFFF);
   EXPECT_EQ(ById("b")->GetWidth(), 12);
   EXPECT_EQ(ById("b")->GetHeight(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class MarkupTest : public ElementStyleTest {
+ protected:
+  std::string Outer(HTMLElement* e) {
+    TextBuffer buffer;
+    e->WriteOuterHTML(&buffer);
+    return Narrow(buffer.GetText());
+  }
+};
+
+TEST_F(MarkupTest, InnerHtmlReplacesTheContentAndClosesNothingOutside) {
+  Build("<div id=d>old</div><p id=after>after</p>");
+  HTMLElement* d = ById("d");
+  d->SetInnerHTML(u"<p>a<p>b");
+  EXPECT_EQ(Outer(d), "<div id=\"d\"><p>a</p><p>b</p></div>");
+  EXPECT_NE(ById("after"), nullptr);
+  EXPECT_EQ(ById("after")->GetParent(), static_cast<HTMLElement*>(document_->GetBody()));
+  d->SetInnerHTML(u"x &amp; <b>y</div></div>z");
+  EXPECT_EQ(Outer(d), "<div id=\"d\">x &amp; <b>yz</b></div>");
+  d->SetInnerHTML(u"");
+  EXPECT_EQ(Outer(d), "<div id=\"d\"></div>");
+}
+
+TEST_F(MarkupTest, InnerHtmlIsRefusedWhileTheElementIsBeingParsed) {
+  Build("<div id=d>old</div>");
+  HTMLElement* d = ById("d");
+  d->SetFlags(kFlagOpenInBuilder);
+  d->SetInnerHTML(u"new");
+  d->SetOuterHTML(u"<div id=d class=x>new");
+  d->ClearFlags(kFlagOpenInBuilder);
+  EXPECT_EQ(Outer(d), "<div id=\"d\">old</div>");
+}
+
+TEST_F(MarkupTest, OuterHtmlChangesAttributesAndContentNeverTheTag) {
+  Build("<p id=p>old</p>");
+  HTMLElement* p = ById("p");
+  p->SetOuterHTML(u"<div>new");
+  EXPECT_EQ(Outer(p), "<p id=\"p\">old</p>");
+  p->SetOuterHTML(u"plain text");
+  EXPECT_EQ(Outer(p), "<p id=\"p\">old</p>");
+  p->SetOuterHTML(u"<p class=x>new <i>it</i>");
+  EXPECT_EQ(p->GetClassCount(), 1);
+  EXPECT_EQ(p->GetId() ? Narrow(p->GetId()) : "", "p");  // not named: kept
+  TextBuffer inner;
+  p->WriteInnerHTML(&inner);
+  EXPECT_EQ(Narrow(inner.GetText()), "new <i>it</i>");
 }
 
 }  // namespace
