@@ -56,15 +56,7 @@ void ImageLoadJob::ReleaseStream() {
 int32_t ImageLoadJob::StartStream(UrlStream* stream) {
   if (!stream) return -1;
   stream_ = stream;
-  ResetUrlStream(stream);
-  stream->wait_callback = LoadJob::WaitCallback;
-  stream->wait_context = this;
-  if (report_status_) {
-    stream->status_callback = LoadJob::NotifyStatus;
-    stream->status_context = this;
-  }
-  if (aborted_) return -1;
-  if (UrlStream::Open(stream_, &url_, nullptr) < 0) return -1;
+  if (OpenBlock(stream, &url_, report_status_) != 0) return -1;
   started_ = true;
   return 0;
 }
@@ -73,17 +65,7 @@ int32_t ImageLoadJob::Run() {
   HTMLDocument* top = browser_ ? browser_->GetTopDocument() : nullptr;
   DisplayManager* view = top ? top->GetView() : nullptr;
   RenderContext* render_context = view ? view->GetRenderContext() : nullptr;
-  if (!render_context) return -1;
-  if (!stream_) {
-    UrlStream* block = StreamPool::Instance().Allocate(false);
-    if (!block) return -1;
-    if (StartStream(block) != 0) {
-      if (!stream_) StreamPool::Instance().Release(block, false);
-      return -1;
-    }
-  } else if (!started_ && StartStream(stream_) != 0) {
-    return -1;
-  }
+  if (!render_context || EnsureStream(stream_, started_) != 0) return -1;
   uint8_t sniff[kSniffSize];
   int32_t n = UrlStream::Read(stream_, sniff, kSniffSize);
   if (n <= 0 || aborted_) {

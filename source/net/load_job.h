@@ -9,6 +9,7 @@
 class Browser;
 class HTMLDocument;
 class HTMLElement;
+class Url;
 struct UrlStream;
 
 class LoadJob {
@@ -37,5 +38,19 @@ class LoadJob {
   static void NotifyStatus(void* job, const char16_t* text);
 
  protected:
+  // Prepares a granted block for the job and opens `url` on it: the wait
+  // callback always, the status callback when asked.  0 or -1.
+  int32_t OpenBlock(UrlStream* block, Url* url, bool report_status);
+  // A job that was granted no block takes one from the pool now; one whose
+  // granted block was not opened yet opens it (StartStream).  0 or -1.
+  int32_t EnsureStream(UrlStream* block, bool started);
+  // Reads the stream to its end as text, in the stream's charset or else
+  // `fallback` (US-ASCII when that is none), reading `block_bytes` at a time,
+  // and hands each decoded piece to `take` (which answers false to stop).
+  // Answers the units handed over, or -1 for a failed read, an abort or a
+  // stop.
+  using TextTaker = bool (*)(void* context, const char16_t* text, int32_t length);
+  int32_t ReadText(UrlStream* stream, int32_t fallback, int32_t block_bytes, TextTaker take, void* context);
+
   int32_t aborted_ = 0;
 };

@@ -1,18 +1,15 @@
 #include "net/script_load_job.h"
 
-#include <vector>
 
 #include "document/html_document.h"
 #include "document/html_elements.h"
 #include "net/stream_pool.h"
 #include "net/url_stream.h"
-#include "platform/charset.h"
 #include "platform/object_lifetimes.h"
 
 namespace {
 
 constexpr int32_t kReadBlock = 8192;
-constexpr int32_t kDecodeUnits = 8191;
 
 }  // namespace
 
@@ -89,6 +86,11 @@ void ScriptLoadJob::Finish(bool compile) {
   if (document && document->HasWaitingScript()) document->ResumeInput();
 }
 
+bool ScriptLoadJob::TakeText(void* context, const char16_t* text, int32_t length) {
+  HTMLScriptElement* element = static_cast<ScriptLoadJob*>(context)->Element();
+  return element && element->AppendSourceText(text, length) >= length;
+}
+
 int32_t ScriptLoadJob::Run() {
   HTMLScriptElement* element = Element();
   HTMLDocument* document = GetDocument();
@@ -101,51 +103,10 @@ int32_t ScriptLoadJob::Run() {
     Finish(false);
     return -1;
   }
-  std::vector<uint8_t> input;
-  input.reserve(kReadBlock * 2);
-  std::vector<char16_t> units(kDecodeUnits + 1);
-  std::vector<uint8_t> block(kReadBlock);
-  int32_t charset = -1;
-  int32_t appended = 0;
-  bool done = false;
-  while (!done) {
-    int32_t n = UrlStream::Read(stream_, block.data(), kReadBlock - 1);
-    if (aborted_ || !(element = Element())) {
-      Finish(false);
-      return -1;
-    }
-    if (n < 0) {
-      Finish(false);
-      return -1;
-    }
-    if (charset < 0) {
-      charset = UrlStream::Charset(stream_);
-      if (charset < 0) charset = charset_ >= 0 ? charset_ : kCharsetUsAscii;
-    }
-    if (n == 0) done = true;
-    input.insert(input.end(), block.begin(), block.begin() + n);
-    // Decode what is complete; a character cut by the block end waits for
-    // the next block, and at the end is decoded as it stands.
-    while (!input.empty()) {
-      ConversionRecord record{units.data(), kDecodeUnits, 0, input.data(),
-                              static_cast<int32_t>(input.size()), 0, charset};
-      DecodeCharset(&record);
-      if (record.written == 0 && record.position == 0) {
-        if (!done) break;
-        input.clear();
-        break;
-      }
-      if (record.written > 0) {
-        int32_t taken = element->AppendSourceText(units.data(), record.written);
-        if (taken < record.written) {
-          Finish(false);
-          return -1;
-        }
-        appended += taken;
-      }
-      input.erase(input.begin(), input.begin() + record.position);
-      if (record.position == 0) break;
-    }
+  int32_t appended = ReadText(stream_, charset_, kReadBlock - 1, TakeText, this);
+  if (appended < 0) {
+    Finish(false);
+    return -1;
   }
   Finish(true);
   return appended;

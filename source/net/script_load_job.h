@@ -35,6 +35,7 @@ class ScriptLoadJob : public LoadJob {
   HTMLScriptElement* Element() const;
   void EndDocumentLoad();
   void Finish(bool compile);
+  static bool TakeText(void* context, const char16_t* text, int32_t length);
 
   WeakRef* element_ = nullptr;
   WeakRef* document_ = nullptr;

@@ -1,7 +1,5 @@
 #include "net/style_load_job.h"
 
-#include <vector>
-
 #include "document/html_document.h"
 #include "layout/display_manager.h"
 #include "layout/style_engine.h"
@@ -13,7 +11,6 @@
 namespace {
 
 constexpr int32_t kReadBlock = 4096;
-constexpr int32_t kDecodeUnits = 4095;
 
 }  // namespace
 
@@ -67,65 +64,24 @@ void StyleLoadJob::Abort() {
 int32_t StyleLoadJob::StartStream(UrlStream* stream) {
   if (!stream) return -1;
   stream_ = stream;
-  ResetUrlStream(stream);
-  stream->wait_callback = LoadJob::WaitCallback;
-  stream->wait_context = this;
-  stream->status_callback = LoadJob::NotifyStatus;
-  stream->status_context = this;
-  if (aborted_) return -1;
-  if (UrlStream::Open(stream_, &url_, nullptr) < 0) return -1;
+  if (OpenBlock(stream, &url_, true) != 0) return -1;
   started_ = true;
   return 0;
 }
 
+bool StyleLoadJob::TakeText(void* context, const char16_t* text, int32_t length) {
+  auto* job = static_cast<StyleLoadJob*>(context);
+  if (!job->engine_ || job->engine_->IsPendingDelete()) return false;
+  job->engine_->ParseStyleSheet(text, length, kCssOriginLinked, &job->url_, 0);
+  return job->engine_ && !job->engine_->IsPendingDelete();
+}
+
 int32_t StyleLoadJob::Run() {
   if (!engine_ || engine_->IsPendingDelete() || aborted_) return -1;
-  if (!stream_) {
-    UrlStream* block = StreamPool::Instance().Allocate(false);
-    if (!block) return -1;
-    if (StartStream(block) != 0) {
-      if (!stream_) StreamPool::Instance().Release(block, false);
-      return -1;
-    }
-  } else if (!started_ && StartStream(stream_) != 0) {
-    return -1;
-  }
-  std::vector<uint8_t> input;
-  std::vector<uint8_t> block(kReadBlock);
-  std::vector<char16_t> units(kDecodeUnits + 1);
-  int32_t charset = -1;
-  int32_t given = 0;
-  bool done = false;
-  while (!done) {
-    int32_t n = UrlStream::Read(stream_, block.data(), kReadBlock - 1);
-    if (n < 0 || aborted_ || !engine_) return -1;
-    if (charset < 0) {
-      charset = UrlStream::Charset(stream_);
-      if (charset < 0) charset = charset_ >= 0 ? charset_ : kCharsetUsAscii;
-    }
-    if (n == 0) done = true;
-    input.insert(input.end(), block.begin(), block.begin() + n);
-    while (!input.empty()) {
-      ConversionRecord record{units.data(), kDecodeUnits, 0, input.data(),
-                              static_cast<int32_t>(input.size()), 0, charset};
-      DecodeCharset(&record);
-      if (record.position == 0) {
-        if (done) input.clear();
-        break;
-      }
-      units[record.written] = 0;
-      if (record.written > 0) {
-        engine_->ParseStyleSheet(units.data(), record.written, kCssOriginLinked, &url_, 0);
-        given += record.written;
-      }
-      input.erase(input.begin(), input.begin() + record.position);
-      if (!engine_ || engine_->IsPendingDelete()) return -1;
-    }
-  }
-  if (given > 0) {
-    units[0] = 0;
-    engine_->ParseStyleSheet(units.data(), 0, kCssOriginLinked, &url_, 1);
-  }
+  if (EnsureStream(stream_, started_) != 0) return -1;
+  int32_t given = ReadText(stream_, charset_, kReadBlock - 1, TakeText, this);
+  if (given < 0 || !engine_) return -1;
+  if (given > 0) engine_->ParseStyleSheet(u"", 0, kCssOriginLinked, &url_, 1);
   if (engine_ && !engine_->IsPendingDelete()) engine_->BeginStyleSheet();
   return given;
 }

@@ -29,6 +29,7 @@ class StyleLoadJob : public LoadJob {
  private:
   // Lets go of the engine: drawing resumes, and the engine is unlocked once.
   void LetGo(bool refresh);
+  static bool TakeText(void* context, const char16_t* text, int32_t length);
 
   bool started_ = false;
   Url url_;

@@ -34,13 +34,12 @@ CHARSET_FIXTURES = os.path.join(ROOT, "tests", "fixtures", "tools", "charsets")
 def measure(command, timeout):
     """One run: (wall seconds, peak MiB), or None when it failed."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
+        # The bound is kept by timeout(1): a wait with a timeout in Python
+        # polls, which would round every wall time up to its 50 ms steps.
         began = time.perf_counter()
-        try:
-            result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                    timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None
+        result = subprocess.run(["timeout", str(timeout), "/usr/bin/time", "-f", "%M", "-o",
+                                 report.name] + command,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wall = time.perf_counter() - began
         if result.returncode != 0:
             return None

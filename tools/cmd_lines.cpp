@@ -1,0 +1,221 @@
+// lines [--width N] [--font FAMILY] [--font-file FILE] [--size PT] [--bold]
+//       [--italic] [--align left|center|right] [--nowrap]
+//       [--float left|right:WxH]... (TEXT | --file FILE)
+//
+// Breaks one text into lines as a flow N pixels wide does: the floats, boxes
+// of fixed size, are placed in order at row 0; then the text, as one run in
+// the given font, goes through the wrapping line builder (the no-wrap one
+// with --nowrap) over a float context whose edges are 0 and N - 1, ending
+// with a last FinishLine.  Prints "float x y w h" per float, "run x y w h
+// "TEXT"" per placed run with text, in text order, then "height H" (the
+// builder's y).  --font-file pins the family's face to a font file, so that
+// the result does not move with the machine's fonts.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layout/float_context.h"
+#include "layout/font_cache.h"
+#include "layout/font_word.h"
+#include "layout/line_builder.h"
+#include "layout/render_context.h"
+#include "layout/text_run.h"
+#include "platform/object_lifetimes.h"
+#include "platform/wide_string.h"
+#include "port/gdi.h"
+#include "tools/charset_text.h"
+#include "tools/headless.h"
+#include "tools/headless_canvas.h"
+
+namespace {
+
+constexpr const char* kCommand = "lines";
+constexpr const char* kUsage =
+    "usage: lines [--width N] [--font FAMILY] [--font-file FILE] [--size PT] [--bold] [--italic] "
+    "[--align left|center|right] [--nowrap] [--float left|right:WxH]... (TEXT | --file FILE)";
+constexpr int32_t kLargestWidth = 1 << 20;
+
+// A fixed-size box floated to one side.
+class FloatBox : public BoundaryUnit {
+ public:
+  FloatBox(int side, int32_t w, int32_t h) : BoundaryUnit(kDisplayAtomicInline), side_(side), w_(w), h_(h) {}
+  int GetFloat() override { return side_; }
+  int32_t GetWidth() override { return w_; }
+  int32_t GetMinWidth() override { return w_; }
+  int32_t GetMaxWidth() override { return w_; }
+  int32_t GetHeight() override { return h_; }
+  void PlaceAt(int32_t x, int32_t y) override {
+    x_ = x;
+    y_ = y;
+  }
+  int32_t x_ = 0, y_ = 0;
+
+ private:
+  int side_;
+  int32_t w_, h_;
+};
+
+bool ParseInt(const char* text, int32_t low, int32_t high, int32_t* out) {
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < low || v > high) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+bool ParseFloat(const std::string& spec, int* side, int32_t* w, int32_t* h) {
+  size_t colon = spec.find(':');
+  size_t x = spec.find('x', colon == std::string::npos ? 0 : colon);
+  if (colon == std::string::npos || x == std::string::npos) return false;
+  std::string which = spec.substr(0, colon);
+  if (which == "left")
+    *side = kFloatLeft;
+  else if (which == "right")
+    *side = kFloatRight;
+  else
+    return false;
+  return ParseInt(spec.substr(colon + 1, x - colon - 1).c_str(), 0, kLargestWidth, w) &&
+         ParseInt(spec.substr(x + 1).c_str(), 0, kLargestWidth, h);
+}
+
+int RunLines(int argc, char** argv) {
+  int32_t width = 240, size = 8;
+  std::string family = "Times", font_file, file, text;
+  bool have_text = false, have_file = false, nowrap = false;
+  FontWord style = 0;
+  int align = kLineAlignLeft;
+  std::vector<std::unique_ptr<FloatBox>> floats;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool takes_value = arg == "--width" || arg == "--font" || arg == "--font-file" || arg == "--size" ||
+                       arg == "--align" || arg == "--float" || arg == "--file";
+    if (takes_value) {
+      if (i + 1 >= argc) return headless::Fail(kCommand, arg + " needs a value; " + kUsage);
+      std::string value = argv[++i];
+      if (arg == "--width") {
+        if (!ParseInt(value.c_str(), 1, kLargestWidth, &width)) return headless::Fail(kCommand, "bad width " + value);
+      } else if (arg == "--size") {
+        if (!ParseInt(value.c_str(), 1, 511, &size)) return headless::Fail(kCommand, "bad size " + value);
+      } else if (arg == "--font") {
+        family = value;
+      } else if (arg == "--font-file") {
+        font_file = value;
+      } else if (arg == "--align") {
+        if (value == "left")
+          align = kLineAlignLeft;
+        else if (value == "center")
+          align = kLineAlignCenter;
+        else if (value == "right")
+          align = kLineAlignRight;
+        else
+          return headless::Fail(kCommand, "bad alignment " + value);
+      } else if (arg == "--float") {
+        int side;
+        int32_t w, h;
+        if (!ParseFloat(value, &side, &w, &h)) return headless::Fail(kCommand, "bad float " + value);
+        floats.push_back(std::make_unique<FloatBox>(side, w, h));
+      } else {
+        file = value;
+        have_file = true;
+      }
+    } else if (arg == "--bold") {
+      style |= kFontWordBold;
+    } else if (arg == "--italic") {
+      style |= kFontWordItalic;
+    } else if (arg == "--nowrap") {
+      nowrap = true;
+    } else if (!have_text && (arg.empty() || arg[0] != '-' || arg == "-")) {
+      text = arg;
+      have_text = true;
+    } else {
+      return headless::Fail(kCommand, "unexpected argument " + arg + "; " + kUsage);
+    }
+  }
+  if (have_text == have_file) return headless::Fail(kCommand, std::string("give TEXT or --file FILE; ") + kUsage);
+  if (have_file && !charset_text::ReadFile(file.c_str(), &text))
+    return headless::Fail(kCommand, "cannot read " + file);
+
+  headless::Canvas canvas(1, 1);
+  if (!canvas.ok()) return headless::Fail(kCommand, "cannot make a canvas");
+  GraphicsPort* port = canvas.port();
+  int32_t family_length = 0;
+  std::vector<char16_t> family16 = charset_text::DecodeUtf8(family, &family_length);
+  family16[family_length] = 0;
+  int32_t row = FamilyIndex(port, family16.data(), nullptr);
+  if (row < 0) return headless::Fail(kCommand, "no font family " + headless_quote(family));
+  if (!font_file.empty()) {
+    if (!GdiFont::Open(font_file, 12)) return headless::Fail(kCommand, "cannot open font " + font_file);
+    GdiPinFontFile(WideToUtf8(port->ops->GetFontFaceNames(port)[row],
+                              std::char_traits<char16_t>::length(port->ops->GetFontFaceNames(port)[row])),
+                   font_file);
+  }
+  FontWord word = SetFontWordSize(static_cast<FontWord>((row << kFontWordFamilyShift) | style), size);
+  RenderContext* context = new RenderContext(port);
+  context->AddRef();
+  int status = 0;
+  {
+    FontCache cache(port);
+    ObjectReference* reference = cache.GetFont(word);
+    const FontRecord* font = reference ? static_cast<const FontRecord*>(reference->GetTarget()) : nullptr;
+    if (!font) {
+      status = headless::Fail(kCommand, "no font for " + headless_quote(family));
+    } else {
+      int32_t length = 0;
+      std::vector<char16_t> text16 = charset_text::DecodeUtf8(text, &length);
+      TextRunSource source(text16.data(), length, context, font);
+
+      FloatContext fc;
+      fc.Init(0, width - 1);
+      for (auto& f : floats) {
+        if (f->GetFloat() == kFloatLeft)
+          fc.PlaceLeftFloatHere(f.get(), 0);
+        else
+          fc.PlaceRightFloatHere(f.get(), 0);
+      }
+      std::unique_ptr<LineBuilder> builder;
+      if (nowrap)
+        builder = std::make_unique<NoWrapLineBuilder>(align);
+      else
+        builder = std::make_unique<LineBuilder>(align);
+      builder->SetContainingWidth(width);
+      builder->SetFloatContext(&fc);
+      builder->ResetLineBox();
+      TextRun* run = source.FirstRun();
+      builder->AddItem(run, run->GetDisplayKind());
+      builder->FinishLine();
+
+      std::string out;
+      for (auto& f : floats) {
+        out += "float " + std::to_string(f->x_) + " " + std::to_string(f->y_) + " " +
+               std::to_string(f->GetWidth()) + " " + std::to_string(f->GetHeight()) + "\n";
+      }
+      source.ForEachRun([&](TextRun* r) {
+        int32_t from, count;
+        r->DrawnRange(&from, &count);
+        if (!r->placed() || count <= 0) return;
+        out += "run " + std::to_string(r->x()) + " " + std::to_string(r->y()) + " " +
+               std::to_string(r->GetWidth()) + " " + std::to_string(r->GetHeight()) + " " +
+               headless_quote(WideToUtf8(source.text() + from, static_cast<size_t>(count))) + "\n";
+      });
+      out += "height " + std::to_string(builder->Y()) + "\n";
+      std::fwrite(out.data(), 1, out.size(), stdout);
+    }
+  }
+  context->Destroy();
+  context->Release();
+  FreeLineNodePool();
+  if (!font_file.empty()) GdiPinFontFile(family, "");
+  return status;
+}
+
+}  // namespace
+
+LORVASIL_HEADLESS_COMMAND(kCommand,
+                          "lines [--width N] [--font FAMILY] [--font-file FILE] [--size PT] [--bold] [--italic] "
+                          "[--align left|center|right] [--nowrap] [--float left|right:WxH]... (TEXT | --file FILE)   "
+                          "breaks one text into lines N wide around floats and prints where each run goes",
+                          RunLines)
