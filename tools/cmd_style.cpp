@@ -30,6 +30,7 @@
 #include "layout/layout_unit.h"
 #include "layout/style_engine.h"
 #include "platform/charset.h"
+#include "platform/engine_options.h"
 #include "platform/sys.h"
 #include "tools/charset_text.h"
 #include "tools/headless.h"
@@ -184,6 +185,10 @@ int RunStyle(int argc, char** argv) {
   }
   if (page == nullptr) return headless::Fail(kCommand, kUsage);
   if (int failed = ApplyTranscoderSetting(kCommand)) return failed;
+  // The options the engine's start-up writes: the page colours and the
+  // list indent come from them.
+  EngineOptions::SetDefaults();
+  EngineOptions::ApplyShellOptions();
   headless::HeadlessBrowser browser;
   int failed = 0;
   HTMLDocument* document = headless::BuildPageInBrowser(&browser, kCommand, page, &failed);
