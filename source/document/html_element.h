@@ -418,3 +418,7 @@ void AssignWeakRef(WeakRef** field, Referable* object);
 // The position of the element's display inside its parent display; (0, 0)
 // without a display or a parent display.
 void GetElementOffset(HTMLElement* element, int32_t* x, int32_t* y);
+// The position of the element's display in the outermost view: inside its
+// view, plus each enclosing view's own position, less what each view has
+// scrolled by; (0, 0) without a display.
+void GetElementViewPosition(HTMLElement* element, int32_t* x, int32_t* y);

@@ -540,3 +540,36 @@ int HTMLElement::LookupInherited(int32_t property, CssValue* value) {
 }
 
 int HTMLElement::GetDefaultStyle(int32_t, CssValue*) { return -1; }
+
+void GetElementViewPosition(HTMLElement* element, int32_t* x, int32_t* y) {
+  int64_t px = 0;
+  int64_t py = 0;
+  DisplayElement* display = element ? element->GetExistingDisplay() : nullptr;
+  if (display != nullptr) {
+    // The position inside its view (the child-position query adds up the
+    // enclosing displays), then for each enclosing view: less what it has
+    // scrolled by, plus its own position in the view around it.
+    int32_t cx = 0;
+    int32_t cy = 0;
+    PositionInParent(display, &cx, &cy);
+    px = cx;
+    py = cy;
+    int depth = 0;
+    for (DisplayManager* view = display->GetManager(); view && depth < 64; ++depth) {
+      const Rect& scrolled = view->GetViewRect();
+      px -= scrolled.left;
+      py -= scrolled.top;
+      DisplayManager* outer = view->GetOwner();
+      if (outer == nullptr || outer == view) break;
+      PositionInParent(view, &cx, &cy);
+      px += cx;
+      py += cy;
+      view = outer;
+    }
+  }
+  auto clamp = [](int64_t v) {
+    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
+  };
+  if (x) *x = clamp(px);
+  if (y) *y = clamp(py);
+}

@@ -11,6 +11,8 @@
 #include "document/html_element.h"
 #include "layout/css_parser.h"
 #include "layout/css_properties.h"
+#include "layout/display_element.h"
+#include "layout/display_manager.h"
 #include "layout/element_display.h"
 #include "layout/font_cache.h"
 #include "layout/render_context.h"
@@ -334,6 +336,59 @@ TEST_F(PaintTest, TextStylesCompareAndDrawTheirDecoration) {
   a->Release();
   b->Release();
   c->Release();
+}
+
+// An element whose display a test places in a view.
+class BoxedElement : public HTMLElementContainer {
+ public:
+  BoxedElement() : HTMLElementContainer(nullptr, nullptr) {}
+  DisplayElement* GetDisplay(int) override { return display_; }
+  DisplayElement* display_ = nullptr;
+};
+
+TEST(ElementGeometry, BoxesBoundsAndViewPositions) {
+  DisplayManager view;
+  view.SetRect(Rect{0, 0, 239, 267});
+  DisplayElement page;
+  page.SetRect(Rect{0, 0, 239, 999});
+  DisplayElement box;
+  box.SetRect(Rect{10, 220, 59, 239});
+  page.AppendChild(&box);
+  view.SetContent(&page);
+  view.SetViewRect(Rect{0, 100, 239, 367});
+
+  BoxedElement parent;
+  BoxedElement* child = new BoxedElement();
+  parent.AppendChild(child);
+  Rect r{};
+  EXPECT_EQ(parent.GetBoundingRect(&r, 0), -1);  // nobody has a display yet
+  int32_t x = 7, y = 7;
+  EXPECT_EQ(parent.GetBoxOrigin(&x, &y), -1);
+  GetElementViewPosition(child, &x, &y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+
+  child->display_ = &box;
+  EXPECT_EQ(child->GetBoxWidth(), 50);
+  EXPECT_EQ(child->GetBoxHeight(), 20);
+  EXPECT_EQ(child->GetBoxLeft(), 10);
+  EXPECT_EQ(child->GetBoxTop(), 220);
+  int32_t ox = 0, oy = 0;
+  page.GetChildOrigin(&box, &ox, &oy);
+  EXPECT_EQ(parent.GetBoxOrigin(&x, &y), 0);  // the first display below it
+  EXPECT_EQ(x, ox);
+  EXPECT_EQ(y, oy);
+  EXPECT_EQ(parent.GetBoundingRect(&r, 0), 0);
+  EXPECT_EQ(r.left, ox);
+  EXPECT_EQ(r.bottom - r.top + 1, 20);
+  EXPECT_EQ(parent.GetBoundingRect(&r, 1), -1);
+  GetElementViewPosition(child, &x, &y);
+  EXPECT_EQ(x, ox);
+  EXPECT_EQ(y, oy - 100);  // less what the view has scrolled
+  GetElementOffset(child, &x, &y);
+  EXPECT_EQ(x, ox);
+  view.SetContent(nullptr);
+  page.RemoveChild(&box);
 }
 
 }  // namespace
