@@ -6,9 +6,11 @@
 // headless backend nowhere (the screen is just a second surface that tests
 // read and write as PNG).
 //
-// Messages come from the backend (a close request, a size change, an expose)
-// and from PostMessage, which any thread may call.  Dispatch hands a message
-// to the handler the owner installed.
+// Messages come from the backend (a close request, a size change, an expose,
+// keys as Windows virtual-key numbers, the pointer), from the window's timers,
+// from PostMessage, which any thread may call, and from SendMessage, whose
+// caller waits until the window's own thread has handled the message.
+// Dispatch hands a message to the handler the owner installed.
 #pragma once
 
 #include <condition_variable>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "port/gdi.h"
 
@@ -41,15 +44,31 @@ enum class PortMessageKind : int32_t {
   kCommand,
   kClose,    // the user asked to close the window
   kQuit,     // a = exit code
+  kRaise,    // another start of the program asked for this window
   kUser = 0x400,  // owners may use kinds from here on
 };
+
+// Keys: a = the virtual key, b = the key data (repeat count, scan code in
+// bits 16-23), c = the modifiers held (bits below).  Pointer: a = x, b = y,
+// c = the button (1 left, 3 right).
+constexpr int64_t kPortModifierShift = 1;
+constexpr int64_t kPortModifierControl = 2;
+
+struct PortSendReply;
 
 struct PortMessage {
   PortMessageKind kind = PortMessageKind::kNone;
   int64_t a = 0;  // the kind's first parameter (key code, x, width, timer id...)
   int64_t b = 0;  // its second parameter (y, height, flags...)
   int64_t c = 0;
+  const void* data = nullptr;  // a pointer the sender keeps alive (SendMessage)
+  PortSendReply* reply = nullptr;  // set by SendMessage; owners leave it alone
 };
+
+// The virtual key an SDL keycode stands for (letters and digits as their
+// upper-case characters, the US layout's punctuation keys as 186-192 and
+// 219-222), or 0 for a key the handset has no number for.
+uint32_t PortVirtualKeyForSdlKey(int32_t sdl_keycode);
 
 struct PortWindowOptions {
   std::string title = "Lorvasil";
@@ -107,8 +126,29 @@ class PortWindow {
   int64_t DispatchMessage(const PortMessage& message);
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
   // What dispatch does by default: a close request posts quit 0, an expose
-  // presents the whole screen.
+  // presents the whole screen, a raise request raises the window.
   int64_t DefaultHandling(const PortMessage& message);
+
+  // Queues the message and waits until the window's thread (the one that made
+  // it) has dispatched it; its handler's answer.  On the window's own thread
+  // it is dispatched at once.  After StopSends (or when the window goes) a
+  // send returns 0 without being handled, and so do the waiting ones.
+  int64_t SendMessage(const PortMessage& message);
+  void StopSends();
+
+  // ---- timers: a kTimer message (a = id) every `period_ms`; one is queued
+  // at a time per timer, as late ticks are not stacked up.
+  void SetTimer(int64_t id, int period_ms);
+  void KillTimer(int64_t id);
+
+  // ---- the desktop
+  // Brings the window to the front.
+  virtual void Raise() {}
+  // The clipboard as UTF-8 text; false when it holds no text.
+  virtual bool GetClipboardText(std::string* text);
+  virtual void SetClipboardText(const std::string& text);
+  // A modal message box (headless: `message "CAPTION: TEXT"` on stdout).
+  virtual void ShowMessageBox(const std::string& text, const std::string& caption);
 
  protected:
   PortWindow(int width, int height);
@@ -121,8 +161,12 @@ class PortWindow {
   // For backends: queue a message without waking anything.
   void Enqueue(const PortMessage& message);
   bool QueueEmpty();
-  // Headless waiting: blocks on the queue's condition.
+  // Headless waiting: blocks on the queue's condition until a message is
+  // queued or the next timer is due.
   void WaitForQueue();
+  // Queues a kTimer message for every timer that is due; the milliseconds
+  // until the next one is due (-1 with no timers).
+  int QueueDueTimers();
 
  private:
   GdiSurface screen_;
@@ -130,4 +174,14 @@ class PortWindow {
   std::mutex queue_mutex_;
   std::condition_variable queue_signal_;
   std::deque<PortMessage> queue_;
+  struct Timer {
+    int64_t id;
+    int period_ms;
+    int64_t due_ms;
+    bool queued;
+  };
+  std::deque<Timer> timers_;  // under queue_mutex_
+  bool sends_stopped_ = false;  // under queue_mutex_
+  std::string clipboard_;
+  std::thread::id owner_thread_;
 };

@@ -22,3 +22,11 @@ add_custom_command(
   VERBATIM)
 add_custom_target(lorvasil_voice_data ALL DEPENDS ${voice_data_out}/voice_data.stamp)
 add_dependencies(lorvasil_shell lorvasil_voice_data)
+
+# The browser program itself; its entry point stays out of the library.
+get_target_property(lorvasil_shell_sources lorvasil_shell SOURCES)
+list(FILTER lorvasil_shell_sources EXCLUDE REGEX "/shell/program/")
+set_target_properties(lorvasil_shell PROPERTIES SOURCES "${lorvasil_shell_sources}")
+add_executable(lorvasil ${CMAKE_SOURCE_DIR}/shell/program/main.cpp)
+target_link_libraries(lorvasil PRIVATE lorvasil_all)
+set_target_properties(lorvasil PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

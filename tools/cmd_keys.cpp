@@ -6,7 +6,8 @@
 // PAGE (a file or an address) loads into a browser with a W by H view
 // (240 by 268) and is drawn.  Each WORD is one input: suspend drawing,
 // dispatch to the view, resume drawing, draw, run the load queue, draw.
-// Prints, in order: "key WORD"; "focus ELEMENT" (the element line of `tree`,
+// Each key word goes through the window's key table as the key a keyboard
+// sends, so its spoken echo is printed too.  Prints, in order: "key WORD"; "focus ELEMENT" (the element line of `tree`,
 // plus ` frame "NAME"` inside a frame's document) or "focus none" when the
 // focused element changes; `navigate "ADDRESS"` for each page load the
 // browser is asked for (plus ` frame "NAME"`); "scroll X Y" when the top
@@ -32,6 +33,8 @@
 #include "platform/sys.h"
 #include "platform/wide_string.h"
 #include "port/audio.h"
+#include "shell/engine_interface.h"
+#include "shell/key_table.h"
 #include "shell/speech_output.h"
 #include "tools/headless.h"
 #include "tools/headless_browser.h"
@@ -97,44 +100,50 @@ std::string FocusLine(HTMLElement* element) {
   return "focus " + dump + FrameSuffix(element->GetDocument());
 }
 
+// Each word is the key a keyboard sends: a virtual key and the modifiers
+// held.  The window's key table makes the engine key and the echo of it.
 struct KeyWord {
   const char* word;
-  intptr_t key;
-  uint8_t flags;
+  uint32_t virtual_key;
+  int64_t held;
 };
 constexpr KeyWord kKeyWords[] = {
-    {"TAB", 0x1000C, 0},
-    {"RIGHT", 0x1000C, 0},
-    {"SHIFT+TAB", 0x1000B, kEventShiftKey},
-    {"LEFT", 0x1000B, 0},
-    {"UP", 0x10003, 0},
-    {"DOWN", 0x10004, 0},
-    {"CTRL+UP", 0x10003, kEventControlKey},
-    {"CTRL+DOWN", 0x10004, kEventControlKey},
-    {"CTRL+LEFT", 0x1001A, kEventControlKey},
-    {"CTRL+RIGHT", 0x1001B, kEventControlKey},
+    {"TAB", 9, 0},
+    {"RIGHT", 39, 0},
+    {"SHIFT+TAB", 9, kPortModifierShift},
+    {"LEFT", 37, 0},
+    {"UP", 38, 0},
+    {"DOWN", 40, 0},
+    {"CTRL+UP", 38, kPortModifierControl},
+    {"CTRL+DOWN", 40, kPortModifierControl},
+    {"CTRL+LEFT", 37, kPortModifierControl},
+    {"CTRL+RIGHT", 39, kPortModifierControl},
     {"ENTER", 13, 0},
     {"SPACE", 32, 0},
-    {"BACKSPACE", 0x10019, 0},
+    {"BACKSPACE", 8, 0},
 };
 
-// The key of a word, or false for an unknown word.
-bool KeyOf(const std::string& word, EngineEvent* event) {
-  event->type = kEventKeyDown;
-  event->flags = 0;
+// The key of a word, or false for an unknown word.  A capital letter is its
+// key with Shift held.
+bool KeyOf(const std::string& word, KeyWord* key) {
   for (const KeyWord& known : kKeyWords) {
     if (word == known.word) {
-      event->x = known.key;
-      event->flags = known.flags;
+      *key = known;
       return true;
     }
   }
-  if (word.size() == 1 && ((word[0] >= 'a' && word[0] <= 'z') || (word[0] >= 'A' && word[0] <= 'Z') ||
-                           (word[0] >= '0' && word[0] <= '9'))) {
-    event->x = static_cast<unsigned char>(word[0]);
-    return true;
+  if (word.size() != 1) return false;
+  char c = word[0];
+  if (c >= 'a' && c <= 'z') {
+    *key = {nullptr, static_cast<uint32_t>(c - 'a' + 'A'), 0};
+  } else if (c >= 'A' && c <= 'Z') {
+    *key = {nullptr, static_cast<uint32_t>(c), kPortModifierShift};
+  } else if (c >= '0' && c <= '9') {
+    *key = {nullptr, static_cast<uint32_t>(c), 0};
+  } else {
+    return false;
   }
-  return false;
+  return true;
 }
 
 bool IsAddress(const std::string& page) {
@@ -265,8 +274,8 @@ int RunKeys(int argc, char** argv) {
   std::vector<std::string> words(argv + i, argv + argc);
   // Every word is checked before anything runs.
   for (const std::string& word : words) {
-    EngineEvent event;
-    if (word.compare(0, 3, "go=") != 0 && !KeyOf(word, &event)) {
+    KeyWord key;
+    if (word.compare(0, 3, "go=") != 0 && !KeyOf(word, &key)) {
       return headless::Fail(kCommand, "unknown word " + headless_quote(word));
     }
   }
@@ -283,6 +292,7 @@ int RunKeys(int argc, char** argv) {
   {
     headless::HeadlessBrowser browser(width, height, MakeKeysBrowser);
     KeysRun run(&browser);
+    KeyLatches latches;
     std::u16string wide = Widen(address);
     if (browser.LoadAndWait(wide.c_str()) != 0) {
       status = headless::Fail(kCommand, "bad address " + headless_quote(address));
@@ -297,9 +307,19 @@ int RunKeys(int argc, char** argv) {
           browser.browser()->LoadUrl(typed.c_str(), 1);
           run.Settle();
         } else {
-          EngineEvent event;
-          KeyOf(word, &event);
-          run.Input(event);
+          KeyWord key;
+          KeyOf(word, &key);
+          KeyAction action =
+              TranslateKeyDown(latches, key.virtual_key, key.held, false,
+                               EngineFocusIsPassword(browser.browser()) != 0);
+          if (action.speak) SpeakFocusText(action.echo);
+          if (action.makes_event) {
+            EngineEvent event;
+            event.type = kEventKeyDown;
+            event.x = action.key_code;
+            event.flags = action.flags;
+            run.Input(event);
+          }
         }
         run.Report();
       }

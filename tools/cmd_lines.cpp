@@ -1,15 +1,17 @@
 // lines [--width N] [--font FAMILY] [--font-file FILE] [--size PT] [--bold]
 //       [--italic] [--align left|center|right] [--nowrap]
-//       [--float left|right:WxH]... (TEXT | --file FILE)
+//       [--float left|right:WxH]... [--png OUT] (TEXT | --file FILE)
 //
 // Breaks one text into lines as a flow N pixels wide does: the floats, boxes
 // of fixed size, are placed in order at row 0; then the text, as one run in
 // the given font, goes through the wrapping line builder (the no-wrap one
 // with --nowrap) over a float context whose edges are 0 and N - 1, ending
-// with a last FinishLine.  Prints "float x y w h" per float, "run x y w h
+// with a last FinishLine; with --png the floats and runs are also drawn into a
+// picture as wide as the flow and as high as its lines.  Prints "float x y w h" per float, "run x y w h
 // "TEXT"" per placed run with text, in text order, then "height H" (the
 // builder's y).  --font-file pins the family's face to a font file, so that
 // the result does not move with the machine's fonts.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +38,7 @@ namespace {
 constexpr const char* kCommand = "lines";
 constexpr const char* kUsage =
     "usage: lines [--width N] [--font FAMILY] [--font-file FILE] [--size PT] [--bold] [--italic] "
-    "[--align left|center|right] [--nowrap] [--float left|right:WxH]... (TEXT | --file FILE)";
+    "[--align left|center|right] [--nowrap] [--float left|right:WxH]... [--png OUT] (TEXT | --file FILE)";
 constexpr int32_t kLargestWidth = 1 << 20;
 
 // A fixed-size box floated to one side.
@@ -82,9 +84,106 @@ bool ParseFloat(const std::string& spec, int* side, int32_t* w, int32_t* h) {
          ParseInt(spec.substr(x + 1).c_str(), 0, kLargestWidth, h);
 }
 
+struct Layout {
+  int32_t width, size;
+  std::string family, font_file;
+  FontWord style;
+  int align;
+  bool nowrap;
+  std::vector<std::unique_ptr<FloatBox>>* floats;
+  std::string text;
+};
+
+// Lays the text out on a canvas: a scratch one for the printed lines (out),
+// or, with png, one of the width and height the lines take, on which the
+// floats and runs are drawn and which is written to that file.
+int LayOut(const Layout& l, const std::string* png, std::string* out, int32_t* height) {
+  headless::Canvas canvas(png ? l.width : 1, png ? std::max(*height, 1) : 1);
+  if (!canvas.ok()) return headless::Fail(kCommand, "cannot make a canvas");
+  GraphicsPort* port = canvas.port();
+  int32_t family_length = 0;
+  std::vector<char16_t> family16 = charset_text::DecodeUtf8(l.family, &family_length);
+  family16[family_length] = 0;
+  int32_t row = FamilyIndex(port, family16.data(), nullptr);
+  if (row < 0) return headless::Fail(kCommand, "no font family " + headless_quote(l.family));
+  const char16_t* face = port->ops->GetFontFaceNames(port)[row];
+  std::string face8 = WideToUtf8(face, std::char_traits<char16_t>::length(face));
+  if (!l.font_file.empty()) {
+    if (!GdiFont::Open(l.font_file, 12)) return headless::Fail(kCommand, "cannot open font " + l.font_file);
+    GdiPinFontFile(face8, l.font_file);
+  }
+  FontWord word = SetFontWordSize(static_cast<FontWord>((row << kFontWordFamilyShift) | l.style), l.size);
+  RenderContext* context = new RenderContext(port);
+  context->AddRef();
+  int status = 0;
+  {
+    FontCache cache(port);
+    ObjectReference* reference = cache.GetFont(word);
+    const FontRecord* font = reference ? static_cast<const FontRecord*>(reference->GetTarget()) : nullptr;
+    if (!font) {
+      status = headless::Fail(kCommand, "no font for " + headless_quote(l.family));
+    } else {
+      int32_t length = 0;
+      std::vector<char16_t> text16 = charset_text::DecodeUtf8(l.text, &length);
+      TextRunSource source(text16.data(), length, context, font);
+
+      FloatContext fc;
+      fc.Init(0, l.width - 1);
+      for (auto& f : *l.floats) {
+        if (f->GetFloat() == kFloatLeft)
+          fc.PlaceLeftFloatHere(f.get(), 0);
+        else
+          fc.PlaceRightFloatHere(f.get(), 0);
+      }
+      std::unique_ptr<LineBuilder> builder;
+      if (l.nowrap)
+        builder = std::make_unique<NoWrapLineBuilder>(l.align);
+      else
+        builder = std::make_unique<LineBuilder>(l.align);
+      builder->SetContainingWidth(l.width);
+      builder->SetFloatContext(&fc);
+      builder->ResetLineBox();
+      TextRun* run = source.FirstRun();
+      builder->AddItem(run, run->GetDisplayKind());
+      builder->FinishLine();
+      *height = builder->Y();
+
+      if (png) {
+        for (auto& f : *l.floats) {
+          Rect box{f->x_, f->y_, f->x_ + f->GetWidth() - 1, f->y_ + f->GetHeight() - 1};
+          port->ops->DrawRect(port, &box, 0x808080, 0xD0D0D0, 1);
+        }
+        source.ForEachRun([&](TextRun* r) {
+          if (r->placed()) r->Draw(r->x(), r->y(), 0x000000);
+        });
+        if (!canvas.Finish(*png)) status = headless::Fail(kCommand, "cannot write " + *png);
+      } else {
+        for (auto& f : *l.floats) {
+          *out += "float " + std::to_string(f->x_) + " " + std::to_string(f->y_) + " " +
+                  std::to_string(f->GetWidth()) + " " + std::to_string(f->GetHeight()) + "\n";
+        }
+        source.ForEachRun([&](TextRun* r) {
+          int32_t from, count;
+          r->DrawnRange(&from, &count);
+          if (!r->placed() || count <= 0) return;
+          *out += "run " + std::to_string(r->x()) + " " + std::to_string(r->y()) + " " +
+                  std::to_string(r->GetWidth()) + " " + std::to_string(r->GetHeight()) + " " +
+                  headless_quote(WideToUtf8(source.text() + from, static_cast<size_t>(count))) + "\n";
+        });
+        *out += "height " + std::to_string(*height) + "\n";
+      }
+    }
+  }
+  context->Destroy();
+  context->Release();
+  FreeLineNodePool();
+  if (!l.font_file.empty()) GdiPinFontFile(face8, "");
+  return status;
+}
+
 int RunLines(int argc, char** argv) {
   int32_t width = 240, size = 8;
-  std::string family = "Times", font_file, file, text;
+  std::string family = "Times", font_file, file, text, png;
   bool have_text = false, have_file = false, nowrap = false;
   FontWord style = 0;
   int align = kLineAlignLeft;
@@ -92,7 +191,7 @@ int RunLines(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool takes_value = arg == "--width" || arg == "--font" || arg == "--font-file" || arg == "--size" ||
-                       arg == "--align" || arg == "--float" || arg == "--file";
+                       arg == "--align" || arg == "--float" || arg == "--file" || arg == "--png";
     if (takes_value) {
       if (i + 1 >= argc) return headless::Fail(kCommand, arg + " needs a value; " + kUsage);
       std::string value = argv[++i];
@@ -104,6 +203,8 @@ int RunLines(int argc, char** argv) {
         family = value;
       } else if (arg == "--font-file") {
         font_file = value;
+      } else if (arg == "--png") {
+        png = value;
       } else if (arg == "--align") {
         if (value == "left")
           align = kLineAlignLeft;
@@ -139,76 +240,17 @@ int RunLines(int argc, char** argv) {
   if (have_file && !charset_text::ReadFile(file.c_str(), &text))
     return headless::Fail(kCommand, "cannot read " + file);
 
-  headless::Canvas canvas(1, 1);
-  if (!canvas.ok()) return headless::Fail(kCommand, "cannot make a canvas");
-  GraphicsPort* port = canvas.port();
-  int32_t family_length = 0;
-  std::vector<char16_t> family16 = charset_text::DecodeUtf8(family, &family_length);
-  family16[family_length] = 0;
-  int32_t row = FamilyIndex(port, family16.data(), nullptr);
-  if (row < 0) return headless::Fail(kCommand, "no font family " + headless_quote(family));
-  if (!font_file.empty()) {
-    if (!GdiFont::Open(font_file, 12)) return headless::Fail(kCommand, "cannot open font " + font_file);
-    GdiPinFontFile(WideToUtf8(port->ops->GetFontFaceNames(port)[row],
-                              std::char_traits<char16_t>::length(port->ops->GetFontFaceNames(port)[row])),
-                   font_file);
+  Layout layout{width, size, family, font_file, style, align, nowrap, &floats, text};
+  std::string out;
+  int32_t height = 0;
+  int status = LayOut(layout, nullptr, &out, &height);
+  if (status == 0 && !png.empty()) {
+    if (width > 8192 || height > 8192)
+      return headless::Fail(kCommand, "the lines are too large to draw (" + std::to_string(width) + " by " +
+                                          std::to_string(height) + " pixels)");
+    status = LayOut(layout, &png, nullptr, &height);
   }
-  FontWord word = SetFontWordSize(static_cast<FontWord>((row << kFontWordFamilyShift) | style), size);
-  RenderContext* context = new RenderContext(port);
-  context->AddRef();
-  int status = 0;
-  {
-    FontCache cache(port);
-    ObjectReference* reference = cache.GetFont(word);
-    const FontRecord* font = reference ? static_cast<const FontRecord*>(reference->GetTarget()) : nullptr;
-    if (!font) {
-      status = headless::Fail(kCommand, "no font for " + headless_quote(family));
-    } else {
-      int32_t length = 0;
-      std::vector<char16_t> text16 = charset_text::DecodeUtf8(text, &length);
-      TextRunSource source(text16.data(), length, context, font);
-
-      FloatContext fc;
-      fc.Init(0, width - 1);
-      for (auto& f : floats) {
-        if (f->GetFloat() == kFloatLeft)
-          fc.PlaceLeftFloatHere(f.get(), 0);
-        else
-          fc.PlaceRightFloatHere(f.get(), 0);
-      }
-      std::unique_ptr<LineBuilder> builder;
-      if (nowrap)
-        builder = std::make_unique<NoWrapLineBuilder>(align);
-      else
-        builder = std::make_unique<LineBuilder>(align);
-      builder->SetContainingWidth(width);
-      builder->SetFloatContext(&fc);
-      builder->ResetLineBox();
-      TextRun* run = source.FirstRun();
-      builder->AddItem(run, run->GetDisplayKind());
-      builder->FinishLine();
-
-      std::string out;
-      for (auto& f : floats) {
-        out += "float " + std::to_string(f->x_) + " " + std::to_string(f->y_) + " " +
-               std::to_string(f->GetWidth()) + " " + std::to_string(f->GetHeight()) + "\n";
-      }
-      source.ForEachRun([&](TextRun* r) {
-        int32_t from, count;
-        r->DrawnRange(&from, &count);
-        if (!r->placed() || count <= 0) return;
-        out += "run " + std::to_string(r->x()) + " " + std::to_string(r->y()) + " " +
-               std::to_string(r->GetWidth()) + " " + std::to_string(r->GetHeight()) + " " +
-               headless_quote(WideToUtf8(source.text() + from, static_cast<size_t>(count))) + "\n";
-      });
-      out += "height " + std::to_string(builder->Y()) + "\n";
-      std::fwrite(out.data(), 1, out.size(), stdout);
-    }
-  }
-  context->Destroy();
-  context->Release();
-  FreeLineNodePool();
-  if (!font_file.empty()) GdiPinFontFile(family, "");
+  if (status == 0) std::fwrite(out.data(), 1, out.size(), stdout);
   return status;
 }
 
@@ -216,6 +258,6 @@ int RunLines(int argc, char** argv) {
 
 LORVASIL_HEADLESS_COMMAND(kCommand,
                           "lines [--width N] [--font FAMILY] [--font-file FILE] [--size PT] [--bold] [--italic] "
-                          "[--align left|center|right] [--nowrap] [--float left|right:WxH]... (TEXT | --file FILE)   "
+                          "[--align left|center|right] [--nowrap] [--float left|right:WxH]... [--png OUT] (TEXT | --file FILE)   "
                           "breaks one text into lines N wide around floats and prints where each run goes",
                           RunLines)

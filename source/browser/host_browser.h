@@ -61,6 +61,9 @@ class HostBrowser : public Browser {
   // Fills the record with the port, the services and the user data; the
   // callback word is left as it is.  Answers 0.
   int32_t GetHostRecord(BrowserHostRecord* record) const;
+  // The word the host keeps with the browser.
+  void SetHostUserData(void* data) { user_data_ = data; }
+  void* GetHostUserData() const { return user_data_; }
   // Runs the queued jobs in order, with the jobs they queue, in one pass
   // between "Loading..." with host event 6 and host event 5 with "".
   // Answers the number of records taken from the queue (0, with no host

@@ -3,7 +3,9 @@
 #include "document/html_element.h"
 #include "document/html_names.h"
 #include "layout/display_element.h"
+#include "document/text_node.h"
 #include "layout/layout_unit.h"
+#include "layout/text_run.h"
 
 LayoutIterator::~LayoutIterator() = default;
 
@@ -75,6 +77,42 @@ LayoutUnit* InlineUnitIterator::Next() {
   HTMLElement* element = Step();
   if (!element) return Boundary();
   return element->GetLayoutUnit();
+}
+
+CuttingUnitIterator::CuttingUnitIterator(HTMLElement* element, Mode mode, RenderContext* context,
+                                         const FontRecord* font)
+    : InlineUnitIterator(element), mode_(mode), context_(context), font_(font) {}
+
+CuttingUnitIterator::~CuttingUnitIterator() = default;
+
+LayoutUnit* CuttingUnitIterator::Next() {
+  if (has_piece_) {
+    int32_t length = piece_->length();
+    offset_ += length;
+    if (length != 0 && offset_ < source_->length() && source_->text()[offset_] != u'\0') {
+      piece_->BindAt(offset_);
+      return piece_.get();
+    }
+    has_piece_ = false;
+  }
+  HTMLElement* element = Step();
+  if (!element) return Boundary();
+  if (element->GetElementType() != kElementTextNode) return element->GetLayoutUnit();
+  // A text node: its text, measured once, cut from the start.  The piece is
+  // made before the old source goes, so it never points at a freed one.
+  node_ = static_cast<HTMLTextNode*>(element);
+  const char16_t* text = node_->GetText();
+  auto source = std::make_unique<TextRunSource>(text ? text : u"", text ? static_cast<int32_t>(node_->GetLength()) : 0,
+                                                context_, font_);
+  HTMLElement* parent = node_->GetParent();
+  bool wraps = !parent || parent->IsWrapping() != 0;
+  auto piece = std::make_unique<TextPieceCutter>(source.get(), mode_ == kWords, wraps);
+  piece_ = std::move(piece);
+  source_ = std::move(source);
+  offset_ = 0;
+  piece_->BindAt(0);
+  has_piece_ = true;
+  return piece_.get();
 }
 
 PositionedBoxIterator::PositionedBoxIterator(HTMLElement* element, DisplayElement* reference, int32_t start)

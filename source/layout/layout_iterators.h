@@ -12,8 +12,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class DisplayElement;
+class HTMLTextNode;
+class RenderContext;
+class TextRunSource;
+class TextPieceCutter;
+struct FontRecord;
 class HTMLElement;
 class LayoutUnit;
 
@@ -43,6 +49,43 @@ class InlineUnitIterator : public LayoutIterator {
   bool boundary_enter_ = false;
   bool boundary_leave_ = false;
   int kind_;
+};
+
+// The same walk, with text cut into words (WordUnitIterator) or into lines
+// (LineUnitIterator), so that the minimum and the preferred width of a flow
+// can be measured.  One cutter is answered for every piece, so a caller must
+// finish with one piece before asking for the next.  Pieces are measured in
+// the given font through the given render context (empty without them).
+class CuttingUnitIterator : public InlineUnitIterator {
+ public:
+  enum Mode { kWords, kLines };
+  CuttingUnitIterator(HTMLElement* element, Mode mode, RenderContext* context, const FontRecord* font);
+  ~CuttingUnitIterator() override;
+  LayoutUnit* Next() override;
+
+ private:
+  Mode mode_;
+  RenderContext* context_;
+  const FontRecord* font_;
+  int32_t offset_ = 0;
+  HTMLTextNode* node_ = nullptr;
+  std::unique_ptr<TextRunSource> source_;
+  std::unique_ptr<TextPieceCutter> piece_;
+  bool has_piece_ = false;
+};
+
+class WordUnitIterator : public CuttingUnitIterator {
+ public:
+  explicit WordUnitIterator(HTMLElement* element, RenderContext* context = nullptr,
+                            const FontRecord* font = nullptr)
+      : CuttingUnitIterator(element, kWords, context, font) {}
+};
+
+class LineUnitIterator : public CuttingUnitIterator {
+ public:
+  explicit LineUnitIterator(HTMLElement* element, RenderContext* context = nullptr,
+                            const FontRecord* font = nullptr)
+      : CuttingUnitIterator(element, kLines, context, font) {}
 };
 
 class PositionedBoxIterator : public LayoutIterator {

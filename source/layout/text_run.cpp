@@ -217,3 +217,35 @@ void TextRun::Draw(int32_t x, int32_t y, uint32_t colour) {
   source_->context()->DrawTextN(x + 1, y + 1, source_->text() + from, colour, 0xFFFFFF, 0, source_->font(),
                                 count);
 }
+
+int32_t TextLineLength(const char16_t* text, int32_t length, int32_t from) {
+  int32_t i = from;
+  if (i < length && text[i] == u'\r') ++i;
+  while (i < length && text[i] != u'\0' && text[i] != u'\r') {
+    if (text[i++] == u'\n') break;
+  }
+  return i - from;
+}
+
+int32_t TextWordLength(const char16_t* text, int32_t length, int32_t from, bool wraps) {
+  if (!wraps) return TextLineLength(text, length, from);
+  int32_t i = from;
+  if (i < length && text[i] == u'\r') ++i;
+  while (i < length && text[i] != u'\0' && text[i] != u'\r') {
+    char16_t c = text[i++];
+    if (c == u'\n' || IsTextBreakChar(c)) break;
+  }
+  return i - from;
+}
+
+void TextPieceCutter::BindAt(int32_t from) {
+  TextRunSource* s = source();
+  int32_t n = words_ ? TextWordLength(s->text(), s->length(), from, wraps_)
+                     : TextLineLength(s->text(), s->length(), from);
+  Rebind(from, n);
+}
+
+int TextPieceCutter::CanBreakBefore() {
+  if (TextRun::CanBreakBefore()) return 1;
+  return words_ && start() > 0 && IsTextBreakChar(source()->text()[start() - 1]);
+}

@@ -159,6 +159,33 @@ class TextRun : public LayoutUnit {
   bool placed_ = false;
 };
 
+// Length of the line that starts at `from`: a leading carriage return
+// belongs to it, then characters up to and including the next line feed,
+// stopping before a NUL or another carriage return.
+int32_t TextLineLength(const char16_t* text, int32_t length, int32_t from);
+// Length of the word that starts at `from` (the line when the text does not
+// wrap): after an optional carriage return, characters up to and including
+// the first line feed or break character, stopping before a NUL or carriage
+// return.
+int32_t TextWordLength(const char16_t* text, int32_t length, int32_t from, bool wraps);
+
+// The piece the cutting iterators hand out: a run rebound to one word or one
+// line at a time.  A word may also break before it when the character before
+// it is a break character.
+class TextPieceCutter : public TextRun {
+ public:
+  TextPieceCutter(TextRunSource* source, bool words, bool wraps)
+      : TextRun(source, -1, 0), words_(words), wraps_(wraps) {}
+  // Binds the piece that starts at `from`.
+  void BindAt(int32_t from);
+  int CanBreakBefore() override;
+  int IsParentWrapping() override { return wraps_ ? 1 : 0; }
+
+ private:
+  bool words_;
+  bool wraps_;
+};
+
 template <typename F>
 void TextRunSource::ForEachRun(F f) const {
   for (TextRun* run = first_.get(); run; run = run->next()) f(run);

@@ -546,6 +546,19 @@ int32_t CreateGraphicsPort(BrowserHostRecord* host, PortWindow* window) {
   return 0;
 }
 
+int32_t ResizeGraphicsPort(GraphicsPort* port, int32_t width, int32_t height) {
+  if (!port || width < 1 || height < 1) return -1;
+  PortContext* c = Context(port);
+  if (c->nesting > 0) return -1;
+  // A new back buffer of the new size takes the old one's place, white as
+  // the window's background where nothing has been drawn.
+  c->back_buffer.Resize(width, height);
+  c->back_buffer.Fill(0xFFFFFF);
+  c->back_dc.SetTarget(&c->back_buffer);
+  c->window_dc.SetTarget(&c->window->screen());
+  return 0;
+}
+
 void DestroyGraphicsPort(GraphicsPort* port) {
   if (port) delete Context(port);
 }

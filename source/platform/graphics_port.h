@@ -111,6 +111,10 @@ struct GraphicsPort {
 // it and the host services in the host record, which is cleared first.
 // 0, or -1 when the port cannot be made (the record is then left cleared).
 int32_t CreateGraphicsPort(BrowserHostRecord* host, PortWindow* window);
+// The window's client size changed: the back buffer becomes a white one of
+// the new size (the canvas follows the window already).  0, or -1 while
+// drawing.
+int32_t ResizeGraphicsPort(GraphicsPort* port, int32_t width, int32_t height);
 // Frees a port made by CreateGraphicsPort (fonts and bitmaps it handed out
 // must be freed first).
 void DestroyGraphicsPort(GraphicsPort* port);

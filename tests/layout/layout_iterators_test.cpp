@@ -11,6 +11,7 @@
 #include "document/text_node.h"
 #include "layout/display_element.h"
 #include "layout/layout_unit.h"
+#include "layout/text_run.h"
 #include "platform/wide_string.h"
 #include "tests/document/no_services.h"
 
@@ -40,6 +41,12 @@ std::string Name(LayoutUnit* unit) {
   if (unit == GetLineBreakUnit()) return "[";
   if (unit == GetBlockBreakUnit()) return "]";
   if (auto* box = dynamic_cast<Box*>(unit)) return box->name;
+  if (auto* piece = dynamic_cast<TextRun*>(unit)) {
+    std::string out = "<" + WideToUtf8(piece->source()->text() + piece->start(), piece->length()) + ">";
+    if (piece->CanBreakBefore()) out = "|" + out;
+    for (size_t i; (i = out.find('\n')) != std::string::npos;) out.replace(i, 1, "\\n");
+    return out;
+  }
   if (auto* text = dynamic_cast<HTMLTextNode*>(unit)) {
     const char16_t* t = text->GetText();
     return "'" + (t ? WideToUtf8(t, text->GetLength()) : std::string()) + "'";
@@ -155,6 +162,42 @@ TEST_F(IteratorTest, ALongRowOfEmptyInlineFlowsCostsNoStack) {
   Text(&p, u"end");
   InlineUnitIterator it(&p);
   EXPECT_EQ(Units(&it), "'end'");
+}
+
+TEST_F(IteratorTest, CuttingIteratorsHandOutWordsAndLines) {
+  Box p(&document_, "p", kDisplayBlock);
+  Text(&p, u"ab cd-ef\ngh");
+  Text(&p, u"");
+  Box* span = Add(&p, "span", kDisplayInlineFlow, 0);
+  Text(span, u"x y");
+  Add(&p, "img", kDisplayAtomicInline);
+  Text(&p, u"\rz\n\rw");
+  {
+    WordUnitIterator words(&p);
+    // A word may break before it after a break character; the nowrap span's
+    // text is one piece; the empty node is one empty piece.
+    EXPECT_EQ(Units(&words), "<ab > |<cd-> |<ef\\n> <gh> <> [ <x y> ] img <\rz\\n> <\rw>");
+  }
+  {
+    LineUnitIterator lines(&p);
+    EXPECT_EQ(Units(&lines), "<ab cd-ef\\n> <gh> <> [ <x y> ] img <\rz\\n> <\rw>");
+  }
+}
+
+TEST(TextLengths, WordsAndLines) {
+  struct Case {
+    const char16_t* text;
+    int32_t from, word, line;
+  } cases[] = {
+      {u"ab cd", 0, 3, 5},   {u"ab cd", 3, 2, 2},    {u"\rab\ncd", 0, 4, 4}, {u"a\rb", 0, 1, 1},
+      {u"\r\rb", 0, 1, 1}, {u"a-b", 0, 2, 3},      {u"\u3042b", 0, 1, 2},  {u"", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t n = static_cast<int32_t>(std::char_traits<char16_t>::length(c.text));
+    EXPECT_EQ(TextWordLength(c.text, n, c.from, true), c.word) << WideToUtf8(c.text, n);
+    EXPECT_EQ(TextWordLength(c.text, n, c.from, false), c.line) << WideToUtf8(c.text, n);
+    EXPECT_EQ(TextLineLength(c.text, n, c.from), c.line) << WideToUtf8(c.text, n);
+  }
 }
 
 // The in-flow blocks and the positioned boxes of a DIV, each with a display

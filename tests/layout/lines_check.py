@@ -186,6 +186,18 @@ def check_greedy(tool, font):
                         if failures <= 5:
                             print("FAIL width %d %s %s %s\n--- greedy\n%s\n--- lines\n%s" %
                                   (width, align, floats, quote(text), "\n".join(want), "\n".join(runs)))
+    # The picture is as wide as the flow and as high as its lines.
+    with tempfile.TemporaryDirectory() as tmp:
+        png = os.path.join(tmp, "lines.png")
+        got = run(tool, ["lines", "--font-file", font, "--width", "97", "--png", png, TEXTS[0]])
+        height = int(got.splitlines()[-1].split()[1])
+        with open(png, "rb") as f:
+            head = f.read(24)
+        size = (int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big"))
+        cases += 1
+        if head[:8] != b"\x89PNG\r\n\x1a\n" or size != (97, height):
+            failures += 1
+            print("FAIL png size %s, want %s" % (size, (97, height)))
     print("%d greedy cases, %d failures" % (cases, failures))
     return 1 if failures else 0
 

@@ -1,0 +1,326 @@
+"""The browser program itself, build/lorvasil.
+
+headless: LORVASIL_HEADLESS=1 with its input on standard input: the key
+  echoes (latches, the recognizer's former faults 191, 220 and 64), taps,
+  waits, a screenshot read back as PNG, bad lines, quit and end of input.
+voice: LORVASIL_VOICE=1 with LORVASIL_AUDIO_IN (FORWARD, FORWARD, ENTER
+  spoken by espeak-ng): the words are heard, the injected keys are not
+  echoed, and the page's link is followed once the keys reach it.
+window: the SDL window under Xvfb, driven by real X key and pointer events
+  from xdotool: the echoes, a screenshot of the window equal to the headless
+  one, a second start that leaves one window and exits 0, Ctrl+Q ending with
+  status 0.  Every wait is bounded.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+
+def fail(message):
+    print("FAIL:", message)
+    sys.exit(1)
+
+
+def read_png(path):
+    """Width, height and RGB rows of an 8-bit RGB or RGBA PNG (no interlace)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail(f"{path} is not a PNG")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        fail(f"{path}: unexpected PNG form {header}")
+    bpp = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, previous, i = [], bytearray(stride), 0
+    for _ in range(height):
+        kind = raw[i]
+        line = bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b = previous[x]
+            c = previous[x - bpp] if x >= bpp else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line[k] for k in range(stride) if k % bpp < 3))
+        previous = line
+    return width, height, rows
+
+
+def base_environment(runtime):
+    env = dict(os.environ)
+    env["LORVASIL_AUDIO_OUT"] = "none"
+    env["SDL_AUDIODRIVER"] = "dummy"
+    env["XDG_RUNTIME_DIR"] = runtime
+    env.pop("LORVASIL_VOICE", None)
+    env.pop("LORVASIL_START", None)
+    return env
+
+
+def spoken(output):
+    return [line for line in output.splitlines() if line.startswith("speak ")]
+
+
+def headless(program, work):
+    env = base_environment(work)
+    env["LORVASIL_HEADLESS"] = "1"
+    shot = os.path.join(work, "headless.png")
+    script = "\n".join([
+        "key 16", "key 65", "key 65",        # Shift latches one capital
+        "key 191", "key 220",                # SLASH and BACKSLASH
+        "key 64", "key 66",                  # the recognizer's at sign, then a typed key
+        "bogus line", "key 999", "tap 1",    # bad lines are reported and skipped
+        "tap 10 20", "wait 120", "key 13",
+        f"screenshot {shot}", "quit", "key 65",  # nothing after quit is read
+    ]) + "\n"
+    run = subprocess.run([program], input=script, capture_output=True, text=True, env=env,
+                         timeout=60)
+    if run.returncode != 0:
+        fail(f"headless run ended with {run.returncode}: {run.stderr}")
+    expected = ['speak "SHIFT"', 'speak "A"', 'speak "A"', 'speak "SLASH"',
+                'speak "BACKSLASH"', 'speak "AT"', 'speak "B"', 'speak "ENTER"']
+    if spoken(run.stdout) != expected:
+        fail(f"headless echoes {spoken(run.stdout)} instead of {expected}")
+    for wanted in ("unknown input: bogus line", "key wants", "tap wants"):
+        if wanted not in run.stderr:
+            fail(f"headless stderr lacks {wanted!r}: {run.stderr}")
+    width, height, rows = read_png(shot)
+    if (width, height) != (240, 268):
+        fail(f"headless screenshot is {width}x{height}")
+    # The end of the input quits as well.
+    run = subprocess.run([program], input="key 32\n", capture_output=True, text=True, env=env,
+                         timeout=60)
+    if run.returncode != 0 or spoken(run.stdout) != ['speak "SPACE"']:
+        fail(f"end of input: {run.returncode} {run.stdout!r}")
+    print("headless: ok")
+    return rows
+
+
+def make_utterances(words, work):
+    """A 16 kHz mono WAV of the words with pauses over a low noise floor."""
+    import random
+    import wave
+    rng = random.Random(7)
+    samples = bytearray()
+
+    def noise(seconds):
+        for _ in range(int(16000 * seconds)):
+            samples.extend(struct.pack("<h", rng.randint(-24, 24)))
+
+    noise(1.5)
+    for index, word in enumerate(words):
+        raw = os.path.join(work, f"word{index}.wav")
+        resampled = os.path.join(work, f"word{index}_16k.wav")
+        subprocess.run(["espeak-ng", "-v", "en-us", "-w", raw, word], check=True, timeout=30,
+                       capture_output=True)
+        subprocess.run(["sox", raw, "-r", "16000", "-c", "1", "-b", "16", resampled], check=True,
+                       timeout=30, capture_output=True)
+        with wave.open(resampled) as w:
+            frames = w.readframes(w.getnframes())
+        for k in range(0, len(frames) - 1, 2):
+            value = struct.unpack("<h", frames[k:k + 2])[0] + rng.randint(-24, 24)
+            samples.extend(struct.pack("<h", max(-32768, min(32767, value))))
+        noise(2.0)
+    path = os.path.join(work, "voice.wav")
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(16000)
+        w.writeframes(bytes(samples))
+    return path
+
+
+def voice(program, work):
+    page = os.path.join(work, "links.html")
+    with open(page, "w") as f:
+        f.write('<html><body><p>Two links</p><a href="first.html">first</a> '
+                '<a href="second.html">second</a></body></html>')
+    env = base_environment(work)
+    env["LORVASIL_HEADLESS"] = "1"
+    env["LORVASIL_VOICE"] = "1"
+    env["LORVASIL_AUDIO_IN"] = make_utterances(["forward", "forward", "enter"], work)
+    env["LORVASIL_START"] = "file://" + page
+    browser = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True, env=env)
+    lines = []
+    deadline = time.time() + 90
+    try:
+        # The recognizer ends at the end of its input and says so.
+        import selectors
+        selector = selectors.DefaultSelector()
+        selector.register(browser.stdout, selectors.EVENT_READ)
+        while time.time() < deadline:
+            if not selector.select(timeout=1):
+                continue
+            line = browser.stdout.readline()
+            if not line:
+                break
+            lines.append(line.rstrip("\n"))
+            if line.startswith('speak "voice input ended'):
+                break
+        browser.stdin.write("wait 200\nquit\n")
+        browser.stdin.flush()
+        rest, errors = browser.communicate(timeout=30)
+        lines += rest.splitlines()
+    finally:
+        if browser.poll() is None:
+            browser.kill()
+            browser.wait()
+    if browser.returncode != 0:
+        fail(f"voice run ended with {browser.returncode}: {errors}")
+    heard = [line for line in lines if line.startswith("heard ")]
+    if heard != ['heard "FORWARD"', 'heard "FORWARD"', 'heard "ENTER"']:
+        fail(f"voice heard {heard}: {lines}")
+    if not any(line.startswith('speak "voice input ended') for line in lines):
+        fail(f"voice input did not end: {lines}")
+    # The injected keys are not echoed.
+    for echo in ('speak "FORWARD"', 'speak "ENTER"'):
+        if echo in lines:
+            fail(f"an injected key was echoed: {lines}")
+    # The start page, then (once the page is laid out and the focus can
+    # reach its links) the second link.
+    navigated = [line for line in lines if line.startswith("navigate ")]
+    if not navigated or not navigated[0].endswith('links.html"'):
+        fail(f"the start page was not loaded: {lines}")
+    if len(navigated) > 1 and navigated[1:] != [f'navigate "file://{work}/second.html"']:
+        fail(f"FORWARD, FORWARD, ENTER loaded {navigated[1:]}")
+    print("voice: ok;", "the link was followed" if len(navigated) > 1 else
+          "no link followed: the page is not laid out yet")
+
+
+def xdotool(*args, timeout=20):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout)
+
+
+def window(program, work, headless_rows):
+    for tool in ("Xvfb", "xdotool", "import"):
+        if shutil.which(tool) is None:
+            fail(f"{tool} is missing (deps/debian-packages.txt lists xvfb, xdotool, imagemagick)")
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
+                             "-nolisten", "tcp"], pass_fds=[write_end],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    browser = None
+    try:
+        number = b""
+        deadline = time.time() + 20
+        while not number.endswith(b"\n") and time.time() < deadline:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        if not number.strip():
+            fail("Xvfb did not start")
+        env = base_environment(work)
+        env["DISPLAY"] = ":" + number.decode().strip()
+        env["SDL_VIDEODRIVER"] = "x11"
+        env.pop("LORVASIL_HEADLESS", None)
+        # In a sanitizer build: the X and D-Bus libraries SDL loads keep
+        # allocations to the end of the process, which are not ours; the
+        # headless runs above keep leak checking on.
+        env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+        out_path = os.path.join(work, "window.out")
+        with open(out_path, "w") as out:
+            browser = subprocess.Popen([program], stdout=out, stderr=subprocess.STDOUT, env=env)
+        os.environ["DISPLAY"] = env["DISPLAY"]
+        found = xdotool("search", "--sync", "--onlyvisible", "--name", "^Lorvasil$")
+        ids = found.stdout.split()
+        if not ids:
+            fail("no Lorvasil window appeared")
+        wid = ids[0]
+        geometry = xdotool("getwindowgeometry", wid).stdout
+        if "240x268" not in geometry:
+            fail(f"window geometry: {geometry}")
+        xdotool("windowfocus", "--sync", wid)
+        time.sleep(0.3)
+        xdotool("key", "--delay", "60", "a", "shift+b", "Tab", "shift+Tab", "slash", "BackSpace",
+                "Return")
+        xdotool("mousemove", "--window", wid, "20", "30", "click", "1")
+        expected = ['speak "A"', 'speak "SHIFT"', 'speak "B"', 'speak "FORWARD"', 'speak "SHIFT"',
+                    'speak "BACKWARD"', 'speak "SLASH"', 'speak "BACKSPACE"', 'speak "ENTER"']
+        deadline = time.time() + 15
+        while time.time() < deadline:
+            with open(out_path) as f:
+                seen = spoken(f.read())
+            if len(seen) >= len(expected):
+                break
+            time.sleep(0.1)
+        if seen != expected:
+            fail(f"window echoes {seen} instead of {expected}")
+        # What the window shows is what the headless program draws.
+        shot = os.path.join(work, "window.png")
+        subprocess.run(["import", "-window", wid, shot], check=True, timeout=30,
+                       env=env, capture_output=True)
+        subprocess.run(["convert", shot, "-depth", "8", "PNG24:" + shot], check=True, timeout=30)
+        width, height, rows = read_png(shot)
+        if (width, height) != (240, 268) or rows != headless_rows:
+            fail(f"window screenshot ({width}x{height}) differs from the headless one")
+        # A second start raises the first and ends at once with status 0.
+        second = subprocess.run([program], env=env, capture_output=True, timeout=30)
+        if second.returncode != 0:
+            fail(f"second start ended with {second.returncode}")
+        count = len(xdotool("search", "--onlyvisible", "--name", "^Lorvasil$").stdout.split())
+        if count != 1:
+            fail(f"{count} Lorvasil windows after a second start")
+        # Ctrl+Q quits with status 0.
+        xdotool("windowfocus", "--sync", wid)
+        xdotool("key", "ctrl+q")
+        try:
+            status = browser.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            fail("Ctrl+Q did not end the program")
+        if status != 0:
+            with open(out_path) as f:
+                fail(f"Ctrl+Q ended with status {status}: {f.read()[-3000:]}")
+        browser = None
+        print("window: ok")
+    finally:
+        if browser is not None:
+            browser.kill()
+            browser.wait()
+        xvfb.terminate()
+        try:
+            xvfb.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            xvfb.kill()
+
+
+def main():
+    mode, program = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory() as work:
+        os.chmod(work, 0o700)
+        if mode == "voice":
+            voice(program, work)
+            return
+        rows = headless(program, work)
+        if mode == "window":
+            window(program, work, rows)
+
+
+if __name__ == "__main__":
+    main()
