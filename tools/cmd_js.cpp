@@ -154,7 +154,7 @@ int RunJs(int argc, char** argv) {
       LetTimePass(&browser, page_time);
       document = browser.document();
     }
-    std::string out = DumpDocumentTree(browser.document());
+    std::string out = DumpDocumentTree(browser.document(), true);
     std::fwrite(out.data(), 1, out.size(), stdout);
   }
   StopScriptRuntime();

@@ -99,12 +99,13 @@ std::string CountLine(HTMLDocument* document) {
 
 void WriteOut(const std::string& piece, void*) { std::fwrite(piece.data(), 1, piece.size(), stdout); }
 
-// The dump, or the count line, of a built document.
-void PrintTree(HTMLDocument* document, bool count_only) {
+// The dump, or the count line, of a built document; a loaded one shows the
+// documents its frames loaded too.
+void PrintTree(HTMLDocument* document, bool count_only, bool into_frames) {
   if (count_only) {
     WriteOut(CountLine(document), nullptr);
   } else {
-    DumpDocumentTree(document, WriteOut, nullptr);
+    DumpDocumentTree(document, WriteOut, nullptr, into_frames);
   }
 }
 
@@ -127,7 +128,7 @@ int LoadTree(const std::string& address, bool host_events, bool count_only) {
     }
   }
   WriteOut(out, nullptr);
-  PrintTree(browser.document(), count_only);
+  PrintTree(browser.document(), count_only, true);
   return 0;
 }
 
@@ -187,7 +188,7 @@ int RunTree(int argc, char** argv) {
     return failed;
   }
   document->CloseWriteStream();
-  PrintTree(document, count_only);
+  PrintTree(document, count_only, false);
   delete document;
   return 0;
 }

@@ -20,6 +20,9 @@ class ElementVisitor {
   virtual ~ElementVisitor() = default;
   // Nonzero stops the walk at the element.
   virtual int Match(HTMLElement* element, void* argument) = 0;
+  // Whether the walk goes on into the documents that frames show (after
+  // offering the frame element itself).
+  virtual bool EntersFrameDocuments() const { return false; }
 };
 
 // The sort key of a tab index (0 counts as 32768).

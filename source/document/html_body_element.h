@@ -18,40 +18,46 @@ class BodyFocusHolder {
 
 class HTMLBodyElement : public HTMLFlowElement {
  public:
-  static constexpr uint32_t kFlagBackgroundGiven = 0x800000;
-  static constexpr uint32_t kFlagNoBackground = 0x1000000;
-
   explicit HTMLBodyElement(HTMLDocument* document, const HtmlToken* tag = nullptr);
+  ~HTMLBodyElement() override;
 
   int32_t GetElementType() override;
   int IsKindOf(int32_t code) override;
-  // Placed whole: the body's box.
-  int GetDisplayKind() override;
-  // The page's colours, FONT-FAMILY "Times, serif", medium, normal weight
-  // and style, visible, wrapping.
-  int GetDefaultStyle(int32_t property, CssValue* value) override;
-  // text, bgcolor, link, alink and vlink are kept only when they are
-  // colours; nobackground is remembered.
+
+  // Whether the page's load event has reached the element.
+  bool HasHadLoadEvent() const { return had_load_event_; }
+  void SetHadLoadEvent() { had_load_event_ = true; }
+  // The reset a reused BODY gets before the next page: its class names, its
+  // stored attributes and its record of the load event go.
+  virtual void ResetColors();
+  // The BODY's box while it exists; null before the page is laid out.
+  virtual BodyFocusHolder* GetBodyBox() { return nullptr; }
+  // The first FRAMESET of the page, which is shown in place of the BODY's
+  // content (held weakly); null when the page has none.
+  HTMLElement* GetFrameSet() const;
+  void SetFrameSet(HTMLElement* frameset);
+
+  // Colours are 0x00RRGGBB; a colour attribute is taken only when it parses.
   int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
                    int notify) override;
   uint32_t GetTextColor() const { return text_color_; }
   uint32_t GetLinkColor() const { return link_color_; }
   uint32_t GetActiveLinkColor() const { return active_link_color_; }
   uint32_t GetVisitedLinkColor() const { return visited_link_color_; }
-  uint32_t GetStoredBackgroundColor() const { return background_color_; }
+  uint32_t GetBgColor() const { return background_color_; }
+  int GetDisplayKind() override { return 0; }
+  // The page's colours, FONT-FAMILY "Times, serif", medium, normal weight
+  // and style, visible, wrapping.
+  int GetDefaultStyle(int32_t property, CssValue* value) override;
+  // The keys no element took: scrolling, focus moves and browser commands.
+  int DefaultEventAction(EngineEvent* event) override;
 
-  // Whether the page's load event has reached the element.
-  bool HasHadLoadEvent() const { return had_load_event_; }
-  void SetHadLoadEvent() { had_load_event_ = true; }
-  // The reset a reused BODY gets before the next page: the colours come
-  // from the engine options again, and its class names, its stored
-  // attributes and its record of the load event go.
-  virtual void ResetColors();
-  // The BODY's box while it exists; null before the page is laid out.
-  virtual BodyFocusHolder* GetBodyBox() { return nullptr; }
+  // Flags in the element flag word.
+  static constexpr uint32_t kBackgroundGivenFlag = 0x800000;
+  static constexpr uint32_t kNoBackgroundFlag = 0x1000000;
 
  private:
-  void LoadOptionColors();
+  WeakRef* frameset_ = nullptr;
   uint32_t text_color_ = 0;
   uint32_t link_color_ = 0;
   uint32_t active_link_color_ = 0;

@@ -1,6 +1,8 @@
 #include "document/html_elements.h"
 
 #include "document/browser.h"
+#include "document/element_visitor.h"
+#include "document/engine_event.h"
 #include "document/html_body_element.h"
 #include "document/html_document.h"
 #include "document/html_names.h"
@@ -12,6 +14,11 @@
 #include "platform/service_hook.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
+#include "layout/image_zoom.h"
+#include "url/protocol_table.h"
+#include "url/url.h"
+
+#include <string>
 
 namespace {
 
@@ -115,6 +122,105 @@ int HTMLAnchorElement::GetDefaultStyle(int32_t property, CssValue* value) {
       return Keyword(value, kDecorationUnderline);
     default:
       return -1;
+  }
+}
+
+int32_t HTMLAnchorElement::GetTabIndex() {
+  if (!href_ || GetDisplayKind() == kDisplayNone || GetVisibility() == kVisibilityHidden) return -1;
+  NthDisplayedFinder displayed(0, nullptr);
+  if (!FindInSubtree(&displayed, nullptr)) return -1;
+  return tab_index_;
+}
+
+int HTMLAnchorElement::MatchesPseudoClass(int32_t code) {
+  switch (code) {
+    case 0: return (state_ & (1 | kStateFocused)) ? 1 : 0;   // active
+    case 1: return (state_ & kStatePointerOver) ? 1 : 0;     // hover
+    case 2: return href_ ? 1 : 0;                            // link
+    case 6: return (state_ & 2) ? 1 : 0;                     // visited
+    case 7: return 1;
+    default: return 0;
+  }
+}
+
+int HTMLAnchorElement::Follow() {
+  SetSpeakOnFocusFlag(false);
+  HTMLDocument* document = GetDocument();
+  if (!document || !href_) return kEventNotHandled;
+  // The texts are copied: the load may replace the document and this element.
+  std::u16string href(href_);
+  int32_t charset = charset_;
+  HTMLDocument* target = ResolveTargetDocument(target_);
+  if (!target) return kEventNotHandled;
+  Url base(*document->GetBaseURL());
+  Url address(href.c_str(), &base);
+  if (address.GetScheme() != kSchemeJavascript) target->PushHistory();
+  target->SetPendingURL(href.c_str(), &base);
+  target->SetCharset(charset, kCharsetFromLoadJob);
+  if (href.compare(0, 5, u"file:") == 0 || href.compare(0, 5, u"FILE:") == 0) {
+    SetImageZoomLevel(4);
+  }
+  target->LoadPendingURL(1);
+  return kEventElementGone;
+}
+
+void HTMLAnchorElement::ShowAsFocused(bool shown) {
+  ElementFlagSetter flags(kFocusedLinkFlag, shown);
+  FindInSubtree(&flags, nullptr);
+  Browser* browser = GetBrowser();
+  if (!browser) return;
+  if (shown) {
+    browser->SetTransientStatus(href_, 0);
+  } else {
+    browser->ClearTransientStatus(0);
+  }
+}
+
+int HTMLAnchorElement::DefaultEventAction(EngineEvent* event) {
+  constexpr intptr_t kEnter = 13;
+  if (!event) return kEventNotHandled;
+  switch (event->type) {
+    case kEventClick:
+      return Follow();
+    case kEventKeyPress:
+      if (event->x == kEnter) return Follow();
+      SetSpeakOnFocusFlag(false);
+      return HTMLFlowElement::DefaultEventAction(event);
+    case kEventKeyDown: {
+      SetSpeakOnFocusFlag(false);
+      int result = HandleNavigationKey(event);
+      if (result != kEventNotHandled) return result;
+      return HTMLFlowElement::DefaultEventAction(event);
+    }
+    case kEventFocus:
+      state_ |= kStateFocused;
+      SetSpeakOnFocusFlag(true);
+      StyleChangedDeep(19, 14);
+      if (href_) ShowAsFocused(true);
+      return kEventNotHandled;
+    case kEventPointerOver:
+      state_ |= kStatePointerOver;
+      StyleChangedDeep(19, 14);
+      if (href_) {
+        SetSpeakOnFocusFlag(true);
+        ShowAsFocused(true);
+      }
+      return kEventNotHandled;
+    case kEventUnfocus:
+      SetSpeakOnFocusFlag(false);
+      state_ &= static_cast<uint8_t>(~kStateFocused);
+      StyleChangedDeep(19, 14);
+      if (href_) ShowAsFocused(false);
+      return kEventNotHandled;
+    case kEventPointerOut:
+      state_ &= static_cast<uint8_t>(~kStatePointerOver);
+      StyleChangedDeep(19, 14);
+      if (href_) {
+        if (Browser* browser = GetBrowser()) browser->ClearTransientStatus(0);
+      }
+      return kEventNotHandled;
+    default:
+      return HTMLFlowElement::DefaultEventAction(event);
   }
 }
 
@@ -571,27 +677,4 @@ int HTMLTableElement::SetAttribute(int32_t attribute_id, const char16_t* value,
   return notify ? HTMLElementContainer::SetAttribute(attribute_id, value, document, notify) : 0;
 }
 
-// ---------------------------------------------------------------------------
-// Frames
-// ---------------------------------------------------------------------------
-
-HTMLFrameElement::~HTMLFrameElement() {
-  FreeWideString(name_);
-  FreeWideString(src_);
-}
-
-void HTMLFrameElement::SetName(const char16_t* text) { ReplaceOwnedText(&name_, text); }
-void HTMLFrameElement::SetSrc(const char16_t* text) { ReplaceOwnedText(&src_, text); }
-
-int HTMLFrameElement::SetAttribute(int32_t attribute_id, const char16_t* value,
-                                   HTMLDocument* document, int notify) {
-  if (attribute_id == kAttrName) {
-    SetName(value);
-    return 1;
-  }
-  if (attribute_id == kAttrSrc) {
-    SetSrc(value);
-    return 1;
-  }
-  return notify ? HTMLElement::SetAttribute(attribute_id, value, document, notify) : 0;
-}
+// The frame classes are in html_frame_elements.cpp.

@@ -37,8 +37,24 @@ class HTMLAnchorElement : public HTMLFlowElement {
   const char16_t* GetTarget() const { return target_; }
   void SetTarget(const char16_t* text);
   int32_t GetCharset() const { return charset_; }
+  // -1 (not focusable) when the link is not displayed, hidden, has no href
+  // or nothing of it is laid out; else the tab index.
+  int32_t GetTabIndex() override;
+  // Following the link on a click or Enter, key navigation, and the focus
+  // and pointer states with the status line.
+  int DefaultEventAction(EngineEvent* event) override;
+  int MatchesPseudoClass(int32_t code) override;
+  // Bit 4 the pointer is over the link, 8 it has the focus.
+  uint8_t GetState() const { return state_; }
+  static constexpr uint8_t kStatePointerOver = 4;
+  static constexpr uint8_t kStateFocused = 8;
+  // The flag every element of a focused link carries.
+  static constexpr uint32_t kFocusedLinkFlag = 0x2000;
 
  private:
+  // Records the history entry and starts the load in the target document.
+  int Follow();
+  void ShowAsFocused(bool shown);
   char16_t* href_ = nullptr;
   char16_t* name_ = nullptr;
   char16_t* target_ = nullptr;
@@ -401,37 +417,122 @@ class HTMLTableCellElement : public HTMLFlowElement {
 
 // --- Frames -------------------------------------------------------------------
 
+// A FRAME owns the document it shows: made with the element, bound to the
+// parent document's browser, loaded from src when the element is finished
+// (the document layer bounds the depth and number of frame documents).
 class HTMLFrameElement : public HTMLElement {
  public:
-  HTMLFrameElement(const HtmlToken* tag, HTMLDocument* document) : HTMLElement(tag, document) {}
+  // Flag bits of the frame classes.
+  static constexpr uint32_t kFlagSourceChanged = 0x10000;
+  static constexpr uint32_t kFlagFrameBorderOn = 0x20000;
+  static constexpr uint32_t kFlagFrameBorderGiven = 0x40000;
+  // (kFlagQuarantine, 0x80000: script name lookups stop at this frame.)
+
+  HTMLFrameElement(const HtmlToken* tag, HTMLDocument* document);
   ~HTMLFrameElement() override;
   int32_t GetElementType() override;
   int IsKindOf(int32_t code) override;
   int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
                    int notify) override;
+  void FinishElement() override;
+  HTMLElement* FindInSubtree(ElementVisitor* visitor, void* argument) override;
+  int GetDefaultStyle(int32_t property, CssValue* value) override;
+  HTMLDocument* GetFrameDocument() override { return content_document_; }
+  HTMLDocument* GetContentDocument() const { return content_document_; }
   const char16_t* GetName() override { return name_; }
   void SetName(const char16_t* text) override;
   const char16_t* GetSrc() override { return src_; }
+  // The same text ignoring ASCII case only replaces the copy; another text
+  // makes the next FinishElement load it.
   void SetSrc(const char16_t* text) override;
+  const char16_t* GetScrolling() const { return scrolling_; }
+  void SetScrolling(const char16_t* text);
+  void SetMarginWidth(const char16_t* text);
+  void SetMarginHeight(const char16_t* text);
+  int32_t GetMarginWidth() const { return margin_width_; }
+  int32_t GetMarginHeight() const { return margin_height_; }
+  int32_t GetFrameCharset() const { return charset_; }
+  // Records the border as given and turns it on or off.
+  void SetFrameBorder(bool on);
+  // Turns it on or off without recording it as given.
+  void SetFrameBorderFlag(bool on);
+  bool GetFrameBorderFlag() const { return (GetFlags() & kFlagFrameBorderOn) != 0; }
+  bool IsFrameBorderGiven() const { return (GetFlags() & kFlagFrameBorderGiven) != 0; }
+  bool IsQuarantineSet() const { return (GetFlags() & kFlagQuarantine) != 0; }
+  // The element's own setting where one was given, else the nearest
+  // FRAMESET's flag; off without either.
+  bool IsFrameBorderInEffect();
+  // The border width the default style gives (1 or 0 for a FRAME).
+  virtual int32_t GetFrameBorderWidth();
 
  private:
+  HTMLDocument* content_document_ = nullptr;
   char16_t* name_ = nullptr;
   char16_t* src_ = nullptr;
+  char16_t* scrolling_ = nullptr;
+  int32_t margin_width_ = 0;
+  int32_t margin_height_ = 0;
+  int32_t charset_ = -1;
 };
 
 class HTMLIFrameElement : public HTMLFrameElement {
  public:
-  HTMLIFrameElement(const HtmlToken* tag, HTMLDocument* document)
-      : HTMLFrameElement(tag, document) {}
+  HTMLIFrameElement(const HtmlToken* tag, HTMLDocument* document);
   int32_t GetElementType() override;
   int IsKindOf(int32_t code) override;
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  int GetDefaultStyle(int32_t property, CssValue* value) override;
+  int32_t GetFrameBorderWidth() override;
+  void SetAlign(const char16_t* text);
+  int32_t GetAlign() const { return align_; }
+  HtmlLength GetWidth() const { return width_; }
+  HtmlLength GetHeight() const { return height_; }
+  int32_t GetBorder() const { return border_; }
+
+ private:
+  HtmlLength width_ = 0;
+  HtmlLength height_ = 0;
+  uint8_t align_ = kImageAlignNone;
+  uint8_t border_ = 2;
 };
 
 class HTMLFrameSetElement : public HTMLElementContainer {
  public:
-  HTMLFrameSetElement(const HtmlToken* tag, HTMLDocument* document)
-      : HTMLElementContainer(tag, document) {}
+  static constexpr uint32_t kFlagFrameBorderOn = 0x10000;
+  // What a length out of the list answers: one relative share ("1*").
+  static constexpr HtmlLength kOneShare = 0x30000001;
+
+  HTMLFrameSetElement(const HtmlToken* tag, HTMLDocument* document);
+  ~HTMLFrameSetElement() override;
   int32_t GetElementType() override;
   int IsKindOf(int32_t code) override;
   int GetDisplayKind() override { return kDisplayFrameset; }
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  void SetBorder(int32_t pixels) { border_ = static_cast<uint16_t>(pixels < 0 ? 0 : pixels > 0xFFFF ? 0xFFFF : pixels); }
+  int32_t GetBorder() const { return border_; }
+  int32_t GetColCount() const { return col_count_; }
+  int32_t GetRowCount() const { return row_count_; }
+  void SetColCount(int32_t count) { col_count_ = static_cast<uint16_t>(count); }
+  void SetRowCount(int32_t count) { row_count_ = static_cast<uint16_t>(count); }
+  void SetGridSize(int32_t cols, int32_t rows) {
+    SetColCount(cols);
+    SetRowCount(rows);
+  }
+  bool GetFrameBorderFlag() const { return (GetFlags() & kFlagFrameBorderOn) != 0; }
+  void SetFrameBorderFlag(bool on);
+  // The i-th length, or one relative share out of range or without a list.
+  HtmlLength GetColLength(int32_t i) const;
+  HtmlLength GetRowLength(int32_t i) const;
+  const HtmlLength* GetColLengths() const { return col_lengths_; }
+  const HtmlLength* GetRowLengths() const { return row_lengths_; }
+
+ private:
+  static void SetLengthList(HtmlLength** list, uint16_t* count, const char16_t* text);
+  uint16_t border_ = 6;
+  uint16_t col_count_ = 0;
+  uint16_t row_count_ = 0;
+  HtmlLength* col_lengths_ = nullptr;
+  HtmlLength* row_lengths_ = nullptr;
 };

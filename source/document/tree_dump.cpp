@@ -10,6 +10,7 @@
 #include "platform/charset.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
+#include "url/url.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ struct DumpOutput {
   std::string text;
   TreeDumpSink sink = nullptr;
   void* context = nullptr;
+  bool into_frames = false;
 
   void MayFlush() {
     if (sink && text.size() >= (1u << 16)) Flush();
@@ -72,6 +74,21 @@ struct DumpOutput {
   }
 };
 
+void DumpDocument(DumpOutput* out, HTMLDocument* document, int level);
+
+// Under a FRAME or IFRAME that loaded something: `document "ADDRESS"` one
+// level deeper, then that document two levels deeper.  The frame chain is at
+// most 10 documents deep, which bounds the recursion.
+void DumpFrameDocument(DumpOutput* out, HTMLElement* element, int level) {
+  HTMLDocument* inner = element->GetFrameDocument();
+  if (!inner || inner->GetURL()->GetScheme() == kSchemeNone) return;
+  char16_t* address = inner->GetURL()->ToNewString();
+  out->text.append(static_cast<size_t>(level + 1) * 2, ' ');
+  out->text += "document " + QuoteText(WideToUtf8(address, address ? sys_wcslen(address) : 0)) + "\n";
+  Url::FreeString(address);
+  DumpDocument(out, inner, level + 2);
+}
+
 void DumpSubtree(DumpOutput* out, HTMLElement* root, int level) {
   if (!root) return;
   // Walked without recursion, so no depth of tree can exhaust the stack.
@@ -80,6 +97,10 @@ void DumpSubtree(DumpOutput* out, HTMLElement* root, int level) {
   while (element) {
     AppendNodeLine(&out->text, element, depth);
     out->MayFlush();
+    if (out->into_frames) {
+      int32_t type = element->GetElementType();
+      if (type == kElementFrame || type == kElementIFrame) DumpFrameDocument(out, element, depth);
+    }
     if (HTMLElement* child = element->GetFirstChild()) {
       element = child;
       ++depth;
@@ -93,18 +114,19 @@ void DumpSubtree(DumpOutput* out, HTMLElement* root, int level) {
   }
 }
 
-void DumpDocument(DumpOutput* out, HTMLDocument* document) {
+void DumpDocument(DumpOutput* out, HTMLDocument* document, int level) {
   if (!document) return;
   if (const char16_t* title = document->GetTitle()) {
+    out->text.append(static_cast<size_t>(level) * 2, ' ');
     out->text += "title " + QuoteText(WideToUtf8(title, sys_wcslen(title))) + "\n";
   }
   if (HTMLElementContainer* head = document->GetHead()) {
     for (HTMLElement* child = head->GetFirstChild(); child; child = child->GetNextSibling()) {
-      DumpSubtree(out, child, 0);
+      DumpSubtree(out, child, level);
     }
   }
-  if (HTMLElement* body = document->GetBody()) DumpSubtree(out, body, 0);
-  out->Flush();
+  if (HTMLElement* body = document->GetBody()) DumpSubtree(out, body, level);
+  if (level == 0) out->Flush();
 }
 
 }  // namespace
@@ -115,15 +137,17 @@ std::string DumpElementTree(HTMLElement* root, int level) {
   return out.text;
 }
 
-std::string DumpDocumentTree(HTMLDocument* document) {
+std::string DumpDocumentTree(HTMLDocument* document, bool into_frames) {
   DumpOutput out;
-  DumpDocument(&out, document);
+  out.into_frames = into_frames;
+  DumpDocument(&out, document, 0);
   return out.text;
 }
 
-void DumpDocumentTree(HTMLDocument* document, TreeDumpSink sink, void* context) {
+void DumpDocumentTree(HTMLDocument* document, TreeDumpSink sink, void* context, bool into_frames) {
   DumpOutput out;
   out.sink = sink;
   out.context = context;
-  DumpDocument(&out, document);
+  out.into_frames = into_frames;
+  DumpDocument(&out, document, 0);
 }

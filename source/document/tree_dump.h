@@ -17,10 +17,14 @@
 class HTMLDocument;
 class HTMLElement;
 
-std::string DumpDocumentTree(HTMLDocument* document);
+std::string DumpDocumentTree(HTMLDocument* document, bool into_frames = false);
 // The same text handed to `sink` in pieces of about 64 KB as it is made, so
 // a large tree is never held as one text.
 using TreeDumpSink = void (*)(const std::string& piece, void* context);
-void DumpDocumentTree(HTMLDocument* document, TreeDumpSink sink, void* context);
+// With `into_frames`, under each FRAME or IFRAME whose document loaded an
+// address: `document "ADDRESS"` one level deeper, then that document as a top
+// one prints (title, BASE, BODY) one level deeper again.
+void DumpDocumentTree(HTMLDocument* document, TreeDumpSink sink, void* context,
+                      bool into_frames = false);
 // The subtree of one element, its own line at indent `level`.
 std::string DumpElementTree(HTMLElement* element, int level = 0);
