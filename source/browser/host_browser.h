@@ -82,12 +82,13 @@ class HostBrowser : public Browser {
   // Loads typed text into the top document as the address bar does, and the
   // home address; both go through the document's typed-address navigation.
   int32_t LoadUrl(const char16_t* text, int32_t push_history);
-  int32_t GoHome();
+  int32_t GoHome() override;
   // Stops the top document's loads.  Answers 0.
-  int32_t Stop();
+  int32_t Stop() override;
   // Reloads the top document's address at once, stopping its loads first;
   // -1 without a top document.
   int32_t Refresh();
+  int32_t Reload() override { return Refresh(); }
 
   // Appends {job, document} to the queue: 0, or -1 when the job is null or
   // refused (a close is pending, the document or one above it is being

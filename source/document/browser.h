@@ -86,12 +86,6 @@ class Browser {
     (void)document;
     return nullptr;
   }
-  // Walks the history n entries (back when negative): 0 when done or when n
-  // is 0, -1 refused (further than the lists hold, or no memory), and then
-  // nothing has changed.  A browser without a history refuses every walk.
-  virtual int32_t GoHistory(int32_t n) { return n == 0 ? 0 : -1; }
-  int32_t GoBack() { return GoHistory(-1); }
-  int32_t GoForward() { return GoHistory(1); }
   // The pages scripts see in history.length: the page shown and every page
   // before and after it in the lists.
   virtual int32_t GetHistoryLength() { return 1; }
@@ -111,6 +105,16 @@ class Browser {
     (void)owner;
   }
   virtual void ClearTransientStatus(int32_t owner) { (void)owner; }
+  // The browser commands of the BODY's keys.  Walks n entries through the
+  // history (negative back): 0, or -1 when it cannot (a browser without a
+  // history refuses every walk); the others answer -1 from a browser
+  // without loads.
+  virtual int32_t GoHistory(int32_t n) { return n == 0 ? 0 : -1; }
+  int32_t GoBack() { return GoHistory(-1); }
+  int32_t GoForward() { return GoHistory(1); }
+  virtual int32_t Reload() { return -1; }
+  virtual int32_t GoHome() { return -1; }
+  virtual int32_t Stop() { return -1; }
   // The timers of window scripts, deferred navigations and widgets; null for
   // a browser without timers.
   virtual TimerManager* GetTimerManager() { return nullptr; }

@@ -2,7 +2,7 @@
 // document posts the page's load event to it once per page.
 #pragma once
 
-#include "document/html_element.h"
+#include "document/html_flow_element.h"
 
 // What the BODY's box offers the focus and scrolling operations: while it
 // accepts focus changes the page is laid out, and it holds the focus for an
@@ -16,7 +16,7 @@ class BodyFocusHolder {
   virtual void BlurElement(HTMLElement* element) = 0;
 };
 
-class HTMLBodyElement : public HTMLElementContainer {
+class HTMLBodyElement : public HTMLFlowElement {
  public:
   explicit HTMLBodyElement(HTMLDocument* document, const HtmlToken* tag = nullptr);
   ~HTMLBodyElement() override;
@@ -37,7 +37,31 @@ class HTMLBodyElement : public HTMLElementContainer {
   HTMLElement* GetFrameSet() const;
   void SetFrameSet(HTMLElement* frameset);
 
+  // Colours are 0x00RRGGBB; a colour attribute is taken only when it parses.
+  int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
+                   int notify) override;
+  uint32_t GetTextColor() const { return text_color_; }
+  uint32_t GetLinkColor() const { return link_color_; }
+  uint32_t GetActiveLinkColor() const { return active_link_color_; }
+  uint32_t GetVisitedLinkColor() const { return visited_link_color_; }
+  uint32_t GetBgColor() const { return background_color_; }
+  int GetDisplayKind() override { return 0; }
+  // The page's colours, FONT-FAMILY "Times, serif", medium, normal weight
+  // and style, visible, wrapping.
+  int GetDefaultStyle(int32_t property, CssValue* value) override;
+  // The keys no element took: scrolling, focus moves and browser commands.
+  int DefaultEventAction(EngineEvent* event) override;
+
+  // Flags in the element flag word.
+  static constexpr uint32_t kBackgroundGivenFlag = 0x800000;
+  static constexpr uint32_t kNoBackgroundFlag = 0x1000000;
+
  private:
   WeakRef* frameset_ = nullptr;
+  uint32_t text_color_ = 0;
+  uint32_t link_color_ = 0;
+  uint32_t active_link_color_ = 0;
+  uint32_t visited_link_color_ = 0;
+  uint32_t background_color_ = 0;
   bool had_load_event_ = false;
 };

@@ -1,5 +1,7 @@
 #include "document/html_document.h"
 
+#include "document/html_elements.h"
+
 #include "document/script_operations.h"
 
 #include "document/browser.h"
@@ -322,6 +324,16 @@ HTMLElement* FirstBase(HTMLElementContainer* head) {
   return nullptr;
 }
 
+// The BASE's href or target: what the element holds (set by its tag or
+// later), else what its tag carried.
+char16_t* CopyBaseText(HTMLElement* base, int32_t attribute) {
+  if (auto* element = dynamic_cast<HTMLBaseElement*>(base)) {
+    const char16_t* text = attribute == kAttrHref ? element->GetHref() : element->GetTarget();
+    return text ? DupWideString(text) : nullptr;
+  }
+  return base->CopyBlockAttribute(attribute);
+}
+
 }  // namespace
 
 const Url* HTMLDocument::GetBaseURL() {
@@ -329,7 +341,7 @@ const Url* HTMLDocument::GetBaseURL() {
   const Url* result = &base_url_;
   for (int32_t level = 0; document && level <= kMaxFrameDepth; ++level) {
     if (HTMLElement* base = FirstBase(document->head_)) {
-      if (char16_t* href = base->CopyBlockAttribute(kAttrHref)) {
+      if (char16_t* href = CopyBaseText(base, kAttrHref)) {
         document->base_url_.Parse(href, &document->url_);
         FreeWideString(href);
       }
@@ -344,7 +356,7 @@ const Url* HTMLDocument::GetBaseURL() {
 const char16_t* HTMLDocument::GetBaseTarget() {
   FreeWideString(base_target_);
   base_target_ = nullptr;
-  if (HTMLElement* base = FirstBase(head_)) base_target_ = base->CopyBlockAttribute(kAttrTarget);
+  if (HTMLElement* base = FirstBase(head_)) base_target_ = CopyBaseText(base, kAttrTarget);
   return base_target_;
 }
 

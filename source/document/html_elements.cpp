@@ -1,13 +1,24 @@
 #include "document/html_elements.h"
 
 #include "document/browser.h"
+#include "document/element_visitor.h"
+#include "document/engine_event.h"
+#include "document/html_body_element.h"
 #include "document/html_document.h"
 #include "document/html_names.h"
 #include "document/text_node.h"
+#include "layout/css_parser.h"
+#include "layout/css_properties.h"
 #include "platform/charset.h"
+#include "platform/engine_options.h"
 #include "platform/service_hook.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
+#include "layout/image_zoom.h"
+#include "url/protocol_table.h"
+#include "url/url.h"
+
+#include <string>
 
 namespace {
 
@@ -96,10 +107,120 @@ int HTMLAnchorElement::GetDefaultStyle(int32_t property, CssValue* value) {
       return Keyword(value, 0);
     case kOutlineStyle:
       return Keyword(value, state_ == kStateFocused ? kBorderDotted : kBorderNone);
+    case kCssOutlineWidth:
+      value->words[0] = kCssBorderWidthLength;
+      SetCssValueLength(value, CssLength{kCssUnitPx, 1, 0}, 1);
+      return 0;
+    case css_id::kColor: {
+      // The link colours of the document's BODY.
+      HTMLDocument* document = GetDocument();
+      HTMLBodyElement* body = document ? document->GetBody() : nullptr;
+      if (body == nullptr) return -1;
+      return Keyword(value, state_ == 0 ? body->GetLinkColor() : body->GetActiveLinkColor());
+    }
     case css_id::kTextDecoration:
       return Keyword(value, kDecorationUnderline);
     default:
       return -1;
+  }
+}
+
+int32_t HTMLAnchorElement::GetTabIndex() {
+  if (!href_ || GetDisplayKind() == kDisplayNone || GetVisibility() == kVisibilityHidden) return -1;
+  NthDisplayedFinder displayed(0, nullptr);
+  if (!FindInSubtree(&displayed, nullptr)) return -1;
+  return tab_index_;
+}
+
+int HTMLAnchorElement::MatchesPseudoClass(int32_t code) {
+  switch (code) {
+    case 0: return (state_ & (1 | kStateFocused)) ? 1 : 0;   // active
+    case 1: return (state_ & kStatePointerOver) ? 1 : 0;     // hover
+    case 2: return href_ ? 1 : 0;                            // link
+    case 6: return (state_ & 2) ? 1 : 0;                     // visited
+    case 7: return 1;
+    default: return 0;
+  }
+}
+
+int HTMLAnchorElement::Follow() {
+  SetSpeakOnFocusFlag(false);
+  HTMLDocument* document = GetDocument();
+  if (!document || !href_) return kEventNotHandled;
+  // The texts are copied: the load may replace the document and this element.
+  std::u16string href(href_);
+  int32_t charset = charset_;
+  HTMLDocument* target = ResolveTargetDocument(target_);
+  if (!target) return kEventNotHandled;
+  Url base(*document->GetBaseURL());
+  Url address(href.c_str(), &base);
+  if (address.GetScheme() != kSchemeJavascript) target->PushHistory();
+  target->SetPendingURL(href.c_str(), &base);
+  target->SetCharset(charset, kCharsetFromLoadJob);
+  if (href.compare(0, 5, u"file:") == 0 || href.compare(0, 5, u"FILE:") == 0) {
+    SetImageZoomLevel(4);
+  }
+  target->LoadPendingURL(1);
+  return kEventElementGone;
+}
+
+void HTMLAnchorElement::ShowAsFocused(bool shown) {
+  ElementFlagSetter flags(kFocusedLinkFlag, shown);
+  FindInSubtree(&flags, nullptr);
+  Browser* browser = GetBrowser();
+  if (!browser) return;
+  if (shown) {
+    browser->SetTransientStatus(href_, 0);
+  } else {
+    browser->ClearTransientStatus(0);
+  }
+}
+
+int HTMLAnchorElement::DefaultEventAction(EngineEvent* event) {
+  constexpr intptr_t kEnter = 13;
+  if (!event) return kEventNotHandled;
+  switch (event->type) {
+    case kEventClick:
+      return Follow();
+    case kEventKeyPress:
+      if (event->x == kEnter) return Follow();
+      SetSpeakOnFocusFlag(false);
+      return HTMLFlowElement::DefaultEventAction(event);
+    case kEventKeyDown: {
+      SetSpeakOnFocusFlag(false);
+      int result = HandleNavigationKey(event);
+      if (result != kEventNotHandled) return result;
+      return HTMLFlowElement::DefaultEventAction(event);
+    }
+    case kEventFocus:
+      state_ |= kStateFocused;
+      SetSpeakOnFocusFlag(true);
+      StyleChangedDeep(19, 14);
+      if (href_) ShowAsFocused(true);
+      return kEventNotHandled;
+    case kEventPointerOver:
+      state_ |= kStatePointerOver;
+      StyleChangedDeep(19, 14);
+      if (href_) {
+        SetSpeakOnFocusFlag(true);
+        ShowAsFocused(true);
+      }
+      return kEventNotHandled;
+    case kEventUnfocus:
+      SetSpeakOnFocusFlag(false);
+      state_ &= static_cast<uint8_t>(~kStateFocused);
+      StyleChangedDeep(19, 14);
+      if (href_) ShowAsFocused(false);
+      return kEventNotHandled;
+    case kEventPointerOut:
+      state_ &= static_cast<uint8_t>(~kStatePointerOver);
+      StyleChangedDeep(19, 14);
+      if (href_) {
+        if (Browser* browser = GetBrowser()) browser->ClearTransientStatus(0);
+      }
+      return kEventNotHandled;
+    default:
+      return HTMLFlowElement::DefaultEventAction(event);
   }
 }
 
@@ -144,8 +265,6 @@ uint32_t ParseListType(const char16_t* text) {
 }
 
 namespace {
-constexpr int32_t kCssListStylePosition = 48;
-constexpr int32_t kCssListStyleType = 49;
 constexpr uint32_t kListPositionInside = 0;
 constexpr uint32_t kListPositionOutside = 1;
 }  // namespace
@@ -161,6 +280,8 @@ int HTMLListElement::GetDefaultStyle(int32_t property, CssValue* value) {
       return list_type_ == kListNone ? -1 : Keyword(value, list_type_);
     case css_id::kMarginBottom:
       return GetNestingLevel() == 0 ? Length(value, kCssUnitEm, 1) : -1;
+    case kCssPaddingLeft:
+      return Length(value, kCssUnitPx, static_cast<int16_t>(EngineOptions::Get(kOptionListIndent)));
     default:
       return -1;
   }

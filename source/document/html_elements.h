@@ -37,8 +37,24 @@ class HTMLAnchorElement : public HTMLFlowElement {
   const char16_t* GetTarget() const { return target_; }
   void SetTarget(const char16_t* text);
   int32_t GetCharset() const { return charset_; }
+  // -1 (not focusable) when the link is not displayed, hidden, has no href
+  // or nothing of it is laid out; else the tab index.
+  int32_t GetTabIndex() override;
+  // Following the link on a click or Enter, key navigation, and the focus
+  // and pointer states with the status line.
+  int DefaultEventAction(EngineEvent* event) override;
+  int MatchesPseudoClass(int32_t code) override;
+  // Bit 4 the pointer is over the link, 8 it has the focus.
+  uint8_t GetState() const { return state_; }
+  static constexpr uint8_t kStatePointerOver = 4;
+  static constexpr uint8_t kStateFocused = 8;
+  // The flag every element of a focused link carries.
+  static constexpr uint32_t kFocusedLinkFlag = 0x2000;
 
  private:
+  // Records the history entry and starts the load in the target document.
+  int Follow();
+  void ShowAsFocused(bool shown);
   char16_t* href_ = nullptr;
   char16_t* name_ = nullptr;
   char16_t* target_ = nullptr;

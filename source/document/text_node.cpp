@@ -69,9 +69,15 @@ TextDisplay* HTMLTextNode::GetTextDisplay(TextDisplay* previous) { return previo
 
 int HTMLTextNode::GetVisibility() { return parent_ ? parent_->GetVisibility() : kVisibilityUnspecified; }
 
+// A script's text is read back raw, so it is written as it stands; any
+// other text is escaped.
 void HTMLTextNode::WriteOuterHTML(TextBuffer* buffer) {
   const char16_t* text = GetText();
-  if (text) buffer->AppendHtmlEscaped(text, static_cast<int32_t>(length_));
+  if (!text) return;
+  if (parent_ && parent_->GetTagId() == kTagScript)
+    buffer->AppendWide(text, static_cast<int32_t>(length_));
+  else
+    buffer->AppendHtmlEscaped(text, static_cast<int32_t>(length_));
 }
 
 int32_t HTMLTextNode::GetElementType() { return kElementTextNode; }
@@ -79,13 +85,13 @@ int32_t HTMLTextNode::GetElementType() { return kElementTextNode; }
 // The notice {1, code} goes to every run of the chain.
 void HTMLTextNode::NotifyDisplay(int32_t) {}
 
-FontEntry* HTMLTextNode::GetFont() {
+FontRecord* HTMLTextNode::GetFont() {
   if (!(flags_ & kFlagFontEntryCached) && parent_) {
     parent_->GetFont();
     font_entry_.Assign(parent_->GetFontHolder());
     flags_ |= kFlagFontEntryCached;
   }
-  return font_entry_.GetAs<FontEntry>();
+  return font_entry_.GetAs<FontRecord>();
 }
 
 // A detached node answers as if its parent had no value.
