@@ -7,6 +7,8 @@ fetches the same.  Every answer is written by hand, so malformed, cut,
 dropped and slow answers are exact."""
 import base64
 import os
+import shutil
+import tempfile
 import socket
 import socketserver
 import subprocess
@@ -153,6 +155,11 @@ def summary(lines):
             not line.startswith('header "Server:')]
 
 
+# This run's own files: runs of the check in other builds may go at once.
+SCRATCH = tempfile.mkdtemp(prefix="lorvasil-http-check-")
+BODY_FILE = os.path.join(SCRATCH, "body")
+POST_FILE = os.path.join(SCRATCH, "post")
+
 FAILURES = []
 
 
@@ -205,8 +212,8 @@ def main():
 
     # Bodies and final addresses agree with curl.
     for path in ("/keep/x", "/chunked", "/toclose", "/redirect", "/redirect-long"):
-        code, lines, _ = fetch("--body", "/tmp/lorvasil-http-check.body", base + path)
-        with open("/tmp/lorvasil-http-check.body", "rb") as f:
+        code, lines, _ = fetch("--body", BODY_FILE, base + path)
+        with open(BODY_FILE, "rb") as f:
             ours = f.read()
         body, final = curl(base + path)
         url_line = [line for line in lines if line.startswith("url ")]
@@ -239,11 +246,11 @@ def main():
     code, lines, _ = fetch(base + "/digest")
     check("digest", 'auth-required realm "" scheme "unknown"' in lines, summary(lines))
     # A POST retried with credentials is sent again as a POST with its body.
-    with open("/tmp/lorvasil-http-check.post", "wb") as f:
+    with open(POST_FILE, "wb") as f:
         f.write(b"name=value&x=1")
     LOG.clear()
     code, lines, _ = fetch("--user", "me", "--password", "secret", base + "/private/a.html",
-                           "--post", "/tmp/lorvasil-http-check.post", "--type", "text/plain", base + "/private/form")
+                           "--post", POST_FILE, "--type", "text/plain", base + "/private/form")
     posts = [(entry[1], entry[2].get("content-type"), entry[3], "authorization" in entry[2])
              for entry in LOG if entry[1].startswith("POST")]
     check("post retry", posts == [("POST /private/form HTTP/1.0", "text/plain", b"name=value&x=1", False),
@@ -313,4 +320,8 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        status = main()
+    finally:
+        shutil.rmtree(SCRATCH, ignore_errors=True)
+    sys.exit(status)
