@@ -7,6 +7,7 @@
 #include "document/html_names.h"
 #include "document/text_node.h"
 #include "platform/charset.h"
+#include "platform/engine_options.h"
 #include "platform/service_hook.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
@@ -252,6 +253,7 @@ uint32_t ParseListType(const char16_t* text) {
 namespace {
 constexpr int32_t kCssListStylePosition = 48;
 constexpr int32_t kCssListStyleType = 49;
+constexpr int32_t kCssPaddingLeft = 61;
 constexpr uint32_t kListPositionInside = 0;
 constexpr uint32_t kListPositionOutside = 1;
 }  // namespace
@@ -267,9 +269,16 @@ int HTMLListElement::GetDefaultStyle(int32_t property, CssValue* value) {
       return list_type_ == kListNone ? -1 : Keyword(value, list_type_);
     case css_id::kMarginBottom:
       return GetNestingLevel() == 0 ? Length(value, kCssUnitEm, 1) : -1;
+    case kCssPaddingLeft:
+      // The list indent.
+      return Length(value, kCssUnitPx, static_cast<int16_t>(EngineOptions::Get(kOptionListIndent)));
     default:
       return -1;
   }
+}
+
+int32_t HTMLListElement::GetBlockSpacing() {
+  return GetNestingLevel() == 0 ? HTMLParagraphElement::GetBlockSpacing() : 0;
 }
 
 int32_t HTMLListElement::GetNestingLevel() {
