@@ -58,6 +58,9 @@ DocumentScriptContext::DocumentScriptContext(ScriptContextPool* pool, HTMLDocume
 DocumentScriptContext::~DocumentScriptContext() {
   CancelTimers();
   Teardown();
+  ReleaseWeakRef(event_current_);
+  ReleaseWeakRef(event_source_);
+  event_current_ = event_source_ = nullptr;
   ReleaseWeakRef(document_);
   document_ = nullptr;
   window_.Clear();
@@ -221,7 +224,43 @@ bool DocumentScriptContext::AdoptElement(HTMLElement* element) {
 }
 
 void DocumentScriptContext::SetCurrentEvent(const EngineEvent* event) {
-  if (event) std::memcpy(&current_event_, event, sizeof current_event_);
+  if (!event) return;
+  current_event_ = *event;
+  current_event_.current = nullptr;
+  current_event_.source = nullptr;
+  ReleaseWeakRef(event_current_);
+  ReleaseWeakRef(event_source_);
+  event_current_ = event->current ? event->current->GetWeakRef() : nullptr;
+  event_source_ = event->source ? event->source->GetWeakRef() : nullptr;
+}
+
+void DocumentScriptContext::EnterCurrentEvent(const EngineEvent* event, SavedEvent* saved) {
+  saved->event = current_event_;
+  saved->current = event_current_;
+  saved->source = event_source_;
+  event_current_ = nullptr;
+  event_source_ = nullptr;
+  current_event_ = EngineEvent{};
+  SetCurrentEvent(event);
+}
+
+void DocumentScriptContext::RestoreCurrentEvent(EngineEvent* dispatched, SavedEvent* saved) {
+  if (dispatched) {
+    dispatched->flags = static_cast<uint8_t>((dispatched->flags & ~kEventCancelBubble) |
+                                             (current_event_.flags & kEventCancelBubble));
+  }
+  ReleaseWeakRef(event_current_);
+  ReleaseWeakRef(event_source_);
+  current_event_ = saved->event;
+  event_current_ = saved->current;
+  event_source_ = saved->source;
+  saved->current = nullptr;
+  saved->source = nullptr;
+}
+
+HTMLElement* DocumentScriptContext::GetEventElement(bool source) const {
+  WeakRef* ref = source ? event_source_ : event_current_;
+  return ref ? static_cast<HTMLElement*>(ref->Get()) : nullptr;
 }
 
 void DocumentScriptContext::CancelTimers() {

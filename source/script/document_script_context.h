@@ -43,8 +43,22 @@ class DocumentScriptContext : public RefCounted {
   JSObject* NewObject(ScriptClassId id);
   // Puts a script-made element under the placeholder BODY.
   bool AdoptElement(HTMLElement* element);
+  // The event a handler sees: a copy whose elements are held weakly (the
+  // copy's element fields stay null; GetEventElement answers them).  Saved
+  // holds what was there before, for RestoreCurrentEvent when the handler
+  // returns; the copy's cancel-bubble flag then goes back to the event.
+  struct SavedEvent {
+    EngineEvent event{};
+    WeakRef* current = nullptr;
+    WeakRef* source = nullptr;
+  };
   void SetCurrentEvent(const EngineEvent* event);
+  void EnterCurrentEvent(const EngineEvent* event, SavedEvent* saved);
+  void RestoreCurrentEvent(EngineEvent* dispatched, SavedEvent* saved);
   EngineEvent* GetCurrentEvent() { return &current_event_; }
+  // The current (false) or source (true) element of the event copy, or null
+  // once it has gone.
+  HTMLElement* GetEventElement(bool source) const;
   // Cancels the document's window timers (the browser's timer manager).
   void CancelTimers();
   // The document lets go: timers cancelled, its reference released.
@@ -73,6 +87,8 @@ class DocumentScriptContext : public RefCounted {
   Script* main_script_ = nullptr;
   HTMLBodyElement* placeholder_body_ = nullptr;
   EngineEvent current_event_{};
+  WeakRef* event_current_ = nullptr;
+  WeakRef* event_source_ = nullptr;
   RootedValue event_object_;
   RootedValue location_object_;
   RootedValue navigator_object_;

@@ -334,9 +334,16 @@ int EventHandlerScript::HandleEvent(EngineEvent* event) {
 int EventHandlerScript::InvokeHandler(JSObject* function, EngineEvent* event) {
   ScriptContextPool* pool = Pool();
   if (!pool || !pool->IsUsable() || !context_) return 0;
-  if (event) context_->SetCurrentEvent(event);
+  // The context outlives the call even when the call aborts this handler:
+  // the event the handler saw goes back to what it was before.
+  DocumentScriptContext* context = context_;
+  context->AddRef();
+  DocumentScriptContext::SavedEvent saved;
+  if (event) context->EnterCurrentEvent(event, &saved);
   JS::RootedValue result(pool->GetJSContext());
   int outcome = Call(function, &result, 0, nullptr);
+  if (event) context->RestoreCurrentEvent(event, &saved);
+  context->Release();
   // Past this point the object may be gone (an abort during the call).
   if (outcome == kScriptDone && result.isBoolean() && event) {
     bool value = result.toBoolean();

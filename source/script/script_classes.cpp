@@ -36,11 +36,28 @@ const JSClassOps kWindowOps = {
     JS_GlobalObjectTraceHook,
 };
 
-// Every DOM class shares the do-nothing hooks: the collector never frees an
-// engine object, which the engine unlinks itself.
-const JSClassOps kDefaultOps = {};
+// Every DOM class shares the do-nothing hooks (the collector never frees an
+// engine object, which the engine unlinks itself) and one resolve step that
+// asks the class's own, when it has one.
+bool ResolveDomObject(JSContext* cx, JS::HandleObject object, JS::HandleId id, bool* resolved);
 
-constexpr uint32_t kObjectFlags = JSCLASS_HAS_RESERVED_SLOTS(1);
+const JSClassOps kDefaultOps = {
+    nullptr,  // addProperty
+    nullptr,  // delProperty
+    nullptr,  // enumerate
+    nullptr,  // newEnumerate
+    ResolveDomObject,
+    nullptr,  // mayResolve
+    nullptr,  // finalize
+    nullptr,  // call
+    nullptr,  // construct
+    nullptr,  // trace
+};
+
+// Slot 0: the engine object; slot 1: a script value the object keeps (the
+// element object a style or collection reads through); slot 2: what a
+// collection gathers.
+constexpr uint32_t kObjectFlags = JSCLASS_HAS_RESERVED_SLOTS(3);
 
 #define DOM_CLASS(name) {name, kObjectFlags, &kDefaultOps, nullptr, nullptr, nullptr}
 const JSClass kClasses[kScriptClassCount] = {
@@ -136,6 +153,17 @@ const struct {
 }  // namespace
 
 void SetWindowResolver(WindowResolver resolver) { g_window_resolver = resolver; }
+
+namespace {
+
+bool ResolveDomObject(JSContext* cx, JS::HandleObject object, JS::HandleId id, bool* resolved) {
+  *resolved = false;
+  int class_id = ScriptClassIdOf(JS::GetClass(object));
+  if (class_id < 0 || !g_contents[class_id].resolve) return true;
+  return g_contents[class_id].resolve(cx, object, id, resolved);
+}
+
+}  // namespace
 
 const ScriptClassContents& GetScriptClassContents(ScriptClassId id) { return g_contents[id]; }
 

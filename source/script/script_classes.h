@@ -52,6 +52,8 @@ struct ScriptClassContents {
   const JSFunctionSpec* static_functions = nullptr;
   JSNative constructor = nullptr;  // null: makes a plain object of the class
   unsigned constructor_args = 0;
+  // Names the class defines on first use (collections, named elements).
+  JSResolveOp resolve = nullptr;
 };
 void SetScriptClassContents(ScriptClassId id, const ScriptClassContents& contents);
 const ScriptClassContents& GetScriptClassContents(ScriptClassId id);

@@ -11,6 +11,12 @@
 #include "net/page_load_job.h"
 #include "net/script_load_job.h"
 #include "script/script.h"
+#include "script/collection_class.h"
+#include "script/document_class.h"
+#include "script/element_class.h"
+#include "script/element_kinds.h"
+#include "script/location_class.h"
+#include "script/style_sheet_class.h"
 #include "script/window_class.h"
 
 namespace {
@@ -143,6 +149,12 @@ const ScriptOperations kOperations = {
 bool InstallScriptLayer() {
   // Class contents first: every context set up later registers them.
   RegisterWindowClass();
+  RegisterDocumentClass();
+  RegisterElementClasses();
+  RegisterElementKindClasses();
+  RegisterLocationClasses();
+  RegisterCollectionClass();
+  RegisterStyleSheetClasses();
   bool started = StartScriptRuntime();
   SetScriptOperations(&kOperations);
   SetScriptElementOperations(&kScriptElementOperations);
