@@ -21,15 +21,6 @@ std::atomic<int32_t> VoiceActiveFlag{0};
 std::atomic<int32_t> VoiceCommandCode{0};
 std::atomic<int32_t> VoiceKeyFlag{0};
 
-std::atomic<int32_t> ReadySuppressionLatch{0};
-std::atomic<int32_t> BackTwoFlag{0};
-
-void ReadPageAloud() {
-  SpeakPageRequestFlag = 1;
-  ReadySuppressionLatch = 1;
-  FreePageTextBuffer();
-  BackTwoFlag = 1;
-}
 
 // ---------------------------------------------------------------------------
 // VoiceActions defaults.

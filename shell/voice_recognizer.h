@@ -31,18 +31,8 @@ extern std::atomic<int32_t> VoiceCommandCode;
 // handling skips that key's spoken echo and clears the flag.
 extern std::atomic<int32_t> VoiceKeyFlag;
 
-// Reading a page aloud (the voice command SPEAK and the chrome's speak
-// button).  SpeakPageRequestFlag (platform/speech_words.h) asks the next draw
-// to collect the page text into PageTextBuffer and speak it; the
-// Ready-suppression latch, once set, silences the "Ready" after page loads;
-// the back-two flag makes the next window.back() without an argument go back
-// two entries.
-extern std::atomic<int32_t> ReadySuppressionLatch;
-extern std::atomic<int32_t> BackTwoFlag;
-
-// Sets the request flag and both latches and frees the collected page text.
-// Runs on the UI thread; the caller then invalidates and draws the chrome.
-void ReadPageAloud();
+// Reading a page aloud (the request, its latches and ReadPageAloud) lives in
+// platform/speech_words.h, where the view's draw and the scripts reach it.
 
 // ---------------------------------------------------------------------------
 // The word table.

@@ -12,9 +12,11 @@
 // focused element changes; `navigate "ADDRESS"` for each page load the
 // browser is asked for (plus ` frame "NAME"`); "scroll X Y" when the top
 // view scrolls; `speak "TEXT"` for each text handed to speech (synthesized
-// only with LORVASIL_AUDIO_OUT).
-
-#include <sys/stat.h>
+// only with LORVASIL_AUDIO_OUT).  Four words act on the browser instead of
+// the view: `back` and `forward` walk the history as the toolbar's buttons
+// do, `speak` asks for the page to be read aloud and draws (the SPEAK
+// command), and `history` prints "history length N", then a `back` and a
+// `forward` line with their entries' quoted addresses, oldest first.
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,7 @@
 #include "document/tree_dump.h"
 #include "layout/display_manager.h"
 #include "net/page_load_job.h"
+#include "platform/speech_words.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
 #include "port/audio.h"
@@ -38,6 +41,8 @@
 #include "shell/speech_output.h"
 #include "tools/headless.h"
 #include "tools/headless_browser.h"
+#include "tools/page_address.h"
+#include "tools/page_speech.h"
 #include "tools/resolve_option.h"
 #include "tools/transcoder_setting.h"
 #include "url/url.h"
@@ -146,48 +151,19 @@ bool KeyOf(const std::string& word, KeyWord* key) {
   return true;
 }
 
-bool IsAddress(const std::string& page) {
-  size_t colon = page.find(':');
-  if (colon == std::string::npos || colon < 2) return false;  // "C:" is not a scheme
-  for (size_t i = 0; i < colon; ++i) {
-    char c = page[i];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && c >= '0' && c <= '9'))) return false;
-  }
-  return true;
+// The words that act on the browser rather than on the view.
+bool IsBrowserWord(const std::string& word) {
+  return word == "back" || word == "forward" || word == "speak" || word == "history";
 }
 
-std::u16string Widen(const std::string& utf8) {
-  std::u16string wide;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    uint32_t unit = c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (extra) unit = c & (0x3F >> extra);
-    ++i;
-    for (int k = 0; k < extra && i < utf8.size(); ++k, ++i) unit = (unit << 6) | (utf8[i] & 0x3F);
-    if (unit >= 0x10000) {
-      unit -= 0x10000;
-      wide += static_cast<char16_t>(0xD800 + (unit >> 10));
-      wide += static_cast<char16_t>(0xDC00 + (unit & 0x3FF));
-    } else {
-      wide += static_cast<char16_t>(unit);
-    }
+// "back" or "forward" and the list's quoted addresses, oldest first.
+std::string HistoryLine(const char* name, const HistoryList& list) {
+  std::string line = name;
+  HistoryEntry entry;
+  for (int32_t k = list.Count() - 1; k >= 0; --k) {
+    if (list.PeekFromEnd(&entry, k)) line += " " + headless_quote(Utf8(entry.url));
   }
-  return wide;
-}
-
-// The address of a page file: "file://" and its absolute path.
-bool FileAddress(const std::string& path, std::string* address) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  std::fclose(file);
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-  char* absolute = realpath(path.c_str(), nullptr);
-  if (!absolute) return false;
-  *address = std::string("file://") + absolute;
-  std::free(absolute);
-  return true;
+  return line;
 }
 
 class KeysRun {
@@ -275,25 +251,27 @@ int RunKeys(int argc, char** argv) {
   // Every word is checked before anything runs.
   for (const std::string& word : words) {
     KeyWord key;
-    if (word.compare(0, 3, "go=") != 0 && !KeyOf(word, &key)) {
+    if (word.compare(0, 3, "go=") != 0 && !IsBrowserWord(word) && !KeyOf(word, &key)) {
       return headless::Fail(kCommand, "unknown word " + headless_quote(word));
     }
   }
   if (int failed = ApplyTranscoderSetting(kCommand)) return failed;
   std::string address = page;
-  if (!IsAddress(page) && !FileAddress(page, &address)) {
+  if (!headless::IsPageAddress(page) && !headless::PageFileAddress(page, &address)) {
     return headless::Fail(kCommand, "cannot read " + headless_quote(page));
   }
   const char* audio_out = std::getenv("LORVASIL_AUDIO_OUT");
   g_synthesize = audio_out && audio_out[0] && InitSpeechOutput();
   SetFocusSpeechOutput(SpeakFocusText);
+  headless::PageSpeechSynthesized() = g_synthesize;
+  SetSpeakTextHook(headless::PrintPageSpeech);
 
   int status = 0;
   {
     headless::HeadlessBrowser browser(width, height, MakeKeysBrowser);
     KeysRun run(&browser);
     KeyLatches latches;
-    std::u16string wide = Widen(address);
+    std::u16string wide = headless::WidenUtf8(address);
     if (browser.LoadAndWait(wide.c_str()) != 0) {
       status = headless::Fail(kCommand, "bad address " + headless_quote(address));
     } else {
@@ -302,10 +280,26 @@ int RunKeys(int argc, char** argv) {
       for (const std::string& word : words) {
         Emit("key " + word);
         if (word.compare(0, 3, "go=") == 0) {
-          std::u16string typed = Widen(word.substr(3));
+          std::u16string typed = headless::WidenUtf8(word.substr(3));
           // An address typed into the address bar.
           browser.browser()->LoadUrl(typed.c_str(), 1);
           run.Settle();
+        } else if (word == "back" || word == "forward") {
+          if (word == "back") {
+            browser.browser()->GoBack();
+          } else {
+            browser.browser()->GoForward();
+          }
+          run.Settle();
+        } else if (word == "speak") {
+          ReadPageAloud();
+          if (DisplayManager* view = browser.browser()->GetViewManager()) view->Invalidate();
+          run.Settle();
+        } else if (word == "history") {
+          HostBrowser* host = browser.browser();
+          Emit("history length " + std::to_string(host->GetHistoryLength()));
+          Emit(HistoryLine("back", host->GetBackList()));
+          Emit(HistoryLine("forward", host->GetForwardList()));
         } else {
           KeyWord key;
           KeyOf(word, &key);
@@ -326,6 +320,7 @@ int RunKeys(int argc, char** argv) {
     }
   }
   SetFocusSpeechOutput(nullptr);
+  SetSpeakTextHook(nullptr);
   if (g_synthesize) {
     WaitUntilSpeechPlayed();
     port_audio_out_reset();

@@ -47,27 +47,12 @@ std::string DecodeEscapes(const char* text) {
   return out;
 }
 
-// The bytes read as Latin-1, written as UTF-8.
-std::string Latin1ToUtf8(const unsigned char* bytes, int32_t n) {
-  std::string out;
-  for (int32_t i = 0; i < n; ++i) {
-    unsigned char c = bytes[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // One receive, printed; its answer.
 int32_t Receive(SysSocket socket, int32_t minimum, int32_t maximum) {
   std::vector<unsigned char> buffer(maximum > 0 ? static_cast<size_t>(maximum) : 1);
   int32_t received = SocketRecv(socket, buffer.data(), minimum, maximum, nullptr, nullptr);
   std::printf("received %d %s\n", received,
-              headless_quote(Latin1ToUtf8(buffer.data(), received > 0 ? received : 0)).c_str());
+              headless_quote(headless_latin1_to_utf8(reinterpret_cast<const char*>(buffer.data()), received > 0 ? static_cast<size_t>(received) : 0)).c_str());
   std::fflush(stdout);
   return received;
 }

@@ -12,6 +12,7 @@
 // one-line message on stderr and returns non-zero for bad input.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace headless {
@@ -31,6 +32,21 @@ int Fail(const char* command, const std::string& message);
 // The text between double quotes, with \n, \t, \\ and \" escaped and nothing
 // else: `"a\"b"` for a"b.  The result includes the surrounding quotes.
 std::string headless_quote(const std::string& utf8);
+
+// 8-bit text read as Latin-1, written as UTF-8.
+inline std::string headless_latin1_to_utf8(const char* bytes, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
 
 #define LORVASIL_HEADLESS_CONCAT2(a, b) a##b
 #define LORVASIL_HEADLESS_CONCAT(a, b) LORVASIL_HEADLESS_CONCAT2(a, b)

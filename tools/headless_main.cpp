@@ -1,6 +1,7 @@
 #include "tools/headless.h"
 
 #include "platform/wide_string.h"
+#include "shell/page_reader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::fflush(stdout);
+  InstallShellServices();
   int result = it->second.function(argc - 1, argv + 1);
   std::fflush(stdout);
   return result;

@@ -1,5 +1,6 @@
 #include "browser/host_browser.h"
 
+#include <climits>
 #include <new>
 #include <vector>
 
@@ -126,6 +127,9 @@ void HostBrowser::MakeViews() {
   Rect canvas;
   render_context_->GetCanvasRect(&canvas);
   document_manager_->SetScrollBarMode(kScrollBarsAuto);
+  // The page is read aloud by its own view: the window's view around it
+  // draws nothing else that could be read.
+  document_manager_->SetPageReader(true);
   view_manager_->SetRenderContext(render_context_);
   view_manager_->SetContent(document_manager_);
   view_manager_->SetRect(canvas);
@@ -200,7 +204,77 @@ NamedHandler* HostBrowser::GetTagHandler(int32_t) {
   return nullptr;
 }
 
-void HostBrowser::ForgetDocumentHistory(HTMLDocument*) {}
+// ---------------------------------------------------------------------------
+// History
+// ---------------------------------------------------------------------------
+
+void HostBrowser::PushHistory(const char16_t* url, int32_t x, int32_t y, HTMLDocument* document) {
+  if (url == nullptr) return;
+  char16_t* copy = DupWideString(url);
+  if (copy == nullptr) return;  // nothing moves without memory
+  back_.Push(copy, x, y, document);
+  forward_.Clear();
+}
+
+void HostBrowser::ForgetDocumentHistory(HTMLDocument* document) {
+  back_.ForgetDocument(document);
+  forward_.ForgetDocument(document);
+}
+
+const char16_t* HostBrowser::GetReferrer(HTMLDocument* document) {
+  HistoryEntry entry;
+  if (document != nullptr) return back_.FindLastForDocument(&entry, document) ? entry.url : nullptr;
+  return back_.PeekFromEnd(&entry, 0) ? entry.url : nullptr;
+}
+
+int32_t HostBrowser::GoHistory(int32_t n) {
+  if (n == 0) return 0;
+  HistoryList& from = n < 0 ? back_ : forward_;
+  HistoryList& to = n < 0 ? forward_ : back_;
+  if (n == INT32_MIN) return -1;  // further than any list holds
+  int32_t k = n < 0 ? -n : n;
+  if (k > from.Count()) return -1;
+  // The page being left is the current page of the newest entry's document.
+  // Its copy is made before any entry moves, so a refusal for want of memory
+  // leaves both lists as they were.
+  HistoryEntry e;
+  from.PeekFromEnd(&e, 0);
+  HTMLDocument* leaving = e.document;
+  int32_t x = e.scroll_x;
+  int32_t y = e.scroll_y;
+  char16_t* leaving_url = nullptr;
+  if (leaving != nullptr) {
+    if (top_document_ != nullptr && top_document_->GetView() != nullptr && leaving->GetView() != nullptr) {
+      x = leaving->GetView()->GetViewRect().left;
+      y = leaving->GetView()->GetViewRect().top;
+    }
+    char16_t* printed = leaving->GetURL()->ToNewString();
+    if (printed == nullptr) return -1;
+    leaving_url = DupWideString(printed);
+    Url::FreeString(printed);
+    if (leaving_url == nullptr) return -1;
+  }
+  from.Pop(&e);
+  // A page without an address (a document that never loaded) is not kept.
+  if (leaving_url != nullptr && leaving_url[0] != 0) {
+    to.Push(leaving_url, x, y, leaving);
+  } else {
+    FreeWideString(leaving_url);
+  }
+  for (int32_t step = 1; step < k; ++step) {
+    to.Push(e.url, e.scroll_x, e.scroll_y, e.document);
+    from.Pop(&e);
+  }
+  if (e.url != nullptr && e.document != nullptr) {
+    e.document->SetPendingURLAndScroll(e.url, nullptr, e.scroll_x, e.scroll_y);
+    e.document->LoadPendingURL(1);
+  }
+  FreeWideString(e.url);
+  return 0;
+}
+
+int32_t HostBrowser::GetHistoryLength() { return back_.Count() + forward_.Count() + 1; }
+
 
 int32_t HostBrowser::PumpHostMessages(int32_t wait) {
   HostServices* services = services_;

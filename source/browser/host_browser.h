@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "browser/history_list.h"
 #include "document/browser.h"
 #include "layout/font_cache.h"
 #include "platform/host_services.h"
@@ -122,7 +123,21 @@ class HostBrowser : public Browser {
   void CancelScriptJobsForDocument(HTMLDocument* document) override;
   void Lock() override;
   void Unlock() override;
+  // Pushes a copy of the address onto the back list and empties the
+  // forward list.
+  void PushHistory(const char16_t* url, int32_t x, int32_t y, HTMLDocument* document) override;
+  // Drops the document's entries from both lists.
   void ForgetDocumentHistory(HTMLDocument* document) override;
+  const char16_t* GetReferrer(HTMLDocument* document) override;
+  // Going back k entries pops them from the back list, pushes the page being
+  // left and the entries passed over onto the forward list, and loads the
+  // last one popped into the document that showed it, at its scroll
+  // position; going forward is the mirror image.
+  int32_t GoHistory(int32_t n) override;
+  // Back entries + forward entries + 1 for the page shown.
+  int32_t GetHistoryLength() override;
+  const HistoryList& GetBackList() const { return back_; }
+  const HistoryList& GetForwardList() const { return forward_; }
   // The host's message pump.  A quit it takes is stored as the close
   // argument and posted again, so the host's own loop still ends.
   int32_t PumpHostMessages(int32_t wait) override;
@@ -172,4 +187,8 @@ class HostBrowser : public Browser {
   TimerManager timers_;
   char16_t* transient_text_ = nullptr;
   uint16_t keep_alive_timer_ = TimerManager::kNoTimer;
+  // Shared by the top document and every frame document; they outlive the
+  // documents, which drop their entries as they die.
+  HistoryList back_{HistoryList::kBrowserCapacity};
+  HistoryList forward_{HistoryList::kBrowserCapacity};
 };

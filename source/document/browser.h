@@ -80,6 +80,15 @@ class Browser {
     (void)y;
     (void)document;
   }
+  // The address of the newest back entry of the document (of any document
+  // when null), owned by the history; null when there is none.
+  virtual const char16_t* GetReferrer(HTMLDocument* document) {
+    (void)document;
+    return nullptr;
+  }
+  // The pages scripts see in history.length: the page shown and every page
+  // before and after it in the lists.
+  virtual int32_t GetHistoryLength() { return 1; }
   // Lets the host handle one pending window message while a load waits on
   // the network: 1 when one was handled, 0 when none was pending, negative
   // when the host is quitting.  A browser without a host has none.

@@ -1,5 +1,7 @@
 #include "document/engine_event.h"
 
+#include <vector>
+
 #include "document/html_document.h"
 #include "document/html_element.h"
 #include "platform/object_lifetimes.h"
@@ -185,13 +187,58 @@ int PostEvent(HTMLElement* target, const EngineEvent& event) {
 // ---------------------------------------------------------------------------
 
 
+namespace {
+// One pass up the event-parent chain.  An element whose event parent is not
+// its tree parent (a label hands its events to its control) sends the pass to
+// that element once and then on up its own ancestors; an element the pass
+// has already reached is never given the event again, so labels that name
+// themselves, something inside them or each other still end at the root.
+class EventPath {
+ public:
+  explicit EventPath(HTMLElement* start) { visited_.push_back(start); }
+  HTMLElement* Next(HTMLElement* element) {
+    HTMLElement* next;
+    if (resume_target_ != nullptr && element == resume_target_) {
+      next = resume_;
+      resume_target_ = nullptr;
+      resume_ = nullptr;
+    } else {
+      next = element->GetEventParent();
+      HTMLElement* real = element->GetParent();
+      if (next != nullptr && next != real) {
+        if (Visited(next)) {
+          next = real;
+        } else {
+          resume_target_ = next;
+          resume_ = real;
+        }
+      }
+    }
+    while (next != nullptr && Visited(next)) next = next->GetParent();
+    if (next != nullptr) visited_.push_back(next);
+    return next;
+  }
+
+ private:
+  bool Visited(HTMLElement* element) const {
+    for (HTMLElement* seen : visited_)
+      if (seen == element) return true;
+    return false;
+  }
+  std::vector<HTMLElement*> visited_;
+  HTMLElement* resume_target_ = nullptr;
+  HTMLElement* resume_ = nullptr;
+};
+}  // namespace
+
 int HTMLElement::DispatchEvent(EngineEvent* event) {
   LifeWatch target(this);
   bool bubbles = event->type != kEventLoad;
   event->source = this;
   event->flags &= static_cast<uint8_t>(~(kEventCancelBubble | kEventDefaultPrevented));
 
-  for (HTMLElement* element = this; element; element = bubbles ? element->GetEventParent() : nullptr) {
+  EventPath native_path(this);
+  for (HTMLElement* element = this; element; element = bubbles ? native_path.Next(element) : nullptr) {
     event->current = element;
     LifeWatch current(element);
     int result = element->RunNativeHandlers(event);
@@ -202,7 +249,8 @@ int HTMLElement::DispatchEvent(EngineEvent* event) {
   bool focus_key = event->type == kEventKeyDown && (event->x == 0x1000B || event->x == 0x1000C);
   if (!focus_key) {
     if (!target.Alive()) return kEventElementGone;
-    for (HTMLElement* element = this; element; element = element->GetEventParent()) {
+    EventPath script_path(this);
+    for (HTMLElement* element = this; element; element = script_path.Next(element)) {
       event->current = element;
       LifeWatch current(element);
       int result = element->RunScriptHandler(event);
@@ -213,7 +261,8 @@ int HTMLElement::DispatchEvent(EngineEvent* event) {
   }
 
   if (!target.Alive()) return kEventElementGone;
-  for (HTMLElement* element = this; element; element = element->GetEventParent()) {
+  EventPath default_path(this);
+  for (HTMLElement* element = this; element; element = default_path.Next(element)) {
     event->current = element;
     LifeWatch current(element);
     int result = element->DefaultEventAction(event);

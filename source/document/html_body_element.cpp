@@ -6,6 +6,7 @@
 #include "document/html_document.h"
 #include "document/html_names.h"
 #include "document/html_values.h"
+#include "layout/css_properties.h"
 #include "layout/display_manager.h"
 #include "platform/engine_options.h"
 #include "platform/sys.h"
@@ -27,14 +28,14 @@ const HtmlToken* BodyTag() {
 }  // namespace
 
 HTMLBodyElement::HTMLBodyElement(HTMLDocument* document, const HtmlToken* tag)
-    : HTMLElementContainer(tag ? tag : BodyTag(), document) {
+    : HTMLFlowElement(tag ? tag : BodyTag(), document) {
   ResetColors();
 }
 
 int32_t HTMLBodyElement::GetElementType() { return kElementBody; }
 
 int HTMLBodyElement::IsKindOf(int32_t code) {
-  return code == kElementBody || HTMLElementContainer::IsKindOf(code);
+  return code == kElementBody || HTMLFlowElement::IsKindOf(code);
 }
 
 void HTMLBodyElement::ResetColors() {
@@ -52,6 +53,36 @@ void HTMLBodyElement::ResetColors() {
   had_load_event_ = false;
   SetFrameSet(nullptr);
   StyleChangedDeep(19, 14);
+}
+
+int HTMLBodyElement::GetDefaultStyle(int32_t property, CssValue* value) {
+  switch (property) {
+    case kCssBackgroundColor:
+      return Keyword(value, (GetFlags() & kBackgroundGivenFlag)
+                                ? background_color_
+                                : static_cast<uint32_t>(EngineOptions::Get(kOptionBodyBackgroundColor)));
+    case kCssColor:
+      return Keyword(value, text_color_);
+    case kCssFontFamily:
+      value->words[0] = value->words[1] = value->words[2] = 0;
+      value->text = u"Times, serif";
+      return 0;
+    case kCssFontSize:
+      value->words[0] = kCssFontSizeKeyword;
+      value->words[1] = kCssFontSizeMedium;
+      value->words[2] = 0;
+      return 0;
+    case kCssFontStyle:
+      return Keyword(value, kCssFontStyleNormal);
+    case kCssFontWeight:
+      return Keyword(value, 4);  // "400"
+    case kCssVisibility:
+      return Keyword(value, kCssVisibilityVisible);
+    case kCssWhiteSpace:
+      return Keyword(value, kCssWhiteSpaceNormal);
+    default:
+      return -1;
+  }
 }
 
 HTMLBodyElement::~HTMLBodyElement() { ReleaseWeakRef(frameset_); }
@@ -79,7 +110,7 @@ int HTMLBodyElement::SetAttribute(int32_t attribute_id, const char16_t* value, H
       SetFlags(kNoBackgroundFlag);
       return 1;
     default:
-      return HTMLElementContainer::SetAttribute(attribute_id, value, document, notify);
+      return HTMLFlowElement::SetAttribute(attribute_id, value, document, notify);
   }
   uint32_t color = 0;
   if (ParseHtmlColor(value, static_cast<int32_t>(sys_wcslen(value)), &color) > 0) {
@@ -128,7 +159,7 @@ void MoveFocusFromBody(HTMLBodyElement* body, bool forward) {
 
 int HTMLBodyElement::DefaultEventAction(EngineEvent* event) {
   if (!event || event->type != kEventKeyDown || event->x < 0x10001 || event->x > 0x1001B) {
-    return HTMLElementContainer::DefaultEventAction(event);
+    return HTMLFlowElement::DefaultEventAction(event);
   }
   HTMLDocument* document = GetDocument();
   DisplayManager* view = document ? document->GetView() : nullptr;
@@ -176,6 +207,6 @@ int HTMLBodyElement::DefaultEventAction(EngineEvent* event) {
       if (event->x == 0x10011) browser->Stop();
       return kEventElementGone;
     default:
-      return HTMLElementContainer::DefaultEventAction(event);
+      return HTMLFlowElement::DefaultEventAction(event);
   }
 }

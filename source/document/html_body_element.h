@@ -2,7 +2,7 @@
 // document posts the page's load event to it once per page.
 #pragma once
 
-#include "document/html_element.h"
+#include "document/html_flow_element.h"
 
 // What the BODY's box offers the focus and scrolling operations: while it
 // accepts focus changes the page is laid out, and it holds the focus for an
@@ -16,7 +16,7 @@ class BodyFocusHolder {
   virtual void BlurElement(HTMLElement* element) = 0;
 };
 
-class HTMLBodyElement : public HTMLElementContainer {
+class HTMLBodyElement : public HTMLFlowElement {
  public:
   explicit HTMLBodyElement(HTMLDocument* document, const HtmlToken* tag = nullptr);
   ~HTMLBodyElement() override;
@@ -46,6 +46,9 @@ class HTMLBodyElement : public HTMLElementContainer {
   uint32_t GetVisitedLinkColor() const { return visited_link_color_; }
   uint32_t GetBgColor() const { return background_color_; }
   int GetDisplayKind() override { return 0; }
+  // The page's colours, FONT-FAMILY "Times, serif", medium, normal weight
+  // and style, visible, wrapping.
+  int GetDefaultStyle(int32_t property, CssValue* value) override;
   // The keys no element took: scrolling, focus moves and browser commands.
   int DefaultEventAction(EngineEvent* event) override;
 

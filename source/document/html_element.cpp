@@ -1,5 +1,7 @@
 #include "document/html_element.h"
 
+#include <new>
+
 #include "document/script_operations.h"
 
 #include "document/browser.h"
@@ -8,6 +10,7 @@
 #include "document/html_document.h"
 #include "document/html_names.h"
 #include "document/html_tokenizer.h"
+#include "document/write_stack.h"
 #include "layout/style_engine.h"
 #include "url/url.h"
 #include "platform/atom_table.h"
@@ -170,48 +173,6 @@ void HTMLElement::SetOwnedHandler(NamedHandler* handler) {
   owned_handler_ = handler;
 }
 
-// ---------------------------------------------------------------------------
-// LayoutUnit answers of an element that has no display and no style value
-// ---------------------------------------------------------------------------
-
-int HTMLElement::GetDisplayKind() {
-  if (!(flags_ & kFlagDisplayKindCached)) {
-    display_kind_ = kDisplayAtomicInline;
-    flags_ |= kFlagDisplayKindCached;
-  }
-  return display_kind_;
-}
-int HTMLElement::GetBreakFlags() { return 0; }
-int HTMLElement::GetClear() { return kClearNone; }
-int HTMLElement::IsParentWrapping() { return parent_ ? parent_->IsWrapping() : 1; }
-int HTMLElement::IsWrapping() { return parent_ ? parent_->IsWrapping() : 1; }
-int HTMLElement::GetVisibility() {
-  if (flags_ & kFlagVisibilityCached) return (flags_ & kFlagHiddenCached) ? kVisibilityHidden : kVisibilityVisible;
-  return parent_ ? parent_->GetVisibility() : kVisibilityUnspecified;
-}
-int HTMLElement::GetPosition() { return (flags_ & kFlagOutOfFlow) ? kPositionAbsolute : kPositionStatic; }
-int HTMLElement::GetFloat() { return kFloatNone; }
-int HTMLElement::GetLineAlign() { return kLineAlignInherit; }
-int HTMLElement::GetVerticalAlign() { return kVAlignBaseline; }
-int32_t HTMLElement::GetOffsetLeft() { return 0; }
-int32_t HTMLElement::GetOffsetTop() { return 0; }
-int32_t HTMLElement::GetMinWidth() { return GetWidth(); }
-int32_t HTMLElement::GetMaxWidth() { return GetWidth(); }
-int32_t HTMLElement::GetWidth() { return 0; }
-int32_t HTMLElement::GetHeight() { return 0; }
-int32_t HTMLElement::GetMarginTop() { return 0; }
-int32_t HTMLElement::GetMarginLeft() { return 0; }
-int32_t HTMLElement::GetMarginBottom() { return 0; }
-int32_t HTMLElement::GetMarginRight() { return 0; }
-int32_t HTMLElement::GetBaseline() { return GetHeight(); }
-int32_t HTMLElement::GetBlockSpacing() { return 0; }
-// The base has no display to place.
-void HTMLElement::SetContainingWidth(int32_t, int32_t) {}
-void HTMLElement::SetContainingHeight(int32_t) {}
-void HTMLElement::PlaceAt(int32_t, int32_t) {}
-void HTMLElement::ReleaseFromLine() {}
-void HTMLElement::AttachDisplay(DisplayElement*, DisplayElement*) {}
-void HTMLElement::AdoptManager(DisplayElement*) {}
 
 // ---------------------------------------------------------------------------
 // Children
@@ -312,8 +273,57 @@ void HTMLElementContainer::OnChildRemoved(HTMLElement*, HTMLElement*) {
 // Markup: the writers print the tag back from the attribute block.
 // ---------------------------------------------------------------------------
 
-void HTMLElement::SetInnerHTML(const char16_t*) {}  // needs the document write input
-void HTMLElement::SetOuterHTML(const char16_t*) {}
+// Refused while the tree builder is still filling the element.  The text is
+// parsed with the element as the root; its end tag, written after it, ends
+// raw-text modes and closes what the text left open below the element.
+void HTMLElement::SetInnerHTML(const char16_t* text) {
+  if (flags_ & kFlagOpenInBuilder) return;
+  DeleteAllChildren();
+  if (text == nullptr || *text == 0) return;
+  WriteStack* stack = new (std::nothrow) WriteStack(this);
+  if (stack == nullptr) return;
+  stack->WriteString(text);
+  if (const char* name = GetTagName(tag_id_)) {
+    char16_t end[40];
+    int32_t n = 0;
+    end[n++] = u'<';
+    end[n++] = u'/';
+    for (const char* p = name; *p && n < 38; ++p) end[n++] = static_cast<char16_t>(*p);
+    end[n++] = u'>';
+    end[n] = 0;
+    stack->WriteString(end);
+  }
+  stack->Delete();
+}
+
+// Only a text that starts with the element's own start tag changes
+// anything: its attributes are applied and the rest becomes the content.
+void HTMLElement::SetOuterHTML(const char16_t* text) {
+  if ((flags_ & kFlagOpenInBuilder) || text == nullptr) return;
+  int32_t length = static_cast<int32_t>(sys_wcslen(text));
+  // The tokenizer writes terminators into the text: a copy with room.
+  char16_t* copy = static_cast<char16_t*>(sys_malloc((static_cast<size_t>(length) + 2) * sizeof(char16_t)));
+  if (copy == nullptr) return;
+  sys_memcpy(copy, text, static_cast<size_t>(length) * sizeof(char16_t));
+  copy[length] = copy[length + 1] = 0;
+  HtmlTokenizer tokenizer;
+  InitTokenizerState(&tokenizer);
+  HtmlToken token;
+  int32_t used = tokenizer.NextToken(&token, copy, length);
+  if (used > 0 && token.kind == HtmlToken::kTag && token.tagKind != HtmlToken::kEndTag) {
+    if (token.tagId < 0 && token.name) token.tagId = LookupTagId(token.name, token.nameLength);
+    if (token.tagId == tag_id_ && tag_id_ >= 0) {
+      // The rest of the text, taken before the token's terminators are
+      // written into the copy.
+      char16_t* rest = CopyWide(text + used, length - used);
+      token.Terminate();
+      ApplyTagAttributes(&token, GetDocument(), 1);
+      SetInnerHTML(rest ? rest : u"");
+      sys_free(rest);
+    }
+  }
+  sys_free(copy);
+}
 
 void HTMLElement::WriteInnerHTML(TextBuffer* buffer) {
   for (HTMLElement* child = GetFirstChild(); child; child = child->next_sibling_) {
@@ -744,13 +754,6 @@ int32_t HTMLElement::GetElementType() { return kElementGeneric; }
 
 int HTMLElement::IsKindOf(int32_t code) { return code == kElementGeneric ? 1 : 0; }
 
-// ---------------------------------------------------------------------------
-// Style answers of an element with no style value: the inherited ones come
-// from the parent, the others are the CSS initial values.
-// ---------------------------------------------------------------------------
-
-int HTMLElement::GetTextAlign() { return parent_ ? parent_->GetTextAlign() : 1; }
-int32_t HTMLElement::GetZIndex() { return 0; }
 
 void HTMLElement::FinishElement() {
   ResetLayoutCache();
@@ -784,114 +787,6 @@ void HTMLElement::ClearClassNames() {
     ReleaseAtom(static_cast<const char16_t*>(atom));
   }
   classes_.Clear();
-}
-
-void HTMLElement::ResetLayoutCache() { flags_ &= ~static_cast<uint32_t>(kFlagDisplayKindCached); }
-
-void HTMLElement::ResetStyleCache() { flags_ &= ~static_cast<uint32_t>(kFlagStyleCacheBits); }
-
-// The notice goes to the element's display, or to its nearest ancestor's;
-// an element without displays has nobody to tell.
-void HTMLElement::NotifyDisplay(int32_t) {}
-
-DeviceFont* HTMLElement::GetFontMetrics() { return nullptr; }
-TextStyle* HTMLElement::GetTextStyle(int) { return nullptr; }
-FontEntry* HTMLElement::GetFont() { return font_entry_.GetAs<FontEntry>(); }
-int HTMLElement::GetFontFamily() { return 0; }
-int HTMLElement::GetFontSize() { return (GetFontSizeWord() >> 2) & 0x1FF; }
-int HTMLElement::GetFontWeight() { return 4; }
-int HTMLElement::GetFontStyle() { return 1; }
-int HTMLElement::GetTextDecoration() { return 2; }
-uint32_t HTMLElement::GetColor() { return parent_ ? parent_->GetColor() : 0xFF000000u; }
-uint32_t HTMLElement::GetBackgroundColor() { return 0xFF000000u; }
-
-namespace {
-void SetLength(CssLength* length, uint32_t unit) {
-  if (!length) return;
-  length->unit = unit;
-  length->integer = 0;
-  length->fraction = 0;
-}
-void SetKeywordValue(CssValue* value, uint32_t kind, uint32_t keyword) {
-  if (!value) return;
-  value->words[0] = kind;
-  value->words[1] = keyword;
-  value->words[2] = 0;
-}
-}  // namespace
-
-void HTMLElement::GetCssWidth(CssLength* length) { SetLength(length, kCssUnitAuto); }
-void HTMLElement::GetCssHeight(CssLength* length) { SetLength(length, kCssUnitAuto); }
-void HTMLElement::GetCssLength(int32_t, CssLength* length) { SetLength(length, kCssUnitAuto); }
-uint32_t HTMLElement::GetBorderColor(int) { return 0; }
-int HTMLElement::GetBorderStyle(int) { return 5; }                                    // none
-void HTMLElement::GetBorderWidth(int, CssValue* value) { SetKeywordValue(value, 1, 1); }  // medium
-void HTMLElement::GetMargin(int, CssLength* length) { SetLength(length, kCssUnitPx); }
-void HTMLElement::GetPadding(int, CssLength* length) { SetLength(length, kCssUnitPx); }
-uint32_t HTMLElement::GetOutlineColor() { return 0xFF000000u; }
-int HTMLElement::GetOutlineStyle() { return 5; }
-void HTMLElement::GetOutlineWidth(CssValue* value) { SetKeywordValue(value, 1, 0); }  // thin
-int HTMLElement::GetListStyleType() { return 2; }                                   // disc
-int HTMLElement::GetListStylePosition() { return 0; }                               // inside
-
-// Font word parts without a value of their own come from the parent.
-int HTMLElement::GetFontFamilyWord() { return parent_ ? (parent_->GetFontFamilyWord() & 0xF800) : 0; }
-int HTMLElement::GetFontSizeWord() { return parent_ ? (parent_->GetFontSizeWord() & 0x07FC) : 0; }
-int HTMLElement::GetFontWeightWord() { return parent_ ? (parent_->GetFontWeightWord() & 0x1) : 0; }
-int HTMLElement::GetFontStyleWord() { return parent_ ? (parent_->GetFontStyleWord() & 0x2) : 0; }
-
-int32_t HTMLElement::GetFontPixelSize() {
-  int32_t s = (GetFontSizeWord() >> 2) & 0x1FF;
-  return s + (s >> 1) - (s >> 2) + (s >> 3) - (s >> 4) + (s >> 5) - (s >> 6) + (s >> 7);
-}
-
-int HTMLElement::LookupStyleRule(int32_t property, CssValue* value) {
-  HTMLDocument* document = GetDocument();
-  return document ? document->LookupStyleProperty(this, property, value) : -1;
-}
-
-int HTMLElement::LookupInherited(int32_t property, CssValue* value) {
-  if (!parent_) return -1;
-  if (parent_->LookupStyleRule(property, value) == 0) return 0;
-  if (parent_->GetDefaultStyle(property, value) == 0) return 0;
-  return parent_->LookupInherited(property, value);
-}
-
-int HTMLElement::GetDefaultStyle(int32_t, CssValue*) { return -1; }
-
-// ---------------------------------------------------------------------------
-// Displays and geometry: the base has no display of its own.
-// ---------------------------------------------------------------------------
-
-DisplayElement* HTMLElement::GetDisplay(int) { return nullptr; }
-DisplayElement* HTMLElement::GetExistingDisplay() { return GetDisplay(0); }
-
-DisplayElement* HTMLElement::GetAncestorDisplay() {
-  for (HTMLElement* element = parent_; element; element = element->parent_) {
-    if (DisplayElement* display = element->GetExistingDisplay()) return display;
-  }
-  return nullptr;
-}
-
-LayoutUnit* HTMLElement::GetLayoutUnit() { return this; }
-int32_t HTMLElement::GetBoxHeight() { return 0; }
-int32_t HTMLElement::GetBoxWidth() { return 0; }
-int32_t HTMLElement::GetBoxLeft() { return 0; }
-int32_t HTMLElement::GetBoxTop() { return 0; }
-int HTMLElement::GetBoxOrigin(int32_t*, int32_t*) { return -1; }
-
-int HTMLElement::GetBoundingRect(Rect* rectangle, int32_t index) {
-  if (index > 0) return -1;
-  for (HTMLElement* child = GetFirstChild(); child; child = child->next_sibling_) {
-    if (child->GetBoundingRect(rectangle, 0) == 0) return 0;
-  }
-  return -1;
-}
-
-int HTMLElement::IsInView() { return 0; }
-
-void HTMLElement::Repaint(int) {
-  for (HTMLElement* child = GetFirstChild(); child; child = child->next_sibling_) child->Repaint(0);
 }
 
 HTMLDocument* HTMLElement::GetFrameDocument() { return nullptr; }

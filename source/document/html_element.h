@@ -24,7 +24,7 @@ class DisplayElement;
 class DocumentScriptContext;
 class ElementVisitor;
 class EventHandlerScript;
-class FontEntry;
+struct FontRecord;
 class HTMLDocument;
 class JSObject;
 class NamedHandler;
@@ -225,7 +225,7 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   virtual void NotifyDisplay(int32_t code);
   virtual DeviceFont* GetFontMetrics();
   virtual TextStyle* GetTextStyle(int create);
-  virtual FontEntry* GetFont();
+  virtual FontRecord* GetFont();
   virtual int GetFontFamily();
   virtual int GetFontSize();
   virtual int GetFontWeight();
@@ -414,3 +414,11 @@ const char* EventAttributeName(int32_t event_code);
 // Takes a weak reference to the object (or null) into the field, releasing
 // what it held.
 void AssignWeakRef(WeakRef** field, Referable* object);
+
+// The position of the element's display inside its parent display; (0, 0)
+// without a display or a parent display.
+void GetElementOffset(HTMLElement* element, int32_t* x, int32_t* y);
+// The position of the element's display in the outermost view: inside its
+// view, plus each enclosing view's own position, less what each view has
+// scrolled by; (0, 0) without a display.
+void GetElementViewPosition(HTMLElement* element, int32_t* x, int32_t* y);

@@ -3,9 +3,12 @@
 #include "document/browser.h"
 #include "document/element_visitor.h"
 #include "document/engine_event.h"
+#include "document/html_body_element.h"
 #include "document/html_document.h"
 #include "document/html_names.h"
 #include "document/text_node.h"
+#include "layout/css_parser.h"
+#include "layout/css_properties.h"
 #include "platform/charset.h"
 #include "platform/engine_options.h"
 #include "platform/service_hook.h"
@@ -104,6 +107,17 @@ int HTMLAnchorElement::GetDefaultStyle(int32_t property, CssValue* value) {
       return Keyword(value, 0);
     case kOutlineStyle:
       return Keyword(value, state_ == kStateFocused ? kBorderDotted : kBorderNone);
+    case kCssOutlineWidth:
+      value->words[0] = kCssBorderWidthLength;
+      SetCssValueLength(value, CssLength{kCssUnitPx, 1, 0}, 1);
+      return 0;
+    case css_id::kColor: {
+      // The link colours of the document's BODY.
+      HTMLDocument* document = GetDocument();
+      HTMLBodyElement* body = document ? document->GetBody() : nullptr;
+      if (body == nullptr) return -1;
+      return Keyword(value, state_ == 0 ? body->GetLinkColor() : body->GetActiveLinkColor());
+    }
     case css_id::kTextDecoration:
       return Keyword(value, kDecorationUnderline);
     default:
@@ -251,9 +265,6 @@ uint32_t ParseListType(const char16_t* text) {
 }
 
 namespace {
-constexpr int32_t kCssListStylePosition = 48;
-constexpr int32_t kCssListStyleType = 49;
-constexpr int32_t kCssPaddingLeft = 61;
 constexpr uint32_t kListPositionInside = 0;
 constexpr uint32_t kListPositionOutside = 1;
 }  // namespace
@@ -270,7 +281,6 @@ int HTMLListElement::GetDefaultStyle(int32_t property, CssValue* value) {
     case css_id::kMarginBottom:
       return GetNestingLevel() == 0 ? Length(value, kCssUnitEm, 1) : -1;
     case kCssPaddingLeft:
-      // The list indent.
       return Length(value, kCssUnitPx, static_cast<int16_t>(EngineOptions::Get(kOptionListIndent)));
     default:
       return -1;

@@ -1,6 +1,13 @@
 #include "document/html_flow_element.h"
 
+#include "document/element_visitor.h"
+#include "document/engine_event.h"
+#include "document/html_document.h"
 #include "document/html_names.h"
+#include "layout/css_parser.h"
+#include "layout/css_properties.h"
+#include "layout/render_context.h"
+#include "layout/text_style.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
 
@@ -11,7 +18,6 @@ constexpr uint32_t kFontSizeRelative = 2;
 constexpr uint32_t kFontSmaller = 7;
 constexpr uint32_t kFontLarger = 8;
 constexpr uint32_t kFontWeight700 = 7;
-constexpr uint32_t kFontStyleItalic = 0;
 constexpr uint32_t kDecorationLineThrough = 1;
 constexpr uint32_t kDecorationUnderline = 4;
 constexpr uint32_t kWhiteSpaceNowrap = 1;
@@ -48,8 +54,9 @@ int32_t LookupAlign(const char16_t* value) {
   return value ? LookupImageAlign(value, 0) : -1;
 }
 
+// A negative size is 0; a larger one keeps its low 16 bits.
 uint16_t ClampToUint16(int32_t value) {
-  return static_cast<uint16_t>(value);
+  return value < 0 ? 0 : static_cast<uint16_t>(value);
 }
 }  // namespace
 
@@ -65,7 +72,158 @@ void ReplaceOwnedText(char16_t** field, const char16_t* value) {
 HTMLFlowElement::HTMLFlowElement(const HtmlToken* tag, HTMLDocument* document)
     : HTMLElementContainer(tag, document) {}
 
-HTMLFlowElement::~HTMLFlowElement() { FreeWideString(background_url_); }
+HTMLFlowElement::~HTMLFlowElement() {
+  FreeWideString(background_url_);
+  if (text_style_) text_style_->Release();
+}
+
+void HTMLFlowElement::Notify(void* source, const ControlNotice* notice) {
+  // The background picture has come: the request is no longer in flight.
+  // The box that draws backgrounds asks the document's image cache for it.
+  if (notice && notice->kind == 3 && notice->code == 7) flags_ &= ~static_cast<uint32_t>(kFlagWaitsForResource);
+  HTMLElementContainer::Notify(source, notice);
+}
+
+int HTMLFlowElement::IsWrapping() {
+  if (!(flags_ & kFlagWrapCached)) {
+    int wraps = HTMLElementContainer::IsWrapping();
+    style_cache_ = static_cast<uint8_t>((style_cache_ & ~0x0Cu) | ((wraps & 3u) << 2));
+    flags_ |= kFlagWrapCached;
+  }
+  return (style_cache_ >> 2) & 3;
+}
+
+int HTMLFlowElement::GetTextAlign() {
+  if (!(flags_ & kFlagAlignCached)) {
+    int align = HTMLElementContainer::GetTextAlign();
+    style_cache_ = static_cast<uint8_t>((style_cache_ & ~0x03u) | (align & 3u));
+    flags_ |= kFlagAlignCached;
+  }
+  return style_cache_ & 3;
+}
+
+int HTMLFlowElement::GetTextDecoration() {
+  if (!(flags_ & kFlagDecorationCached)) {
+    int decoration = HTMLElementContainer::GetTextDecoration();
+    style_cache_ = static_cast<uint8_t>((style_cache_ & ~0x70u) | ((decoration & 7u) << 4));
+    flags_ |= kFlagDecorationCached;
+  }
+  return (style_cache_ >> 4) & 7;
+}
+
+uint32_t HTMLFlowElement::GetColor() {
+  if (!(flags_ & kFlagColorCached)) {
+    color_ = HTMLElementContainer::GetColor();
+    flags_ |= kFlagColorCached;
+  }
+  return color_;
+}
+
+uint32_t HTMLFlowElement::GetBackgroundColor() {
+  if (!(flags_ & kFlagBackgroundColorCached)) {
+    background_color_ = HTMLElementContainer::GetBackgroundColor();
+    flags_ |= kFlagBackgroundColorCached;
+  }
+  return background_color_;
+}
+
+void HTMLFlowElement::GetCssWidth(CssLength* length) {
+  if (length) *length = css_width_;
+}
+
+void HTMLFlowElement::ReadCssWidth() {
+  CssValue value{};
+  if (LookupStyleOrDefault(kCssWidth, &value) == 0)
+    css_width_ = CssValueLength(value);
+  else
+    css_width_ = CssLength{kCssUnitAuto, 0, 0};
+}
+
+int HTMLFlowElement::GetOutlineStyle() {
+  CssValue value{};
+  int found = LookupStyleRule(kCssOutlineStyle, &value);
+  if (found == 0) return static_cast<int>(value.words[0]);
+  if (found == 1) return parent_ ? parent_->GetOutlineStyle() : kCssBorderStyleNone;
+  if (GetDefaultStyle(kCssOutlineStyle, &value) == 0) return static_cast<int>(value.words[0]);
+  if (GetDisplayKind() == kDisplayInlineFlow && parent_) return parent_->GetOutlineStyle();
+  return kCssBorderStyleNone;
+}
+
+int HTMLFlowElement::DefaultEventAction(EngineEvent*) { return kEventNotHandled; }
+
+void HTMLFlowElement::ResetLayoutCache() {
+  HTMLElementContainer::ResetLayoutCache();
+  flags_ &= ~kFlagBackgroundColorCached;
+  ReadCssWidth();
+  if (GetDisplayKind() == kDisplayInlineFlow) return;
+  CssValue value{};
+  if (LookupStyleOrDefault(kCssBackgroundImage, &value) != 0 || value.text == nullptr) return;
+  if (background_url_ && sys_wcscmp(background_url_, value.text) == 0) return;
+  ReplaceOwnedText(&background_url_, value.text);
+  flags_ |= kFlagBackgroundChanged;
+  if (*background_url_ == 0) return;
+  if (HTMLDocument* document = GetDocument()) {
+    flags_ &= ~kFlagBackgroundChanged;
+    document->RequestResource(background_url_, this);
+  }
+}
+
+void HTMLFlowElement::ResetStyleCache() {
+  HTMLElementContainer::ResetStyleCache();
+  flags_ &= ~(kFlagWrapCached | kFlagAlignCached | kFlagColorCached | kFlagDecorationCached);
+  if (text_style_) {
+    text_style_->Release();
+    text_style_ = nullptr;
+    text_style_ = GetTextStyle(1);
+    if (text_style_) text_style_->Release();  // keep only our own reference
+  }
+}
+
+TextStyle* HTMLFlowElement::GetTextStyle(int create) {
+  if (!text_style_ && create) {
+    GetFont();
+    uint32_t background = GetDisplayKind() == kDisplayInlineFlow ? GetBackgroundColor() : 0xFF000000u;
+    text_style_ = TextStyleFactory::ForDocument(GetDocument())
+                      .Create(GetFontHolder(), GetColor(), background, GetTextDecoration(),
+                              GetOutlineStyle());
+  }
+  if (text_style_) text_style_->AddRef();
+  return text_style_;
+}
+
+DisplayElement* HTMLFlowElement::GetFlowDisplay(int) { return nullptr; }
+DisplayElement* HTMLFlowElement::GetDisplay(int create) { return GetFlowDisplay(create); }
+LayoutUnit* HTMLFlowElement::GetLayoutUnit() { return this; }
+int HTMLFlowElement::GetVerticalAlign() { return kVAlignTop; }
+
+int HTMLFlowElement::GetBackgroundRepeat() {
+  CssValue value{};
+  return LookupStyleOrDefault(kCssBackgroundRepeat, &value) == 0 ? static_cast<int>(value.words[0])
+                                                                   : kCssRepeatRepeat;
+}
+
+int HTMLFlowElement::GetBackgroundAttachment() {
+  CssValue value{};
+  return LookupStyleOrDefault(kCssBackgroundAttachment, &value) == 0
+             ? static_cast<int>(value.words[0])
+             : kCssAttachmentScroll;
+}
+
+static int BackgroundPosition(HTMLFlowElement* element, int32_t property, CssLength* length,
+                              int (HTMLFlowElement::*lookup)(int32_t, CssValue*)) {
+  CssValue value{};
+  int found = (element->*lookup)(property, &value);
+  if (length) *length = found == 0 ? CssValueLength(value) : CssLength{kCssUnitPx, 0, 0};
+  return found == 0 ? 0 : 1;
+}
+
+int HTMLFlowElement::GetBackgroundPositionX(CssLength* length) {
+  return BackgroundPosition(this, kCssBackgroundPositionX, length, &HTMLFlowElement::LookupStyleOrDefault);
+}
+
+int HTMLFlowElement::GetBackgroundPositionY(CssLength* length) {
+  return BackgroundPosition(this, kCssBackgroundPositionY, length, &HTMLFlowElement::LookupStyleOrDefault);
+}
 
 int HTMLFlowElement::Keyword(CssValue* value, uint32_t keyword) {
   value->words[0] = keyword;
@@ -179,9 +337,9 @@ LORVASIL_INLINE_STYLE(HTMLBigElement, css_id::kFontSize,
                       FontSize(value, kFontSizeRelative, kFontLarger))
 LORVASIL_INLINE_STYLE(HTMLSmallElement, css_id::kFontSize,
                       FontSize(value, kFontSizeRelative, kFontSmaller))
-LORVASIL_INLINE_STYLE(HTMLItalicElement, css_id::kFontStyle, Keyword(value, kFontStyleItalic))
-LORVASIL_INLINE_STYLE(HTMLEmphasisElement, css_id::kFontStyle, Keyword(value, kFontStyleItalic))
-LORVASIL_INLINE_STYLE(HTMLCiteElement, css_id::kFontStyle, Keyword(value, kFontStyleItalic))
+LORVASIL_INLINE_STYLE(HTMLItalicElement, css_id::kFontStyle, Keyword(value, kCssFontStyleItalic))
+LORVASIL_INLINE_STYLE(HTMLEmphasisElement, css_id::kFontStyle, Keyword(value, kCssFontStyleItalic))
+LORVASIL_INLINE_STYLE(HTMLCiteElement, css_id::kFontStyle, Keyword(value, kCssFontStyleItalic))
 LORVASIL_INLINE_STYLE(HTMLUnderlineElement, css_id::kTextDecoration,
                       Keyword(value, kDecorationUnderline))
 LORVASIL_INLINE_STYLE(HTMLInsElement, css_id::kTextDecoration,
@@ -191,10 +349,14 @@ LORVASIL_INLINE_STYLE(HTMLDelElement, css_id::kTextDecoration,
 LORVASIL_INLINE_STYLE(HTMLStrikeElement, css_id::kTextDecoration,
                       Keyword(value, kDecorationLineThrough))
 LORVASIL_INLINE_STYLE(HTMLNoBreakElement, css_id::kWhiteSpace, Keyword(value, kWhiteSpaceNowrap))
-// The monospace family is a text value that the style engine interns; until
-// it does, CODE and KBD answer only their DISPLAY.
-LORVASIL_INLINE_STYLE(HTMLCodeElement, -1, -1)
-LORVASIL_INLINE_STYLE(HTMLKbdElement, -1, -1)
+// The built-in family of CODE, SAMP, TT, KBD and PRE: a static text.
+static int MonospaceFamily(CssValue* value) {
+  value->words[0] = value->words[1] = value->words[2] = 0;
+  value->text = u"Courier, monospace";
+  return 0;
+}
+LORVASIL_INLINE_STYLE(HTMLCodeElement, css_id::kFontFamily, MonospaceFamily(value))
+LORVASIL_INLINE_STYLE(HTMLKbdElement, css_id::kFontFamily, MonospaceFamily(value))
 
 int HTMLDListElement::GetDefaultStyle(int32_t, CssValue*) { return -1; }
 int HTMLDTElement::GetDefaultStyle(int32_t, CssValue*) { return -1; }
@@ -208,6 +370,7 @@ int HTMLCenterElement::GetDefaultStyle(int32_t property, CssValue* value) {
 }
 
 int HTMLPreElement::GetDefaultStyle(int32_t property, CssValue* value) {
+  if (property == css_id::kFontFamily) return MonospaceFamily(value);
   return property == css_id::kWhiteSpace ? Keyword(value, kWhiteSpacePre) : -1;
 }
 
@@ -235,7 +398,7 @@ void HTMLDivElement::SetAlign(int32_t align) {
 }
 
 int HTMLAddressElement::GetDefaultStyle(int32_t property, CssValue* value) {
-  if (property == css_id::kFontStyle) return Keyword(value, kFontStyleItalic);
+  if (property == css_id::kFontStyle) return Keyword(value, kCssFontStyleItalic);
   return HTMLDivElement::GetDefaultStyle(property, value);
 }
 
@@ -259,6 +422,23 @@ int HTMLLabelElement::SetAttribute(int32_t attribute_id, const char16_t* value,
     return 1;
   }
   return HTMLSpanElement::SetAttribute(attribute_id, value, document, notify);
+}
+
+HTMLElement* HTMLLabelElement::GetTarget() {
+  if (for_ == nullptr || *for_ == 0) return nullptr;
+  HTMLElement* target = target_ ? static_cast<HTMLElement*>(target_->Get()) : nullptr;
+  if (target == nullptr) {
+    HTMLDocument* document = GetDocument();
+    NameOrIdFinder finder(for_);
+    target = document ? document->Walk(&finder, nullptr) : nullptr;
+    AssignWeakRef(&target_, target);
+  }
+  return target;
+}
+
+HTMLElement* HTMLLabelElement::GetEventParent() {
+  HTMLElement* target = GetTarget();
+  return target ? target : parent_;
 }
 
 // --- P, headings, BLOCKQUOTE -------------------------------------------------
@@ -293,6 +473,13 @@ int HTMLParagraphElement::SetAttribute(int32_t attribute_id, const char16_t* val
 }
 
 void HTMLParagraphElement::SetAlign(int32_t align) { align_ = static_cast<uint8_t>(align); }
+
+int32_t HTMLParagraphElement::GetBlockSpacing() {
+  CssValue value{};
+  if (LookupStyleRule(kCssMarginTop, &value) == 0) return 0;
+  FontRecord* font = GetFont();
+  return font ? font->line_height : 19;
+}
 
 int HTMLHeadingElement::GetDefaultStyle(int32_t property, CssValue* value) {
   if (property == css_id::kFontSize) {
@@ -342,6 +529,11 @@ int HTMLFontElement::GetDefaultStyle(int32_t property, CssValue* value) {
     case css_id::kFontSize:
       if (!size_given_) return -1;
       return FontSize(value, kFontSizeKeyword, size_index_);
+    case css_id::kFontFamily:
+      if (face_ == nullptr) return -1;
+      value->words[0] = value->words[1] = value->words[2] = 0;
+      value->text = face_;
+      return 0;
     default:
       return -1;
   }
@@ -402,6 +594,12 @@ int HTMLHRElement::SetAttribute(int32_t attribute_id, const char16_t* value,
 
 int HTMLBRElement::GetDisplayKind() { return kDisplayLineBreak; }
 int HTMLBRElement::GetBreakFlags() { return kBreakAfter; }
+
+int32_t HTMLBRElement::GetHeight() {
+  FontRecord* font = GetFont();
+  return font ? font->ascent : 0;
+}
+int32_t HTMLBRElement::GetBaseline() { return GetHeight(); }
 
 int HTMLBRElement::GetDefaultStyle(int32_t property, CssValue* value) {
   if (property != css_id::kClear) return -1;

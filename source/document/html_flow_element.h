@@ -7,11 +7,10 @@
 // answers.  The tree builder makes one object of the matching class for each
 // start tag.
 //
-// What the classes answer today is what the tree builder and the element
-// finders ask: the element type, the display kind (from the CSS DISPLAY
-// value: a style rule first, then the class's default style), the break
-// flags and the line alignment.  Boxes, text styles, background images and
-// the cached colour answers come with the layout code.
+// A flow element caches the style answers layout asks most (alignment,
+// wrapping, decoration, colours, CSS width) and keeps its text style; its
+// flow box comes with the block layout code (until then layout asks the
+// element itself).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +26,7 @@ constexpr int32_t kClear = 31;
 constexpr int32_t kColor = 32;
 constexpr int32_t kDisplay = 33;
 constexpr int32_t kFloat = 34;
+constexpr int32_t kFontFamily = 36;
 constexpr int32_t kFontSize = 37;
 constexpr int32_t kFontStyle = 38;
 constexpr int32_t kFontWeight = 40;
@@ -58,10 +58,42 @@ class HTMLFlowElement : public HTMLElementContainer {
                    int notify) override;
   int32_t GetElementType() override;
   int IsKindOf(int32_t code) override;
+  void Notify(void* source, const ControlNotice* notice) override;
+  int IsWrapping() override;
+  int GetTextAlign() override;
+  int GetTextDecoration() override;
+  uint32_t GetColor() override;
+  uint32_t GetBackgroundColor() override;
+  void GetCssWidth(CssLength* length) override;
+  int GetOutlineStyle() override;
+  int DefaultEventAction(EngineEvent* event) override;
+  void ResetLayoutCache() override;
+  void ResetStyleCache() override;
+  TextStyle* GetTextStyle(int create) override;
+  DisplayElement* GetDisplay(int create) override;
+  LayoutUnit* GetLayoutUnit() override;
+  int GetVerticalAlign() override;
 
+  // The block box; null until block layout makes one.
+  virtual DisplayElement* GetFlowDisplay(int create);
   // DIV, LI and the P family store it.
   virtual void SetAlign(int32_t align);
   const char16_t* GetBackgroundURL() const { return background_url_; }
+  // Queries for the flow box: CSS keyword indexes (repeat and scroll when
+  // not set) and the positions (0 pixels when not set; the answer is then
+  // nonzero).
+  int GetBackgroundRepeat();
+  int GetBackgroundAttachment();
+  int GetBackgroundPositionX(CssLength* length);
+  int GetBackgroundPositionY(CssLength* length);
+
+  // Cache-valid bits of the flag word.
+  static constexpr uint32_t kFlagWrapCached = 0x20000;
+  static constexpr uint32_t kFlagAlignCached = 0x40000;
+  static constexpr uint32_t kFlagBackgroundChanged = 0x80000;
+  static constexpr uint32_t kFlagColorCached = 0x100000;
+  static constexpr uint32_t kFlagDecorationCached = 0x200000;
+  static constexpr uint32_t kFlagBackgroundColorCached = 0x400000;
 
  protected:
   // The style value of a property: a rule, else the default style; 0 when
@@ -72,7 +104,13 @@ class HTMLFlowElement : public HTMLElementContainer {
   static int Length(CssValue* value, uint32_t unit, int16_t integer);
 
  private:
+  void ReadCssWidth();
+  uint8_t style_cache_ = 0;  // bits 0-1 alignment, 2-3 wrapping, 4-6 decoration
+  uint32_t color_ = 0xFF000000u;
+  uint32_t background_color_ = 0xFF000000u;
+  TextStyle* text_style_ = nullptr;
   char16_t* background_url_ = nullptr;
+  CssLength css_width_{kCssUnitAuto, 0, 0};
 };
 
 // For the element class files: replaces an owned text with a copy of
@@ -129,6 +167,11 @@ class HTMLLabelElement : public HTMLSpanElement {
   int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
                    int notify) override;
   const char16_t* GetFor() const { return for_; }
+  // The element the label names (by name or id), looked up on first use and
+  // again once it has died; null when none.
+  HTMLElement* GetTarget();
+  // The target when there is one, else the parent.
+  HTMLElement* GetEventParent() override;
 
  private:
   WeakRef* target_ = nullptr;
@@ -147,6 +190,8 @@ class HTMLParagraphElement : public HTMLFlowElement {
                    int notify) override;
   void SetAlign(int32_t align) override;
   int32_t GetAlign() const { return align_; }
+  // No spacing when a rule sets MARGIN-TOP, else the font's line height.
+  int32_t GetBlockSpacing() override;
 
  protected:
   // DISPLAY block, MARGIN-BOTTOM 1 em and the alignment of the P family.
@@ -249,6 +294,9 @@ class HTMLBRElement : public HTMLElement {
   int GetDefaultStyle(int32_t property, CssValue* value) override;
   int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
                    int notify) override;
+  // The ascent of the element's font (0 without one).
+  int32_t GetHeight() override;
+  int32_t GetBaseline() override;
 
  private:
   uint8_t clear_ = 2;  // none

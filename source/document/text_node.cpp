@@ -1,6 +1,9 @@
 #include "document/text_node.h"
 
+#include <cstdlib>
+
 #include "document/html_names.h"
+#include "platform/speech_words.h"
 #include "platform/sys.h"
 #include "platform/text_buffer.h"
 #include "platform/wide_string.h"
@@ -53,9 +56,11 @@ void HTMLTextNode::SetText(const char16_t* text, int32_t length) {
 const char16_t* HTMLTextNode::GetText() {
   if (g_speak_on_focus) {
     g_speak_on_focus = false;
-    char* narrow = text_ ? WideToNarrowDup(text_) : nullptr;
+    // The text is spoken as the page text is: punctuation beyond Latin-1 as
+    // ASCII, other units as spaces.
+    char* narrow = text_ ? SpeechTextDup(text_, static_cast<int32_t>(length_)) : nullptr;
     if (narrow && g_focus_speech) g_focus_speech(narrow);
-    FreeNarrowString(narrow);
+    std::free(narrow);
   }
   return text_;
 }
@@ -64,9 +69,15 @@ TextDisplay* HTMLTextNode::GetTextDisplay(TextDisplay* previous) { return previo
 
 int HTMLTextNode::GetVisibility() { return parent_ ? parent_->GetVisibility() : kVisibilityUnspecified; }
 
+// A script's text is read back raw, so it is written as it stands; any
+// other text is escaped.
 void HTMLTextNode::WriteOuterHTML(TextBuffer* buffer) {
   const char16_t* text = GetText();
-  if (text) buffer->AppendHtmlEscaped(text, static_cast<int32_t>(length_));
+  if (!text) return;
+  if (parent_ && parent_->GetTagId() == kTagScript)
+    buffer->AppendWide(text, static_cast<int32_t>(length_));
+  else
+    buffer->AppendHtmlEscaped(text, static_cast<int32_t>(length_));
 }
 
 int32_t HTMLTextNode::GetElementType() { return kElementTextNode; }
@@ -74,13 +85,13 @@ int32_t HTMLTextNode::GetElementType() { return kElementTextNode; }
 // The notice {1, code} goes to every run of the chain.
 void HTMLTextNode::NotifyDisplay(int32_t) {}
 
-FontEntry* HTMLTextNode::GetFont() {
+FontRecord* HTMLTextNode::GetFont() {
   if (!(flags_ & kFlagFontEntryCached) && parent_) {
     parent_->GetFont();
     font_entry_.Assign(parent_->GetFontHolder());
     flags_ |= kFlagFontEntryCached;
   }
-  return font_entry_.GetAs<FontEntry>();
+  return font_entry_.GetAs<FontRecord>();
 }
 
 // A detached node answers as if its parent had no value.

@@ -59,7 +59,7 @@ class HTMLTextNode : public HTMLElement {
   int32_t GetZIndex() override { return 0; }
   void FinishElement() override {}
   void NotifyDisplay(int32_t code) override;
-  FontEntry* GetFont() override;
+  FontRecord* GetFont() override;
   int GetTextDecoration() override;
   uint32_t GetColor() override;
   uint32_t GetBackgroundColor() override;

@@ -398,6 +398,12 @@ void DisplayManager::Draw(int32_t x, int32_t y, int32_t origin_x, int32_t origin
   DisplayElement::Draw(x, y, origin_x, origin_y, context);
 }
 
+namespace {
+// Draws of reading views so far (UI thread only): a reader tells by it
+// whether a reader nested in it drew.
+uint32_t g_reader_draws = 0;
+}  // namespace
+
 void DisplayManager::DrawContent(int32_t x, int32_t y, RenderContext* context) {
   if (context == nullptr) return;
   // The view's corner follows the scroll bars; its size stays.
@@ -412,10 +418,16 @@ void DisplayManager::DrawContent(int32_t x, int32_t y, RenderContext* context) {
   Rect area = RectAt(SaturatingAdd(x, insets.left), SaturatingAdd(y, insets.top), view_width,
                      view_height);
   // While a page is read aloud the whole page is drawn, so every text run
-  // feeds the page text.  The top view starts the text afresh; views nested
-  // in it add to it.
+  // feeds the page text.  A reader starts the text afresh; views nested in
+  // it add to it.
   bool capturing = SpeakPageRequestFlag.load() != 0;
-  if (capturing && IsTop()) FreePageTextBuffer();
+  bool reads = capturing && IsPageReader();
+  uint32_t readers_before = g_reader_draws;
+  if (reads) {
+    FreePageTextBuffer();
+    ++g_reader_draws;
+    readers_before = g_reader_draws;
+  }
   DisplayElement* content = GetContent();
   Rect saved;
   context->GetClip(&saved);
@@ -427,12 +439,16 @@ void DisplayManager::DrawContent(int32_t x, int32_t y, RenderContext* context) {
                   area.top, context);
     context->SetClip(saved);
   }
-  // One read of the word the speech thread writes; while speech is busy the
-  // request stays and the next draw captures the page again.  A view nested
-  // in this one may already have spoken what was collected.
-  if (capturing && SpeechBusyFlag.load() == 0 && SpeakPageRequestFlag.load() != 0) {
-    SpeakPageRequestFlag.store(0);
-    if (PageTextBuffer != nullptr) SpeakThroughHook(PageTextBuffer);
+  // The reader ends the text and, on one read of the word the speech thread
+  // writes, speaks it; while speech is busy the request stays and the next
+  // draw captures the page again.  A reader nested in this one reads its
+  // page alone: this one, outside it, then says nothing.
+  if (reads && g_reader_draws == readers_before) {
+    ClosePageText();
+    if (SpeechBusyFlag.load() == 0 && SpeakPageRequestFlag.load() != 0) {
+      SpeakPageRequestFlag.store(0);
+      if (PageTextBuffer != nullptr) SpeakThroughHook(PageTextBuffer);
+    }
   }
   if (vertical_frame_ != nullptr && horizontal_frame_ != nullptr &&
       EngineOptions::Get(kOptionFillScrollCorner) != 0) {

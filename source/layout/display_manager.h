@@ -10,6 +10,15 @@
 // rectangles.  While a page is being read aloud, its draw captures the whole
 // page's text and hands it to speech.
 //
+// Which view reads: a view marked as a page's reader (the browser marks the
+// view of its top document) starts the page text afresh when its draw
+// begins and hands it to speech when its draw ends; the views nested in it
+// (frames) only add to it, so a page of frames is read whole.  A marked view
+// nested in another marked view (a page's view inside the chrome's) starts
+// afresh again, so whatever its surroundings drew before it is not read, and
+// speaks first, ending the request before anything after it is drawn.  A
+// top view that no one marked reads as if it were marked.
+//
 // A frame's view is itself a display in its owner's tree ("nested"; the
 // owner is the manager its own GetManager answers): invalidation, focus,
 // capture and visibility go on through the owner, and it draws with the
@@ -74,6 +83,10 @@ class DisplayManager : public DisplayElement {
 
   DisplayManager();
   ~DisplayManager() override;
+
+  // Marks the view as the one that reads its page aloud (see above).
+  void SetPageReader(bool reads) { page_reader_ = reads; }
+  bool IsPageReader() const { return page_reader_ || IsTop(); }
 
   // ---- display operations
   void Notify(void* source, const ControlNotice* notice) override;
@@ -182,6 +195,7 @@ class DisplayManager : public DisplayElement {
 
   uint32_t click_pending_ = 0;
   uint32_t last_click_time_ = 0;
+  bool page_reader_ = false;
   WeakRef* click_display_ = nullptr;  // the display of the pending click
   RenderContext* render_context_ = nullptr;
   DisplayElement* hover_ = nullptr;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 #include "layout/display_element.h"
 #include "layout/float_context.h"
 #include "layout/layout_unit.h"
 #include "layout/line_builder.h"
+#include "layout/render_context.h"
+#include "layout/css_properties.h"
 #include "layout/css_value.h"
 #include "layout/style_engine.h"
 
@@ -331,6 +334,11 @@ int32_t FlowContentOffset(int32_t box_height, int32_t content_height, const Flow
 
 // ---- Laying out the children ----
 
+LineBuilder* NewFlowLineBuilder(bool wrapping, int alignment) {
+  if (wrapping) return new (std::nothrow) LineBuilder(alignment);
+  return new (std::nothrow) NoWrapLineBuilder(alignment);
+}
+
 namespace {
 
 void PlaceFloatAtLineStart(LineBuilder* lb, FloatContext* ctx, LayoutUnit* u) {
@@ -400,8 +408,23 @@ void LayOutFloatChild(const FlowChildren& in, FloatContext* ctx, LayoutUnit* u,
 
 }  // namespace
 
+namespace {
+
+// Flows being laid out inside one another.  Each nesting level costs stack,
+// so content nested deeper than this is not laid out (its box keeps height
+// 0) instead of overflowing the stack on a page of thousands of nested DIVs.
+int g_flow_depth = 0;
+
+struct FlowDepthGuard {
+  FlowDepthGuard() { ++g_flow_depth; }
+  ~FlowDepthGuard() { --g_flow_depth; }
+};
+
+}  // namespace
+
 int32_t LayoutFlowChildren(const FlowChildren& in, FloatContext* ctx, int32_t x0, int32_t y0) {
-  if (!in.units || !in.content || !ctx) return 0;
+  if (!in.units || !in.content || !ctx || g_flow_depth >= kMaxFlowDepth) return 0;
+  FlowDepthGuard depth;
   LayoutUnit* u = in.units->Next();
   if (!u) return 0;
   LineBuilder* lb = in.builder;
@@ -472,4 +495,69 @@ int32_t LayoutFlowContent(const FlowChildren& in, const FlowEdges& edges, int32_
   FloatContext ctx;
   ctx.Init(edges.left, edges.left + content_width - 1);
   return LayoutFlowChildren(in, &ctx, edges.left, edges.top);
+}
+
+namespace {
+
+// A background position in pixels: against the box size, less the same
+// percentage of the image size, so 100% puts the image's far edge on the
+// box's far edge.
+int32_t BackgroundOffset(const CssLength& position, int32_t box, int32_t image, int32_t em) {
+  int32_t px = CssLengthToPixels(position, box, em, em / 2);
+  if (position.unit == kCssUnitPercent) px -= CssLengthToPixels(position, image, em, em / 2);
+  return px;
+}
+
+}  // namespace
+
+bool PlaceFlowBackground(const Rect& r, int32_t image_width, int32_t image_height,
+                         const CssLength& position_x, const CssLength& position_y, int32_t em,
+                         int repeat, bool fixed, int32_t view_x, int32_t view_y,
+                         FlowBackgroundTiling* out) {
+  if (image_width <= 0 || image_height <= 0 || r.right < r.left || r.bottom < r.top) return false;
+  int32_t width = r.right - r.left + 1;
+  int32_t height = r.bottom - r.top + 1;
+  int64_t px = BackgroundOffset(position_x, width, image_width, em);
+  int64_t py = BackgroundOffset(position_y, height, image_height, em);
+  if (fixed) {
+    px += int64_t{view_x} - r.left;
+    py += int64_t{view_y} - r.top;
+  }
+  int32_t x = Clamp(r.left + px);
+  int32_t y = Clamp(r.top + py);
+  Rect area = r;
+  bool repeat_x = repeat == kCssRepeatRepeat || repeat == kCssRepeatRepeatX;
+  bool repeat_y = repeat == kCssRepeatRepeat || repeat == kCssRepeatRepeatY;
+  if (!repeat_x) {
+    area.left = x;
+    area.right = Clamp(int64_t{x} + image_width - 1);
+  }
+  if (!repeat_y) {
+    area.top = y;
+    area.bottom = Clamp(int64_t{y} + image_height - 1);
+  }
+  // The image never paints outside the box.
+  area.left = std::max(area.left, r.left);
+  area.top = std::max(area.top, r.top);
+  area.right = std::min(area.right, r.right);
+  area.bottom = std::min(area.bottom, r.bottom);
+  if (area.right < area.left || area.bottom < area.top) return false;
+  out->area = area;
+  out->x = x;
+  out->y = y;
+  return true;
+}
+
+void PaintFlowBackgroundColour(FlowState* state, FlowColourSource* source, RenderContext* context,
+                               const Rect& r) {
+  if (!context) return;
+  if (!state->Has(kFlowBackgroundLooked)) {
+    state->flags |= kFlowBackgroundLooked;
+    uint32_t colour = source ? source->BackgroundColour() : 0xFF000000u;
+    if ((colour >> 24) != 0xFF) {
+      state->background = context->SetColour(colour & 0xFFFFFFu);
+      state->flags |= kFlowHasBackground;
+    }
+  }
+  if (state->Has(kFlowHasBackground)) context->DrawRect(r, state->background, state->background, 1);
 }

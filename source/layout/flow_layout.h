@@ -11,11 +11,13 @@
 #include <cstdint>
 
 #include "layout/layout_iterators.h"
+#include "platform/rect.h"
 
 class DisplayElement;
 class FloatContext;
 class LayoutUnit;
 class LineBuilder;
+class RenderContext;
 struct CssLength;
 
 // The units of a flow, one at a time; null at the end.
@@ -69,6 +71,7 @@ class FlowState {
   int32_t containing_height = 0;
   int32_t preferred_width = 0;
   int32_t min_width = 0;
+  uint32_t background = 0;  // device colour, valid with kFlowHasBackground
 
   bool Has(uint16_t bits) const { return (flags & bits) != 0; }
   // No layout in progress and the content, the answers or the width changed.
@@ -169,6 +172,11 @@ int32_t ComputeFlowBoxWidth(const FlowWidthInput& in, int32_t cw, FlowWidthSourc
 int32_t FlowContentOffset(int32_t box_height, int32_t content_height, const FlowEdges& edges,
                           int cell_vertical_align);
 
+// The line builder of a flow: a wrapping one when the box wraps, else a
+// no-wrap one, with the box's text alignment (1 left, 2 centre, 3 right);
+// null when it cannot be made.
+LineBuilder* NewFlowLineBuilder(bool wrapping, int alignment);
+
 // Everything LayoutChildren works with besides the float context.
 struct FlowChildren {
   FlowUnitSource* units = nullptr;
@@ -176,6 +184,9 @@ struct FlowChildren {
   DisplayElement* content = nullptr;  // the box's content node, a child of the box
   int32_t view_height = 0;             // what blocks and floats take as containing height
 };
+
+// How deep flows nest in layout; deeper content is not laid out.
+constexpr int kMaxFlowDepth = 512;
 
 // Lays out the units of a flow at (x0, y0) of the float context's current
 // block and answers the content height.  Blocks stack with collapsing
@@ -195,3 +206,34 @@ int32_t RelayoutFlow(const FlowChildren& in, const FlowEdges& edges, int32_t box
 // The same for a positioned box: content_width between the edges; the
 // floats are not contained.
 int32_t LayoutFlowContent(const FlowChildren& in, const FlowEdges& edges, int32_t content_width);
+
+// Where a loaded background image goes in the box rectangle r: the part of
+// r the tiled draw covers and the corner of one tile.  repeat is the
+// BACKGROUND-REPEAT keyword (no-repeat, repeat, repeat-x, repeat-y); for a
+// fixed attachment the position counts from the view's origin.  false when
+// nothing of the image falls inside r.
+struct FlowBackgroundTiling {
+  Rect area;
+  int32_t x;
+  int32_t y;
+};
+bool PlaceFlowBackground(const Rect& r, int32_t image_width, int32_t image_height,
+                         const CssLength& position_x, const CssLength& position_y, int32_t em,
+                         int repeat, bool fixed, int32_t view_x, int32_t view_y,
+                         FlowBackgroundTiling* out);
+
+// Asked for the element's background colour (0x00RRGGBB; top byte 0xFF for
+// none).
+class FlowColourSource {
+ public:
+  virtual ~FlowColourSource() = default;
+  virtual uint32_t BackgroundColour() = 0;
+};
+
+// Fills r with the box's background colour, asking the element only the
+// first time after ForgetFlowBackground.
+void PaintFlowBackgroundColour(FlowState* state, FlowColourSource* source, RenderContext* context,
+                               const Rect& r);
+inline void ForgetFlowBackground(FlowState* state) {
+  state->flags &= static_cast<uint16_t>(~(kFlowBackgroundLooked | kFlowHasBackground));
+}

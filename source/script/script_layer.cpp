@@ -2,6 +2,7 @@
 
 #include <js/Object.h>
 
+#include "document/browser.h"
 #include "document/html_document.h"
 #include "document/html_elements.h"
 #include "document/html_element.h"
@@ -9,6 +10,7 @@
 #include "document/script_operations.h"
 #include "script/document_script_context.h"
 #include "net/page_load_job.h"
+#include "platform/speech_words.h"
 #include "net/script_load_job.h"
 #include "script/script.h"
 #include "script/collection_class.h"
@@ -60,6 +62,11 @@ void ReplaceHandlerText(EventHandlerScript* handler, const char16_t* text, int32
 void ReplaceHandlerFunction(EventHandlerScript* handler, JSObject* function) {
   handler->BindFunctionObject(function);
 }
+
+// window.back() and forward() walk the browser's history lists; the flag a
+// read-aloud request sets turns the next plain back() into two steps.
+int32_t GoInHistory(Browser* browser, int32_t steps) { return browser->GoHistory(steps); }
+bool TakeBackTwo(Browser*) { return TakeBackTwoFlag(); }
 
 int RunHandler(EventHandlerScript* handler, EngineEvent* event) { return handler->HandleEvent(event); }
 
@@ -158,6 +165,7 @@ bool InstallScriptLayer() {
   bool started = StartScriptRuntime();
   SetScriptOperations(&kOperations);
   SetScriptElementOperations(&kScriptElementOperations);
+  SetWindowHistory({GoInHistory, TakeBackTwo});
   // The page load hooks are shared with the view: keep what is installed and
   // add the javascript: runner.
   if (const PageLoadHooks* installed = GetPageLoadHooks()) g_page_load_hooks = *installed;

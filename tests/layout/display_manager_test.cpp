@@ -557,7 +557,9 @@ TEST_F(ViewTest, APageIsSpokenOnceAfterSpeechWasBusy) {
   EXPECT_EQ(g_spoken.size(), 1u);
 }
 
-TEST_F(ViewTest, ANestedViewSpeaksWhatWasCollectedUpToItsDraw) {
+// Frames inside the reading view only collect: a page of frames is read
+// whole, once, at the end of the reading view's draw.
+TEST_F(ViewTest, FramesAddToThePageTheirViewReads) {
   StandInBox* page = Box("page", Rect{0, 0, 239, 319});
   page->set_text("before");
   DisplayManager frame;
@@ -570,8 +572,42 @@ TEST_F(ViewTest, ANestedViewSpeaksWhatWasCollectedUpToItsDraw) {
   view_.SetContent(page);
   SpeakPageRequestFlag = 1;
   Paint();
-  EXPECT_EQ(g_spoken, (std::vector<std::string>{"before inside"}));
+  EXPECT_EQ(g_spoken, (std::vector<std::string>{"before inside after"}));
   page->RemoveChild(&frame);
+}
+
+// A page's view marked as its reader inside surroundings (the chrome) reads
+// the page alone: neither what the surroundings drew before it nor after it.
+TEST_F(ViewTest, AMarkedPageViewReadsItsPageWithoutItsSurroundings) {
+  StandInBox* chrome = Box("chrome", Rect{0, 0, 239, 319});
+  chrome->set_text("Back");
+  DisplayManager content;
+  content.SetRect(Rect{0, 20, 239, 299});
+  content.SetPageReader(true);
+  chrome->AppendChild(&content);
+  StandInBox* page = Box("page", Rect{0, 0, 239, 279});
+  page->set_text("page");
+  content.SetContent(page);
+  DisplayManager frame;
+  frame.SetRect(Rect{0, 100, 99, 199});
+  page->AppendChild(&frame);
+  StandInBox* inner = Box("inner", Rect{0, 0, 99, 99});
+  inner->set_text("framed");
+  frame.SetContent(inner);
+  Box("status", Rect{0, 300, 99, 319}, chrome)->set_text("Ready");
+  view_.SetContent(chrome);
+  for (int busy : {1, 0}) {
+    SCOPED_TRACE(busy);
+    SpeechBusyFlag = busy;
+    SpeakPageRequestFlag = 1;
+    Paint();
+    ASSERT_NE(PageTextBuffer, nullptr);
+    EXPECT_STREQ(PageTextBuffer, "page framed");
+  }
+  EXPECT_EQ(g_spoken, (std::vector<std::string>{"page framed"}));
+  EXPECT_EQ(SpeakPageRequestFlag.load(), 0);
+  page->RemoveChild(&frame);
+  chrome->RemoveChild(&content);
 }
 
 TEST_F(ViewTest, TwoQuickClicksOnDifferentDisplaysAreNoDoubleClick) {

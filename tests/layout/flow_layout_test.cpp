@@ -1,17 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "layout/display_element.h"
+#include "layout/font_cache.h"
+#include "layout/font_word.h"
 #include "layout/float_context.h"
 #include "layout/flow_layout.h"
+#include "layout/css_properties.h"
 #include "layout/css_value.h"
 #include "layout/layout_unit.h"
 #include "layout/line_builder.h"
+#include "layout/render_context.h"
+#include "layout/text_run.h"
+#include "port/gdi.h"
+#include "tests/platform/headless_port.h"
 
 namespace {
 
@@ -67,21 +75,21 @@ class Unit : public BoundaryUnit {
   int32_t x = -1, y = -1;
   int placed = 0;
   DisplayElement display;
-  std::vector<Unit*> children;
+  std::vector<LayoutUnit*> children;
 };
 
 class ListSource : public FlowUnitSource {
  public:
-  explicit ListSource(std::vector<Unit*> units) : units_(std::move(units)) {}
+  explicit ListSource(std::vector<LayoutUnit*> units) : units_(std::move(units)) {}
   LayoutUnit* Next() override { return i_ < units_.size() ? units_[i_++] : nullptr; }
 
  private:
-  std::vector<Unit*> units_;
+  std::vector<LayoutUnit*> units_;
   size_t i_ = 0;
 };
 
 // Lays the children out as a block laid out by its parent: content height.
-int32_t LayOut(std::vector<Unit*> units, FloatContext* ctx, DisplayElement* content) {
+int32_t LayOut(std::vector<LayoutUnit*> units, FloatContext* ctx, DisplayElement* content) {
   ListSource source(std::move(units));
   LineBuilder lb(kLineAlignLeft);
   FlowChildren in;
@@ -111,7 +119,7 @@ struct Page {
     u->block_width_auto = false;
     return u;
   }
-  int32_t Run(std::vector<Unit*> list) { return LayOut(std::move(list), &ctx, &content); }
+  int32_t Run(std::vector<LayoutUnit*> list) { return LayOut(std::move(list), &ctx, &content); }
   std::vector<std::string> ContentOrder() const {
     std::vector<std::string> names;
     for (DisplayElement* d = content.first_child(); d; d = d->next_sibling())
@@ -222,7 +230,7 @@ TEST_F(FlowLayoutTest, ALineAfterABlockTakesItsEdgesAtTheRowItSitsOn) {
 
 TEST_F(FlowLayoutTest, FloatsBeyondTheWaitingRingAreStillPlaced) {
   Page page(800);
-  std::vector<Unit*> list{page.Word("w", 10)};
+  std::vector<LayoutUnit*> list{page.Word("w", 10)};
   std::vector<Unit*> floats;
   for (int i = 0; i < 40; ++i) {
     Unit* f = page.Float("f", kFloatLeft, 5, 5);
@@ -264,6 +272,36 @@ TEST_F(FlowLayoutTest, APreviousLayoutsDisplaysLeaveTheContentNode) {
   EXPECT_EQ(page.ContentOrder(), (std::vector<std::string>{"b"}));
 }
 
+TEST_F(FlowLayoutTest, PositionedAndUndisplayedUnitsAreLeftOut) {
+  Page page(240);
+  Unit* a = page.Word("a", 10);
+  Unit* absolute = page.Block("absolute", 50);
+  absolute->position = kPositionAbsolute;
+  Unit* fixed = page.Word("fixed", 10);
+  fixed->position = kPositionFixed;
+  Unit* none = page.Add("none", kDisplayNone, 10, 10);
+  Unit* relative = page.Word("relative", 10);
+  relative->position = kPositionRelative;
+  EXPECT_EQ(page.Run({a, absolute, fixed, none, relative}), 10);
+  EXPECT_EQ(absolute->placed + fixed->placed + none->placed, 0);
+  EXPECT_EQ(relative->x, 10);
+  EXPECT_EQ(page.ContentOrder(), (std::vector<std::string>{"a", "relative"}));
+}
+
+TEST_F(FlowLayoutTest, ANoWrapFlowKeepsItsLineWhole) {
+  Page page(100);
+  std::vector<LayoutUnit*> words;
+  for (int i = 0; i < 5; ++i) words.push_back(page.Word("w", 40));
+  ListSource source(words);
+  std::unique_ptr<LineBuilder> lb(NewFlowLineBuilder(false, kLineAlignLeft));
+  FlowChildren in;
+  in.units = &source;
+  in.builder = lb.get();
+  in.content = &page.content;
+  EXPECT_EQ(LayoutFlowChildren(in, &page.ctx, 0, 0), 10);
+  EXPECT_EQ(static_cast<Unit*>(words[4])->x, 160);
+}
+
 TEST_F(FlowLayoutTest, WithoutABuilderNothingIsLaidOut) {
   Page page(240);
   Unit* a = page.Word("a", 10);
@@ -285,7 +323,7 @@ TEST_F(FlowLayoutTest, MinimumWidthBreaksAfterSpacesAndHyphensUnlessNoWrap) {
     b->break_before = 0;
     Unit* c = page.Word("words", 35);
     c->break_after = 0;
-    return std::vector<Unit*>{a, b, c};
+    return std::vector<LayoutUnit*>{a, b, c};
   };
   FlowEdges edges{3, 0, 4, 0};
   {
@@ -514,6 +552,45 @@ TEST_F(FlowLayoutTest, ABoxLaidOutOnItsOwnGrowsAroundItsFloats) {
   EXPECT_GE(w->x, 54);
 }
 
+TEST_F(FlowLayoutTest, BackgroundImagesTileOrSitInsideTheBox) {
+  const Rect box{10, 20, 109, 69};  // 100 x 50
+  const CssLength zero{kCssUnitPx, 0, 0};
+  const CssLength five{kCssUnitPx, 5, 0};
+  const CssLength half{kCssUnitPercent, 50, 0};
+  const CssLength all{kCssUnitPercent, 100, 0};
+  struct Case {
+    CssLength x, y;
+    int repeat;
+    bool fixed;
+    bool drawn;
+    Rect area;
+    int32_t tile_x, tile_y;
+  };
+  const Case cases[] = {
+      {zero, zero, kCssRepeatNoRepeat, false, true, {10, 20, 25, 35}, 10, 20},
+      {five, five, kCssRepeatNoRepeat, false, true, {15, 25, 30, 40}, 15, 25},
+      {half, half, kCssRepeatNoRepeat, false, true, {52, 37, 67, 52}, 52, 37},   // centred
+      {all, all, kCssRepeatNoRepeat, false, true, {94, 54, 109, 69}, 94, 54},    // far corner
+      {five, five, kCssRepeatRepeatX, false, true, {10, 25, 109, 40}, 15, 25},  // a band
+      {five, five, kCssRepeatRepeatY, false, true, {15, 20, 30, 69}, 15, 25},   // a column
+      {five, five, kCssRepeatRepeat, false, true, {10, 20, 109, 69}, 15, 25},
+      {zero, zero, kCssRepeatNoRepeat, true, true, {10, 20, 20, 20}, 5, 5},      // from the view at 5 5
+      {CssLength{kCssUnitPx, 500, 0}, zero, kCssRepeatNoRepeat, false, false, {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    FlowBackgroundTiling t{};
+    bool drawn = PlaceFlowBackground(box, 16, 16, c.x, c.y, 10, c.repeat, c.fixed, 5, 5, &t);
+    EXPECT_EQ(drawn, c.drawn) << (&c - cases);
+    if (!drawn) continue;
+    EXPECT_EQ(t.area.left, c.area.left);
+    EXPECT_EQ(t.area.top, c.area.top);
+    EXPECT_EQ(t.area.right, c.area.right);
+    EXPECT_EQ(t.area.bottom, c.area.bottom);
+    EXPECT_EQ(t.x, c.tile_x);
+    EXPECT_EQ(t.y, c.tile_y);
+  }
+}
+
 TEST_F(FlowLayoutTest, ContentOffsetForCellAlignment) {
   FlowEdges e{0, 2, 0, 2};
   EXPECT_EQ(FlowContentOffset(100, 20, e, kVAlignMiddle), 38);
@@ -525,10 +602,171 @@ TEST_F(FlowLayoutTest, ContentOffsetForCellAlignment) {
 TEST_F(FlowLayoutTest, DeeplyNestedBlocksStayBounded) {
   Page page(240);
   std::vector<Unit*> chain;
-  for (int i = 0; i < 1000; ++i) chain.push_back(page.Block("div", 0));
-  for (int i = 0; i + 1 < 1000; ++i) chain[i]->children = {chain[i + 1]};
-  chain.back()->children = {page.Word("w", 10)};
-  EXPECT_EQ(page.Run({chain[0]}), 10);
+  for (int i = 0; i < 10000; ++i) chain.push_back(page.Block("div", 0));
+  for (int i = 0; i + 1 < 10000; ++i) chain[i]->children = {chain[i + 1]};
+  Unit* word = page.Word("w", 10);
+  chain.back()->children = {word};
+  // Ten thousand levels end without exhausting the stack: the levels past
+  // the limit are not laid out.
+  EXPECT_EQ(page.Run({chain[0]}), 0);
+  EXPECT_GT(chain[kMaxFlowDepth - 2]->placed, 0);
+  EXPECT_EQ(chain[kMaxFlowDepth]->placed, 0);
+  EXPECT_EQ(word->placed, 0);
+  // Within the limit the innermost text is laid out.
+  Page shallow(240);
+  std::vector<Unit*> levels;
+  for (int i = 0; i < 200; ++i) levels.push_back(shallow.Block("div", 0));
+  for (int i = 0; i + 1 < 200; ++i) levels[i]->children = {levels[i + 1]};
+  levels.back()->children = {shallow.Word("w", 10)};
+  EXPECT_EQ(shallow.Run({levels[0]}), 10);
+}
+
+
+// Real text in a DejaVu face pinned to its file, measured by the port.
+class FlowTextTest : public FlowLayoutTest {
+ protected:
+  void SetUp() override {
+    FlowLayoutTest::SetUp();
+    GdiPinFontFile("Helvetica", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_NE(port_.port, nullptr);
+    context_ = new RenderContext(port_.port);
+    context_->AddRef();
+    cache_ = std::make_unique<FontCache>(port_.port);
+    ObjectReference* ref = cache_->GetFont(SetFontWordSize(0, 10));
+    ASSERT_NE(ref, nullptr);
+    font_ = static_cast<const FontRecord*>(ref->GetTarget());
+  }
+  void TearDown() override {
+    sources_.clear();
+    cache_.reset();
+    context_->Destroy();
+    context_->Release();
+    GdiPinFontFile("Helvetica", "");
+    FreeLineNodePool();
+    FlowLayoutTest::TearDown();
+  }
+  TextRun* Text(const std::u16string& text) {
+    sources_.push_back(std::make_unique<TextRunSource>(text.data(), static_cast<int32_t>(text.size()),
+                                                       context_, font_));
+    return sources_.back()->FirstRun();
+  }
+  // The runs of every text, in text order: each keeps document order, no
+  // two lines overlap, and none reaches past [left, right] unless it has
+  // no break inside.
+  // Runs are placed in their block's coordinates: one check per block.
+  void CheckRuns(size_t first_source, size_t end_source, int32_t left, int32_t right) {
+    int32_t line_y = INT32_MIN, line_bottom = INT32_MIN, last_x = INT32_MIN;
+    for (size_t i = first_source; i < end_source; ++i) {
+      sources_[i]->ForEachRun([&](TextRun* run) {
+        if (!run->placed() || run->length() == 0) return;
+        if (run->y() != line_y) {
+          EXPECT_GE(run->y(), line_bottom) << "lines overlap";
+          line_y = run->y();
+          last_x = INT32_MIN;
+        }
+        EXPECT_GT(run->x(), last_x) << "runs out of order";
+        last_x = run->x();
+        line_bottom = std::max(line_bottom, run->y() + run->GetHeight());
+        if (run->HasInnerBreak()) {
+          EXPECT_GE(run->x(), left);
+          EXPECT_LE(run->x() + run->GetWidth() - 1, right);
+        }
+      });
+    }
+  }
+  HeadlessPort port_;
+  RenderContext* context_ = nullptr;
+  std::unique_ptr<FontCache> cache_;
+  const FontRecord* font_ = nullptr;
+  std::vector<std::unique_ptr<TextRunSource>> sources_;
+};
+
+class Colour : public FlowColourSource {
+ public:
+  explicit Colour(uint32_t c) : colour(c) {}
+  uint32_t BackgroundColour() override {
+    ++asked;
+    return colour;
+  }
+  uint32_t colour;
+  int asked = 0;
+};
+
+TEST_F(FlowTextTest, TheBackgroundColourFillsTheBoxAndIsAskedOnce) {
+  GdiSurface& screen = port_.window->screen();
+  FlowState state;
+  Colour red(0xFF0000);
+  const Rect box{10, 10, 29, 19};
+  PaintFlowBackgroundColour(&state, &red, context_, box);
+  PaintFlowBackgroundColour(&state, &red, context_, box);
+  EXPECT_EQ(red.asked, 1);
+  uint32_t painted = screen.GetPixel(10, 10);
+  EXPECT_NE(painted, screen.GetPixel(9, 10));  // still white outside
+  EXPECT_EQ(screen.GetPixel(29, 19), painted);
+  EXPECT_EQ(screen.GetPixel(30, 19), screen.GetPixel(9, 10));
+  // None: nothing is drawn.
+  FlowState clear;
+  Colour none(0xFF000000u);
+  PaintFlowBackgroundColour(&clear, &none, context_, Rect{40, 10, 49, 19});
+  EXPECT_EQ(screen.GetPixel(45, 15), screen.GetPixel(9, 10));
+  // Forgotten after a style change: asked again.
+  ForgetFlowBackground(&state);
+  PaintFlowBackgroundColour(&state, &red, context_, box);
+  EXPECT_EQ(red.asked, 2);
+}
+
+TEST_F(FlowTextTest, ParagraphsAroundAFloatKeepOrderAndStayInsideTheirBox) {
+  for (int32_t width : {240, 800}) {
+    Page page(width);
+    std::u16string words;
+    for (int i = 0; i < 60; ++i) words += u"flowing words wrap-around ";
+    Unit* p1 = page.Block("p1", 0);
+    p1->mb = 10;
+    p1->children = {Text(words)};
+    Unit* f = page.Float("f", kFloatLeft, 80, 60);
+    Unit* p2 = page.Block("p2", 0);
+    p2->mt = 10;
+    p2->children = {Text(words), Text(u"unbreakable" + std::u16string(80, u'x'))};
+    int32_t height = page.Run({p1, f, p2});
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(p2->y, p1->y + p1->h + 10);
+    CheckRuns(0, 1, 0, width - 1);
+    CheckRuns(1, 3, 0, width - 1);
+    // Beside the float the lines of the second paragraph start to its right.
+    int beside = 0;
+    for (size_t i = 1; i < 3; ++i)
+      sources_[i]->ForEachRun([&](TextRun* run) {
+        int32_t y = run->y() + p2->y;
+        if (run->placed() && run->length() > 0 && y >= f->y && y < f->y + f->h) {
+          EXPECT_GE(run->x(), f->x + f->w - 1);
+          ++beside;
+        }
+      });
+    EXPECT_GT(beside, 0);
+    sources_.clear();
+  }
+}
+
+TEST_F(FlowTextTest, AMegabyteOfWordsOrOneWordEndsBounded) {
+  std::u16string words;
+  while (words.size() < (1u << 20)) words += u"lorem ipsum dolor ";
+  std::u16string word(1u << 20, u'w');
+  for (const std::u16string* text : {&words, &word}) {
+    Page page(240);
+    Unit* p = page.Block("p", 0);
+    p->children = {Text(*text)};
+    auto start = std::chrono::steady_clock::now();
+    int32_t height = page.Run({p});
+    // Some 25,000 lines of words; one line for the single word.
+    if (text == &words)
+      EXPECT_GT(height, 200000);
+    else
+      EXPECT_EQ(height, p->h);
+    EXPECT_GT(height, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    CheckRuns(0, 1, 0, 239);
+    sources_.clear();
+  }
 }
 
 }  // namespace

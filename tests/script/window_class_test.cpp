@@ -6,11 +6,15 @@
 #include <string>
 
 #include "document/html_document.h"
+#include "platform/speech_words.h"
+#include "platform/sys.h"
 #include "platform/timer_manager.h"
+#include "platform/wide_string.h"
 #include "script/window_class.h"
 #include "tests/port/temp_dir.h"
 #include "tests/script/script_test_support.h"
 #include "tools/headless_browser.h"
+#include "url/url.h"
 
 namespace {
 
@@ -131,6 +135,41 @@ TEST_F(WindowTest, ALoopInATimerStopsAndTheNextTimerStillFires) {
        "setTimeout(function () { k = 1 }, 20);</script></body>");
   Pass(200);
   EXPECT_EQ(Eval("k"), "1");
+}
+
+// back() and forward() walk the browser's history; after a read-aloud
+// request the next back() without an argument goes back two pages, once.
+TEST_F(WindowTest, BackAndForwardWalkTheHistoryAndAReadAloudRequestMakesBackTwo) {
+  for (const char* name : {"a.html", "b.html", "c.html", "d.html"}) dir_.Write(name, "<body><p>x</p></body>");
+  ASSERT_EQ(browser_.LoadAndWait(U16(dir_.FileUrl("a.html")).c_str()), 0);
+  for (const char* name : {"b.html", "c.html", "d.html"}) {
+    browser_.browser()->LoadUrl(U16(dir_.FileUrl(name)).c_str(), 1);
+    browser_.browser()->RunLoadQueue();
+  }
+  auto shown = [&] {
+    char16_t* text = browser_.document()->GetURL()->ToNewString();
+    std::string url = WideToUtf8(text, sys_wcslen(text));
+    Url::FreeString(text);
+    return url.substr(url.rfind('/') + 1);
+  };
+  auto run = [&](const std::string& script) {
+    Eval(script);
+    browser_.browser()->RunLoadQueue();
+    return shown();
+  };
+  EXPECT_EQ(browser_.browser()->GetHistoryLength(), 4);
+  EXPECT_EQ(run("back()"), "c.html");
+  EXPECT_EQ(run("forward()"), "d.html");
+  ReadPageAloud();
+  SpeakPageRequestFlag = 0;
+  EXPECT_EQ(run("back()"), "b.html");  // two steps, once
+  EXPECT_EQ(run("back()"), "a.html");
+  ReadPageAloud();
+  SpeakPageRequestFlag = 0;
+  EXPECT_EQ(run("forward(1)"), "b.html");
+  EXPECT_EQ(run("back(1)"), "a.html");  // a count is taken as given
+  EXPECT_TRUE(TakeBackTwoFlag());
+  FreePageTextBuffer();
 }
 
 }  // namespace
