@@ -287,6 +287,10 @@ int HTMLListElement::GetDefaultStyle(int32_t property, CssValue* value) {
   }
 }
 
+int32_t HTMLListElement::GetBlockSpacing() {
+  return GetNestingLevel() == 0 ? HTMLParagraphElement::GetBlockSpacing() : 0;
+}
+
 int32_t HTMLListElement::GetNestingLevel() {
   if (nesting_level_ < 0) {
     int16_t level = 0;

@@ -101,6 +101,8 @@ class HTMLListElement : public HTMLParagraphElement {
   int GetDefaultStyle(int32_t property, CssValue* value) override;
   int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
                    int notify) override;
+  // None between a nested list and what is around it.
+  int32_t GetBlockSpacing() override;
   int32_t GetStart() const { return start_; }
   // The list elements among the ancestors, up to the first TABLE.
   int32_t GetNestingLevel();

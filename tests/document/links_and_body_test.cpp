@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "document/html_body_element.h"
 #include "document/html_elements.h"
+#include "layout/css_value.h"
 #include "layout/image_zoom.h"
 #include "platform/engine_options.h"
 #include "tests/document/document_fixture.h"
@@ -237,6 +239,29 @@ TEST_F(LinksTest, BodyKeysRunBrowserCommandsOnlyWithABrowser) {
   HTMLDocument alone;
   for (intptr_t key = 0x1000D; key <= 0x10011; ++key) {
     EXPECT_EQ(Send(alone.GetBody(), kEventKeyDown, key), kEventNotHandled);
+  }
+}
+
+TEST_F(LinksTest, ANestedListHasNoSpacingOrBottomMarginAndBothTakeTheIndent) {
+  ParsedTag ol_tag("<ol>"), ul_tag("<ul>"), li_tag("<li>");
+  auto* outer = new HTMLOListElement(&ol_tag.token, document_.get());
+  auto* item = new HTMLListItemElement(&li_tag.token, document_.get());
+  auto* inner = new HTMLUListElement(&ul_tag.token, document_.get());
+  document_->GetBody()->AppendChild(outer);
+  outer->AppendChild(item);
+  item->AppendChild(inner);
+  EXPECT_EQ(outer->GetNestingLevel(), 0);
+  EXPECT_EQ(inner->GetNestingLevel(), 1);
+  EXPECT_EQ(inner->GetBlockSpacing(), 0);
+  EXPECT_EQ(item->GetList(), outer);
+  CssValue value;
+  EXPECT_EQ(outer->GetDefaultStyle(51, &value), 0);  // MARGIN-BOTTOM
+  EXPECT_EQ(inner->GetDefaultStyle(51, &value), -1);
+  for (HTMLListElement* list : {static_cast<HTMLListElement*>(outer), static_cast<HTMLListElement*>(inner)}) {
+    ASSERT_EQ(list->GetDefaultStyle(61, &value), 0);  // PADDING-LEFT
+    CssLength indent;
+    std::memcpy(&indent, value.words, sizeof(indent));
+    EXPECT_EQ(indent.integer, EngineOptions::Get(kOptionListIndent));
   }
 }
 
