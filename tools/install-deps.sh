@@ -5,14 +5,16 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 list="$here/deps/debian-packages.txt"
 missing=()
-while read -r pkg; do
-  pkg="${pkg%%#*}"; pkg="$(echo "$pkg" | tr -d '[:space:]')"
-  [ -z "$pkg" ] && continue
-  status="$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)"
-  case "$status" in
-    *"install ok installed"*) ;;
-    *) missing+=("$pkg") ;;
-  esac
+# One or more package names a line; "#" starts a comment.
+while read -r line; do
+  line="${line%%#*}"
+  for pkg in $line; do
+    status="$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)"
+    case "$status" in
+      *"install ok installed"*) ;;
+      *) missing+=("$pkg") ;;
+    esac
+  done
 done < "$list"
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "installing: ${missing[*]}"
