@@ -1,5 +1,7 @@
 #include "script/collection_class.h"
 
+#include "document/html_document.h"
+
 #include <string>
 
 #include <js/Object.h>
@@ -36,6 +38,8 @@ bool Matches(HTMLElement* element, int kind, const char16_t* name) {
       return type == kElementForm;
     case kCollectionAnchors:
       return type == kElementAnchor;
+    case kCollectionFrames:
+      return type == kElementFrame;
     case kCollectionAll:
     case kCollectionFormControls:
     case kCollectionChildNodes:
@@ -59,6 +63,7 @@ struct Walk {
   HTMLElement* found = nullptr;
   JSObject* sheet = nullptr;
   int32_t count = 0;
+  int kind = 0;
 };
 
 void WalkMembers(Walk* walk) {
@@ -67,6 +72,7 @@ void WalkMembers(Walk* walk) {
   if (!root) return;
   JS::Value kind_value = JS::GetReservedSlot(collection, kKindSlot);
   int kind = kind_value.isInt32() ? kind_value.toInt32() : kCollectionByName;
+  walk->kind = kind;
   // The page has one style sheet, which stands for every index.
   if (kind == kCollectionStyleSheets) {
     walk->count = 1;
@@ -160,6 +166,13 @@ bool Member(JSContext* cx, const JS::CallArgs& args, JSObject* self, JS::HandleV
     return true;
   }
   WalkMembers(&walk);
+  if (walk.kind == kCollectionFrames) {
+    // A frame is given as the window of the document it shows.
+    HTMLDocument* shown = walk.found ? walk.found->GetFrameDocument() : nullptr;
+    DocumentScriptContext* context = shown ? shown->GetScriptContext() : nullptr;
+    SetObjectOrNull(args.rval(), context ? context->GetWindow() : nullptr);
+    return true;
+  }
   SetObjectOrNull(args.rval(), walk.sheet ? walk.sheet : ElementScriptObject(walk.found));
   return true;
 }

@@ -17,6 +17,7 @@ enum CollectionKind : int {
   kCollectionStyleSheets = 6,
   kCollectionFormControls = 7,
   kCollectionByName = 8,
+  kCollectionFrames = 12,  // FRAME elements, given as their documents' windows
   kCollectionChildNodes = 13,
 };
 

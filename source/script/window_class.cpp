@@ -16,6 +16,7 @@
 #include "document/html_names.h"
 #include "platform/timer_manager.h"
 #include "platform/wide_string.h"
+#include "script/collection_class.h"
 #include "script/document_script_context.h"
 #include "script/script.h"
 #include "script/script_classes.h"
@@ -529,6 +530,14 @@ bool ResolveWindowName(JSContext* cx, JS::HandleObject window, JS::HandleId id, 
   JS::RootedString name_string(cx, id.toString());
   std::u16string name(JS_GetStringLength(name_string), u'\0');
   if (!JS_CopyStringChars(cx, mozilla::Range<char16_t>(name.data(), name.size()), name_string)) {
+    JS_ClearPendingException(cx);
+    return true;
+  }
+  if (name == u"frames") {
+    // The page's FRAME elements, as their documents' windows.
+    HTMLElement* body = document->GetBody();
+    JS::RootedObject frames(cx, body ? ElementCollection(cx, body, kCollectionFrames, nullptr) : nullptr);
+    if (frames && JS_DefinePropertyById(cx, window, id, frames, JSPROP_READONLY)) *resolved = true;
     JS_ClearPendingException(cx);
     return true;
   }

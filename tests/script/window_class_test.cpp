@@ -78,6 +78,29 @@ TEST_F(WindowTest, NamesResolveToElementsFormsAndNativesFirst) {
   EXPECT_EQ(Eval("para === para"), "true");
 }
 
+TEST_F(WindowTest, FramesAreTheFrameDocumentsWindows) {
+  dir_.Write("left.html", "<body><p id=\"inner\">left</p></body>");
+  dir_.Write("right.html", "<body><p>right</p></body>");
+  Load("page.html",
+       "<html><frameset cols=\"50%,50%\"><frame name=\"left\" src=\"left.html\">"
+       "<frame name=\"right\" src=\"right.html\"></frameset></html>");
+  struct {
+    const char* expression;
+    const char* value;
+  } cases[] = {
+      {"frames.length", "2"},
+      {"length", "2"},
+      {"frames[0] === frames.left", "true"},
+      {"frames.item(1) === frames.namedItem('right')", "true"},
+      {"frames[1].name", "right"},
+      {"frames[0].parent === window && frames[0].top === window", "true"},
+      {"typeof frames[0].inner", "object"},
+      {"frames[2]", "null"},
+      {"frames === frames", "true"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
+}
+
 TEST_F(WindowTest, TimersFireInOrderAndClearOnlyTheirOwn) {
   Load("page.html",
        "<body><script>var order = [];"
