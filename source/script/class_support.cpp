@@ -3,6 +3,7 @@
 #include <js/Conversions.h>
 #include <js/Object.h>
 
+#include "document/html_body_element.h"
 #include "document/html_document.h"
 #include "document/html_element.h"
 #include "script/document_script_context.h"
@@ -74,4 +75,17 @@ HTMLDocument* ClimbToTop(HTMLDocument* document) {
     document = parent;
   }
   return document;
+}
+
+bool CallBodyNative(JSContext* cx, const JS::CallArgs& args, HTMLDocument* document, const char* name) {
+  args.rval().setUndefined();
+  JS::RootedObject body(cx, document ? ElementScriptObject(document->GetBody()) : nullptr);
+  if (!body) return true;
+  JS::RootedValue function(cx);
+  if (!JS_GetProperty(cx, body, name, &function)) return false;
+  JS::RootedValueVector values(cx);
+  for (unsigned i = 0; i < args.length(); ++i) {
+    if (!values.append(args[i])) return false;
+  }
+  return JS_CallFunctionValue(cx, body, function, values, args.rval());
 }

@@ -14,6 +14,9 @@ class HTMLElement;
 
 // The value as text ("" when it has none).
 std::u16string ScriptValueText(JSContext* cx, JS::HandleValue value);
+// Calls the named native of the document's BODY script object (its event
+// natives) with the call's arguments; nothing without a BODY.
+bool CallBodyNative(JSContext* cx, const JS::CallArgs& args, HTMLDocument* document, const char* name);
 // A string of the text (null becomes the null value); false only when out of memory.
 bool SetScriptText(JSContext* cx, JS::MutableHandleValue out, const char16_t* text);
 bool SetScriptNarrowText(JSContext* cx, JS::MutableHandleValue out, const char* text);

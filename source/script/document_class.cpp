@@ -296,25 +296,11 @@ bool WriteNative(JSContext* cx, unsigned argc, JS::Value* vp) {
   return ScriptMayContinue(cx);
 }
 
-// The BODY's event natives, called on the BODY's object.
-bool CallBodyNative(JSContext* cx, const JS::CallArgs& args, const char* name) {
-  args.rval().setUndefined();
-  HTMLDocument* document = ThisDocument(args);
-  JS::RootedObject body(cx, document ? ElementScriptObject(document->GetBody()) : nullptr);
-  if (!body) return true;
-  JS::RootedValue function(cx);
-  if (!JS_GetProperty(cx, body, name, &function)) return false;
-  JS::RootedValueVector values(cx);
-  for (unsigned i = 0; i < args.length(); ++i) {
-    if (!values.append(args[i])) return false;
-  }
-  return JS_CallFunctionValue(cx, body, function, values, args.rval());
-}
-
 template <int kWhich>
 bool BodyEventNative(JSContext* cx, unsigned argc, JS::Value* vp) {
   static const char* const kNames[] = {"attachEvent", "detachEvent", "fireEvent"};
-  return CallBodyNative(cx, JS::CallArgsFromVp(argc, vp), kNames[kWhich]);
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  return CallBodyNative(cx, args, ThisDocument(args), kNames[kWhich]);
 }
 
 const JSFunctionSpec kDocumentFunctions[] = {

@@ -16,6 +16,7 @@
 #include "document/html_names.h"
 #include "platform/timer_manager.h"
 #include "platform/wide_string.h"
+#include "script/class_support.h"
 #include "script/collection_class.h"
 #include "script/document_script_context.h"
 #include "script/script.h"
@@ -64,24 +65,6 @@ HTMLDocument* TopOf(HTMLDocument* document) {
   return document;
 }
 
-std::u16string StringOf(JSContext* cx, JS::HandleValue value) {
-  JS::RootedString string(cx, JS::ToString(cx, value));
-  if (!string) {
-    JS_ClearPendingException(cx);
-    return std::u16string();
-  }
-  std::u16string units(JS_GetStringLength(string), u'\0');
-  if (!JS_CopyStringChars(cx, mozilla::Range<char16_t>(units.data(), units.size()), string)) {
-    JS_ClearPendingException(cx);
-    return std::u16string();
-  }
-  return units;
-}
-
-void SetObjectOrNull(JS::MutableHandleValue out, JSObject* object) {
-  if (object) out.setObject(*object);
-  else out.setNull();
-}
 
 // --- properties ------------------------------------------------------------------
 
@@ -191,11 +174,11 @@ bool SetWindowProperty(JSContext* cx, int id, const JS::CallArgs& args) {
     case kDefaultStatus:
     case kStatus:
       if (!value.isString()) break;
-      if (browser) browser->SetStatusText(StringOf(cx, value).c_str());
+      if (browser) browser->SetStatusText(ScriptValueText(cx, value).c_str());
       return true;
     case kName: {
       if (!value.isString()) break;
-      std::u16string name = StringOf(cx, value);
+      std::u16string name = ScriptValueText(cx, value);
       if (HTMLElement* frame = document->GetFrameElement()) frame->SetName(name.c_str());
       else document->SetWindowName(name.c_str());
       return true;
@@ -311,7 +294,7 @@ bool AddWindowTimer(JSContext* cx, const JS::CallArgs& args, int32_t repeat) {
     }
     script = new ScriptFunction(context, window, name, JS_GetFunctionObject(function));
   } else {
-    std::u16string text = StringOf(cx, args[0]);
+    std::u16string text = ScriptValueText(cx, args[0]);
     script = new ScriptFunction(context, window, name, 0, nullptr, text.c_str(), static_cast<int32_t>(text.size()));
   }
   uint16_t id = timers->Add(WindowTimerFire, WindowTimerDestroy, script, delay, repeat);
@@ -365,7 +348,7 @@ bool NavigateNative(JSContext* cx, unsigned argc, JS::Value* vp) {
   args.rval().setUndefined();
   HTMLDocument* document = DocumentOf(ContextOf(cx, args));
   if (!document || args.length() < 1 || !args[0].isString()) return true;
-  LoadDocumentLocation(document, StringOf(cx, args[0]).c_str());
+  LoadDocumentLocation(document, ScriptValueText(cx, args[0]).c_str());
   return ScriptMayContinue(cx);
 }
 
@@ -419,35 +402,14 @@ bool ScrollNative(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
-// attachEvent and detachEvent act as the BODY's own.
-bool BodyEventNative(JSContext* cx, const JS::CallArgs& args, bool attach) {
-  args.rval().setUndefined();
-  HTMLDocument* document = DocumentOf(ContextOf(cx, args));
-  HTMLElement* body = document ? document->GetBody() : nullptr;
-  if (!body || args.length() < (attach ? 2u : 1u)) return true;
-  std::u16string wide = StringOf(cx, args[0]);
-  std::string name(wide.begin(), wide.end());
-  int32_t code = EventAttributeNameToCode(name.c_str());
-  if (!code) return true;
-  if (!attach) {
-    body->DetachEvent(code);
-    return true;
-  }
-  JS::RootedValue handler(cx, args[1]);
-  JSFunction* function = JS_ValueToFunction(cx, handler);
-  if (!function) {
-    JS_ClearPendingException(cx);
-    return true;
-  }
-  body->AttachEvent(code, EventCodeToAttributeName(code), JS_GetFunctionObject(function), nullptr);
-  return true;
-}
-
+// attachEvent and detachEvent are the BODY's own.
 bool AttachEventNative(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return BodyEventNative(cx, JS::CallArgsFromVp(argc, vp), true);
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  return CallBodyNative(cx, args, DocumentOf(ContextOf(cx, args)), "attachEvent");
 }
 bool DetachEventNative(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return BodyEventNative(cx, JS::CallArgsFromVp(argc, vp), false);
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  return CallBodyNative(cx, args, DocumentOf(ContextOf(cx, args)), "detachEvent");
 }
 
 // back(n) and forward(n) move through the browser's history, which the
@@ -595,7 +557,7 @@ bool SetLocation(JSContext* cx, unsigned argc, JS::Value* vp) {
   args.rval().setUndefined();
   HTMLDocument* document = DocumentOf(ContextOf(cx, args));
   if (!document || !args.get(0).isString()) return ScriptMayContinue(cx);
-  LoadDocumentLocation(document, StringOf(cx, args[0]).c_str());
+  LoadDocumentLocation(document, ScriptValueText(cx, args[0]).c_str());
   return ScriptMayContinue(cx);
 }
 
