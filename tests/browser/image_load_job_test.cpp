@@ -137,10 +137,16 @@ TEST(ImageLoadJobTest, AJobThatOutlivesItsDocumentDeliversNothing) {
   document->GetBody()->AppendChild(element);
   std::u16string address = Wide(dir.FileUrl("picture.png"));
   document->RequestResource(address.c_str(), element);
-  // The page goes before the queue runs: the element and its wait go with it.
+  // The page goes before the queue runs: the element and its wait go with it
+  // (under ASan a freed element served here is an error).
   document->Clear();
-  browser.browser()->RunLoadQueue();
-  SUCCEED();
+  EXPECT_GE(browser.browser()->RunLoadQueue(), 1);
+  // The picture still came and was kept: a new element asking for it is
+  // served from the cache at once.
+  auto* later = new CountingElement(document);
+  document->GetBody()->AppendChild(later);
+  document->RequestResource(address.c_str(), later);
+  EXPECT_EQ(later->pictures, 1);
 }
 
 }  // namespace
