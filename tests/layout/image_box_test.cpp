@@ -16,6 +16,8 @@
 #include "layout/display_manager.h"
 #include "layout/image_box.h"
 #include "layout/render_context.h"
+#include "platform/timer_manager.h"
+#include "port/clock.h"
 #include "tests/document/document_fixture.h"
 #include "tests/platform/headless_port.h"
 #include "url/url.h"
@@ -62,6 +64,41 @@ int RecordEvent(Browser*, HTMLDocument*, HTMLElement* element, EngineEvent* even
   if (event->type == kEventClick) g_seen.push_back(std::to_string(element->GetElementType()));
   return kEventNotHandled;
 }
+
+// An animation of `frames` frames shown once, one every 50 ms.
+class CountingAnimation : public AnimationState {
+ public:
+  explicit CountingAnimation(int32_t frames) : frames_(frames) {}
+  void Advance() override { ++frame; }
+  int32_t TimeToNextFrame() override { return 50; }
+  int32_t IsFinished() override { return frame + 1 >= frames_ ? 1 : 0; }
+  int32_t frame = 0;
+
+ private:
+  int32_t frames_;
+};
+
+class AnimatedPicture : public FilledPicture {
+ public:
+  AnimatedPicture(int32_t frames) : FilledPicture(10, 10), frames_(frames) {}
+  AnimationState* Draw(AnimationState* state, const Rect& rect, RenderContext* context) override {
+    FilledPicture::Draw(state, rect, context);
+    if (!state) state = new CountingAnimation(frames_);
+    drawn_frames.push_back(static_cast<CountingAnimation*>(state)->frame);
+    return state;
+  }
+  void ReleaseAnimation(AnimationState* state) override { delete state; }
+  std::vector<int32_t> drawn_frames;
+
+ private:
+  int32_t frames_;
+};
+
+class TimerBrowser : public RecordingBrowser {
+ public:
+  TimerManager* GetTimerManager() override { return &timers; }
+  TimerManager timers;
+};
 
 class ImageBoxTest : public EngineTest {
  protected:
@@ -113,8 +150,14 @@ class ImageBoxTest : public EngineTest {
     return *pictures_.back();
   }
 
+  AnimatedPicture& Animated(int32_t frames) {
+    auto* picture = new AnimatedPicture(frames);
+    pictures_.emplace_back(picture);
+    return *picture;
+  }
+
   std::vector<std::unique_ptr<FilledPicture>> pictures_;
-  RecordingBrowser browser_;
+  TimerBrowser browser_;
   std::unique_ptr<HTMLDocument> document_;
 };
 
@@ -316,6 +359,84 @@ TEST_F(ImageBoxDrawTest, ABackgroundColourFillsTheSpacesOnceTheBoxHasAView) {
   EXPECT_EQ(Pixel(0, 0), Device(0x00FF00));
   EXPECT_EQ(Pixel(2, 0), Device(0x0000FF));
   view.SetContent(nullptr);
+}
+
+int g_foreign_fired = 0;
+void ForeignTimer(void*, int32_t) { ++g_foreign_fired; }
+
+TEST_F(ImageBoxDrawTest, AnimationsAdvanceOnOneTimerThatRedrawsDoNotPutOff) {
+  port_clock_set_manual(true);
+  AnimatedPicture& picture = Animated(3);
+  ImageBox* box = Img("<img>", &picture)->GetImageBox(1);
+  TimerManager& timers = browser_.timers;
+  Draw(box, 0, 0);
+  uint16_t first = box->GetTimerId();
+  ASSERT_NE(first, ImageBox::kNoTimer);
+  // Drawing again before the frame is due keeps the timer that runs.
+  port_clock_advance(30);
+  Draw(box, 0, 0);
+  EXPECT_EQ(box->GetTimerId(), first);
+  EXPECT_EQ(timers.Count(), 1);
+  port_clock_advance(20);
+  timers.Dispatch();
+  // The timer has fired: its id is no longer the box's.
+  EXPECT_EQ(box->GetTimerId(), ImageBox::kNoTimer);
+  Draw(box, 0, 0);
+  port_clock_advance(50);
+  timers.Dispatch();
+  Draw(box, 0, 0);
+  // The last frame: nothing more is due.
+  EXPECT_EQ(box->GetTimerId(), ImageBox::kNoTimer);
+  port_clock_advance(500);
+  timers.Dispatch();
+  Draw(box, 0, 0);
+  EXPECT_EQ(picture.drawn_frames, (std::vector<int32_t>{0, 0, 1, 2, 2}));
+  EXPECT_EQ(timers.Count(), 0);
+  port_clock_set_manual(false);
+}
+
+TEST_F(ImageBoxDrawTest, AFiredTimerIdThatNowBelongsToAnotherTimerIsNotCancelled) {
+  port_clock_set_manual(true);
+  AnimatedPicture& picture = Animated(3);
+  HTMLImageElement* image = Img("<img>", &picture);
+  ImageBox* box = image->GetImageBox(1);
+  TimerManager& timers = browser_.timers;
+  Draw(box, 0, 0);
+  uint16_t id = box->GetTimerId();
+  port_clock_advance(50);
+  timers.Dispatch();
+  // Someone else's timer now has the id the box's timer had.
+  uint16_t foreign = TimerManager::kNoTimer;
+  for (int i = 0; i < 70000 && foreign != id; ++i) {
+    foreign = timers.Add(ForeignTimer, nullptr, nullptr, 1000, 0);
+    if (foreign != id) timers.CancelMatching(MatchAnyTimer, nullptr, 1);
+  }
+  ASSERT_EQ(foreign, id);
+  // The box draws its last frames and goes; the other timer lives on.
+  Draw(box, 0, 0);
+  port_clock_advance(50);
+  timers.Dispatch();
+  Draw(box, 0, 0);
+  Remove(image);
+  EXPECT_EQ(timers.Count(), 1);
+  g_foreign_fired = 0;
+  port_clock_advance(1000);
+  timers.Dispatch();
+  EXPECT_EQ(g_foreign_fired, 1);
+  port_clock_set_manual(false);
+}
+
+TEST_F(ImageBoxDrawTest, ABoxThatGoesCancelsItsOwnTimer) {
+  port_clock_set_manual(true);
+  AnimatedPicture& picture = Animated(5);
+  HTMLImageElement* image = Img("<img>", &picture);
+  Draw(image->GetImageBox(1), 0, 0);
+  EXPECT_EQ(browser_.timers.Count(), 1);
+  Remove(image);
+  EXPECT_EQ(browser_.timers.Count(), 0);
+  port_clock_advance(100);
+  browser_.timers.Dispatch();
+  port_clock_set_manual(false);
 }
 
 // Image maps: hit tests and the way events go.
