@@ -244,7 +244,12 @@ DisplayElement* ImageBox::HitTest(int32_t x, int32_t y, int32_t, int32_t) {
       if (child->GetElementType() != kElementArea) continue;
       auto* area = static_cast<HTMLAreaElement*>(child);
       if (!area->HitTest(px, py)) continue;
-      if (DisplayElement* box = area->GetAreaBox(this, 1)) return box;
+      DisplayElement* box = area->GetAreaBox(this, 1);
+      if (!box) continue;
+      // Only a child of this box is known to the view, which forgets it
+      // when it goes.
+      if (box->parent() != this) InsertByZ(box);
+      return box;
     }
   }
   return this;

@@ -361,6 +361,31 @@ TEST_F(ImageBoxDrawTest, ABackgroundColourFillsTheSpacesOnceTheBoxHasAView) {
   view.SetContent(nullptr);
 }
 
+TEST_F(ImageBoxDrawTest, TheViewForgetsAnAreaBoxUnderThePointerWhenItsAreaGoes) {
+  FilledPicture& picture = Picture(100, 50);
+  HTMLMapElement* map = Make<HTMLMapElement>("<map name=m>");
+  HTMLAreaElement* area = Make<HTMLAreaElement>("<area coords=0,0,49,49>", map);
+  ImageBox* box = Img("<img usemap=#m>", &picture)->GetImageBox(1);
+  DisplayManager view;
+  view.SetRenderContext(context_);
+  view.SetContent(box);
+  box->PlaceAt(0, 0);
+  auto move = [&](int32_t x, int32_t y) {
+    EngineEvent event;
+    event.type = kEventPointerMove;
+    event.x = x;
+    event.y = y;
+    view.DispatchEvent(&event);
+  };
+  move(10, 10);
+  EXPECT_EQ(view.GetHover(), area->GetAreaBox(box, 0));
+  Remove(area);
+  EXPECT_EQ(view.GetHover(), nullptr);
+  move(20, 20);
+  EXPECT_EQ(view.GetHover(), box);
+  view.SetContent(nullptr);
+}
+
 int g_foreign_fired = 0;
 void ForeignTimer(void*, int32_t) { ++g_foreign_fired; }
 
