@@ -116,7 +116,8 @@ struct TextSpan {
 
 // Cutting a run after position i, for any run class R that offers
 // span(), measure(), Rebind(start, length) and RunAfter() (the run that
-// follows it in its chain, made when missing, attached right after it).  A
+// follows it in its chain, made when missing, attached right after it; null
+// when it cannot be made, and then nothing is cut).  A
 // space or tab at i is dropped: a last one just shrinks the run, one at 0
 // leaves the whole run as the rest; any other character stays with the
 // first part.  0 for a position outside the run.
@@ -137,12 +138,14 @@ int SplitTextRunAt(R* run, int32_t i, LayoutUnit** first, LayoutUnit** rest) {
       tail = run;
     } else {
       R* after = run->RunAfter();
+      if (after == nullptr) return 0;
       after->Rebind(start + i + 1, length - i - 1);
       run->Rebind(start, i);
       tail = after;
     }
   } else if (i < length - 1 && s.At(m, i) != u'\0') {
     R* after = run->RunAfter();
+    if (after == nullptr) return 0;
     after->Rebind(start + i + 1, length - i - 1);
     run->Rebind(start, i + 1);
     tail = after;
