@@ -19,10 +19,8 @@
 #include "port/gdi.h"
 #include "tools/headless.h"
 #include "tools/headless_browser.h"
-#include "tools/page_address.h"
 #include "tools/page_in_browser.h"
 #include "tools/transcoder_setting.h"
-#include "url/url.h"
 
 namespace headless {
 
@@ -76,17 +74,8 @@ class LaidOutPage {
   int Load(const char* command, const char* page) {
     if (int failed = ApplyTranscoderSetting(command)) return failed;
     int failed = 0;
-    // A page file's own address, so that its pictures are found beside it.
-    std::string address;
-    if (!IsPageAddress(page) && PageFileAddress(page, &address) && browser_.document()) {
-      Url url;
-      std::u16string wide = WidenUtf8(address);
-      if (url.Parse(wide.c_str(), nullptr) == 0) browser_.document()->SetURL(&url);
-    }
     document_ = BuildPageInBrowser(&browser_, command, page, &failed);
     if (document_ == nullptr) return failed;
-    // The pictures the page asked for.
-    browser_.browser()->RunLoadQueue();
     Paint();
     return 0;
   }

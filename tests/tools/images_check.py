@@ -12,7 +12,8 @@ page of FOLDER:
   anim.gif            20 x 20, three frames red, green, blue, shown twice
   broken.png          a PNG signature and nothing else
 
-For each PAGE.html, `layout` must print PAGE.layout; `png` must draw the
+Each page is given to the tool as its file: address.  For each PAGE.html,
+`layout` must print PAGE.layout; `png` must draw the
 pixels listed for the page below (read back with the PNG reader of
 tests/shell/application_check.py); for each PAGE.keys, every line is one `keys` run on a fresh page
 (the words of the line) and the runs together must print PAGE.keys.out,
@@ -149,7 +150,8 @@ def main():
         for name in pages:
             shutil.copy(os.path.join(folder, name), scratch)
         for name in pages:
-            page = os.path.join(scratch, name)
+            # Given as its file: address, the page finds its pictures beside it.
+            page = "file://" + os.path.join(os.path.realpath(scratch), name)
             stem = os.path.join(folder, name[:-len(".html")])
             got = run(tool, ["layout", page], scratch)
             failures += compare(stem + ".layout", got, rebaseline)
