@@ -9,6 +9,7 @@
 #include "document/html_names.h"
 #include "layout/cached_image.h"
 #include "layout/css_properties.h"
+#include "layout/flow_display.h"
 #include "layout/render_context.h"
 #include "platform/timer_manager.h"
 #include "platform/wide_string.h"
@@ -31,13 +32,6 @@ int32_t Clamp32(int64_t value) {
 
 // a * b / c in 64 bits; 0 when c is 0.
 int32_t Scaled(int64_t a, int64_t b, int64_t c) { return c == 0 ? 0 : Clamp32(a * b / c); }
-
-// The mark behind which the areas are gathered.
-class GatherMark : public DisplayElement {
- public:
-  int32_t GetZIndex() override { return ImageBox::kGatherMarkZ; }
-  int32_t GetType() override { return kDisplayPlaceholder; }
-};
 
 }  // namespace
 
@@ -216,7 +210,7 @@ void ImageBox::GatherAreas() {
   HTMLImageElement* element = GetImageElement();
   HTMLMapElement* map = element && element->GetUseMap() ? element->GetMap() : nullptr;
   if (!map && !first_child()) return;
-  GatherMark* mark = new (std::nothrow) GatherMark();
+  auto* mark = new (std::nothrow) PlaceholderBox(kGatherMarkZ);
   if (!mark) return;
   AppendChild(mark);
   for (HTMLElement* child = map ? map->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
