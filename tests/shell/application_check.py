@@ -228,6 +228,27 @@ def xdotool(*args, timeout=20):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout)
 
 
+def same_but_one_animation(rows, other, size=16):
+    """The screenshots are equal, or differ only inside one size x size
+    square: the home page's globe is an animated GIF, and the two programs
+    may each be showing another of its frames."""
+    if rows == other:
+        return True
+    if len(rows) != len(other):
+        return False
+    xs, ys = [], []
+    for y, (a, b) in enumerate(zip(rows, other)):
+        if a == b:
+            continue
+        if len(a) != len(b):
+            return False
+        for x in range(0, len(a), 3):
+            if a[x:x + 3] != b[x:x + 3]:
+                xs.append(x // 3)
+                ys.append(y)
+    return max(xs) - min(xs) < size and max(ys) - min(ys) < size
+
+
 def window(program, work, headless_rows):
     missing = [tool for tool in ("Xvfb", "xdotool", "import", "convert") if shutil.which(tool) is None]
     if missing:
@@ -290,7 +311,7 @@ def window(program, work, headless_rows):
                        env=env, capture_output=True)
         subprocess.run(["convert", shot, "-depth", "8", "PNG24:" + shot], check=True, timeout=30)
         width, height, rows = read_png(shot)
-        if (width, height) != (240, 268) or rows != headless_rows:
+        if (width, height) != (240, 268) or not same_but_one_animation(rows, headless_rows):
             fail(f"window screenshot ({width}x{height}) differs from the headless one")
         # A second start raises the first and ends at once with status 0.
         second = subprocess.run([program], env=env, capture_output=True, timeout=30)
