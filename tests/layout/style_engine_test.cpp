@@ -22,6 +22,14 @@
 
 namespace {
 
+// The speed bounds below catch a store that walks its lists per rule; the
+// sanitizer build runs the same work several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowdown = 6;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 std::u16string W(const std::string& s) {
   std::u16string out;
   for (unsigned char c : s) out += static_cast<char16_t>(c);
@@ -142,7 +150,7 @@ TEST_F(StyleEngineTest, AncestorsAreMatchedNearestFirst) {
   Sheet(selector + "p span { color: red } " + selector + "span { color: blue }");
   auto start = std::chrono::steady_clock::now();
   for (int k = 0; k < 20; ++k) EXPECT_EQ(Lookup(leaf, kCssColor), "#0000ff");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1 * kSlowdown));
 }
 
 TEST_F(StyleEngineTest, OrderSurvivesManyDeclarations) {
@@ -219,7 +227,7 @@ TEST_F(StyleEngineTest, BadInputEndsQuickly) {
   for (const Case& c : cases) {
     auto start = std::chrono::steady_clock::now();
     Sheet(*c.text, kCssOriginLinked, c.chunk);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1 * kSlowdown));
   }
   std::u16string comment = u"/* never closed p{color:red}";
   engine_->ParseStyleSheet(comment.c_str(), static_cast<int32_t>(comment.size()), 1, nullptr, 1);
@@ -249,7 +257,7 @@ TEST_F(StyleEngineTest, ManyDistinctSelectorsOfOneEntryStayFast) {
   }
   auto start = std::chrono::steady_clock::now();
   Sheet(sheet);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2 * kSlowdown));
   EXPECT_EQ(engine_->GetSelectorCount(), 20000u);
 }
 
