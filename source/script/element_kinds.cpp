@@ -273,6 +273,8 @@ bool SetFrameProperty(JSContext* cx, int id, const JS::CallArgs& args) {
   args.rval().setUndefined();
   if (frame && id == kFrameSrc && args.get(0).isString()) {
     SetAttributeText(frame, kAttrSrc, ScriptValueText(cx, args[0]));
+    // The refresh loads a changed source into the frame's document.
+    frame->FinishElement();
   }
   return ScriptMayContinue(cx);
 }
