@@ -220,6 +220,14 @@ JS::CallArgs Arguments(unsigned argc, JS::Value* vp) {
   return args;
 }
 
+// The natives whose result is left as it is answer undefined (the return
+// slot holds the callee until a native sets it).
+JS::CallArgs ArgumentsUndefined(unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  args.rval().setUndefined();
+  return args;
+}
+
 template <void (*Operation)(HostBrowser*)>
 bool DrawingNative(JSContext* cx, unsigned argc, JS::Value* vp) {
   Arguments(argc, vp);
@@ -241,7 +249,7 @@ bool GetDefaultUrlNative(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 // Appends the text's low bytes to the file.
 bool DebugLogNative(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  JS::CallArgs args = ArgumentsUndefined(argc, vp);
   if (args.length() < 2 || ChromeCaller(cx) == nullptr) return true;
   std::string path = Utf8Argument(cx, args[0]);
   std::u16string text = ScriptValueText(cx, args[1]);
@@ -257,7 +265,7 @@ bool DebugLogNative(JSContext* cx, unsigned argc, JS::Value* vp) {
 // The text as two little-endian bytes a unit, no byte-order mark, written
 // as binary so line ends are kept as they are.
 bool WriteFileNative(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  JS::CallArgs args = ArgumentsUndefined(argc, vp);
   if (args.length() < 2 || ChromeCaller(cx) == nullptr) return true;
   std::string path = Utf8Argument(cx, args[0]);
   std::u16string text = ScriptValueText(cx, args[1]);
@@ -326,8 +334,7 @@ bool SaveContentForOfflineNative(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 bool EnableOnlineStatusRestoreNative(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  (void)args;
+  ArgumentsUndefined(argc, vp);
   HostBrowser* browser = ChromeCaller(cx);
   if (browser == nullptr) return true;
   auto* status = static_cast<int32_t*>(EngineGetUserData(browser));
