@@ -188,7 +188,7 @@ int Application::Run() {
   window_->KillTimer(1);
   // The browser goes before the engine, whose script pool must not find
   // the documents' script contexts alive.
-  EngineCloseBrowser(browser_);
+  CloseChromeBrowser();
   browser_ = nullptr;
   EngineShutdown();
   DestroyGraphicsPort(host_.port);

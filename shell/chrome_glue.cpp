@@ -422,6 +422,12 @@ void SetChromeWriteObserver(ChromeWriteObserver observer) { g_write_observer = o
 void SetChromeEventObserver(ChromeEventObserver observer) { g_event_observer = observer; }
 
 HostBrowser* GetChromeBrowser() { return g_chrome_browser; }
+
+void CloseChromeBrowser() {
+  HostBrowser* browser = g_chrome_browser;
+  g_chrome_browser = nullptr;
+  if (browser != nullptr) EngineCloseBrowser(browser);
+}
 HTMLDocument* GetChromeDocument() { return g_chrome_browser ? g_chrome_browser->GetDocument() : nullptr; }
 HTMLDocument* GetChromeContentDocument() { return ContentDocumentOf(GetChromeDocument()); }
 

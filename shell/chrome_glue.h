@@ -62,7 +62,11 @@ constexpr char kChromeStartPage[] = "local://loadChrome.html";
 // chromeLoadHandler, defines DebugLog and getDefaultUrl on the top document
 // and loads the chrome's start page.  Null when the browser cannot be made.
 HostBrowser* CreateChromeBrowser(BrowserHostRecord* host);
-// The browser CreateChromeBrowser made last (null before).
+// Closes the chrome browser (EngineCloseBrowser), after which the glue knows
+// no chrome browser.
+void CloseChromeBrowser();
+// The browser CreateChromeBrowser made last (null before and after
+// CloseChromeBrowser).
 HostBrowser* GetChromeBrowser();
 // The chrome's document (the chrome browser's top document), and the
 // document shown in its content frame; null when missing.

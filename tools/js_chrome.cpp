@@ -121,7 +121,7 @@ class ChromeRun {
     }
   }
   ~ChromeRun() {
-    EngineCloseBrowser(browser_);
+    CloseChromeBrowser();
     if (host_.port != nullptr) DestroyGraphicsPort(host_.port);
   }
   ChromeRun(const ChromeRun&) = delete;

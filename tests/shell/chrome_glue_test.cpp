@@ -132,7 +132,7 @@ class ChromeGlue : public ::testing::Test {
   }
 
   void Close() {
-    if (browser_) EngineCloseBrowser(browser_);
+    if (browser_) CloseChromeBrowser();
     browser_ = nullptr;
     if (host_.port) DestroyGraphicsPort(host_.port);
     host_.port = nullptr;
