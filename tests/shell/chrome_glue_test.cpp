@@ -9,8 +9,16 @@
 #include <jsapi.h>
 #include <js/Conversions.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -74,6 +82,71 @@ void RecordEvent(Browser*, HostEvent* event) {
 }
 
 constexpr ChromeHost kRecordingHost = {RecordSpeech, RecordMessage, nullptr, RecordCredentials};
+// The same with the engine's own credential cache.
+constexpr ChromeHost kRealCacheHost = {RecordSpeech, RecordMessage, nullptr, nullptr};
+
+// A page behind Basic authentication on 127.0.0.1: every request without
+// "me:secret" is answered 401 (realm "Staff"), one with it 200.  Serves at
+// most `limit` connections, each waited for at most 5 s.
+class PrivateServer {
+ public:
+  explicit PrivateServer(int limit) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 8) != 0) return;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, limit] { Serve(limit); });
+  }
+  ~PrivateServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(listener_);
+  }
+  int port() const { return port_; }
+  int authorized() const { return authorized_; }
+  int refused() const { return refused_; }
+
+ private:
+  void Serve(int limit) {
+    for (int served = 0; served < limit && !stop_;) {
+      pollfd wait{listener_, POLLIN, 0};
+      if (poll(&wait, 1, 100) <= 0) continue;
+      int connection = accept(listener_, nullptr, nullptr);
+      if (connection < 0) continue;
+      ++served;
+      std::string request;
+      char buffer[2048];
+      for (int i = 0; i < 50 && request.find("\r\n\r\n") == std::string::npos; ++i) {
+        pollfd in{connection, POLLIN, 0};
+        if (poll(&in, 1, 100) <= 0) continue;
+        ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<size_t>(n));
+      }
+      // "me:secret" in base 64.
+      bool allowed = request.find("Authorization: Basic bWU6c2VjcmV0") != std::string::npos;
+      std::string body = allowed ? "<title>Inside</title><p>staff only</p>" : "<title>Refused</title>";
+      std::string answer = std::string(allowed ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 401 Unauthorized\r\n") +
+                           (allowed ? "" : "WWW-Authenticate: Basic realm=\"Staff\"\r\n") +
+                           "Content-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body;
+      send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+      close(connection);
+      ++(allowed ? authorized_ : refused_);
+    }
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> authorized_{0};
+  std::atomic<int> refused_{0};
+  std::thread thread_;
+};
 
 std::string Utf8(const char16_t* text) {
   return text ? WideToUtf8(text, std::char_traits<char16_t>::length(text)) : std::string();
@@ -444,6 +517,24 @@ TEST_F(ChromeGlue, SignInRequestsKeepTheLatestAndOkHandsTheAnswerToTheCache) {
   // A second OK without a request sets nothing.
   Click(button);
   EXPECT_EQ(recorded_.credentials.size(), 1u);
+}
+
+TEST_F(ChromeGlue, TheSignInDialogAnswersARealServerThroughTheCredentialCache) {
+  SetChromeHost(&kRealCacheHost);
+  PrivateServer server(8);
+  ASSERT_NE(server.port(), 0);
+  std::string page = "http://127.0.0.1:" + std::to_string(server.port()) + "/staff/page.html";
+  Start(page);
+  EXPECT_GE(server.refused(), 1);
+  EXPECT_EQ(Style("authDialog", "visibility"), "visible");
+  ASSERT_NE(EngineGetElementUserData(Chrome("authOkButton")), nullptr);
+  EngineSetElementValue(Chrome("authUser"), "me", 0);
+  EngineSetElementValue(Chrome("authPass"), "secret", 0);
+  Click(Chrome("authOkButton"));
+  EXPECT_EQ(server.authorized(), 1);
+  EXPECT_EQ(Value("documentTitle"), "Inside");
+  EXPECT_EQ(Style("authDialog", "visibility"), "hidden");
+  EXPECT_EQ(ContentUrl(), page);
 }
 
 TEST_F(ChromeGlue, OkAfterTheAskingFrameHasGoneSetsTheCredentialsAndReloadsNothing) {
