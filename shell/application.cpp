@@ -171,6 +171,7 @@ Application::~Application() {
 
 int Application::Run() {
   EngineInit();
+  EngineRegisterNamedHandler(chromeLoadHandler, "chromeLoadHandler");
   ApplyShellOptions();
   if (!InitInstance()) return 0;
   PortMessage message;

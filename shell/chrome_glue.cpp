@@ -426,7 +426,11 @@ HostBrowser* GetChromeBrowser() { return g_chrome_browser; }
 void CloseChromeBrowser() {
   HostBrowser* browser = g_chrome_browser;
   g_chrome_browser = nullptr;
-  if (browser != nullptr) EngineCloseBrowser(browser);
+  if (browser == nullptr) return;
+  // An online-status word still waiting for a finished load goes too.
+  std::free(EngineGetUserData(browser));
+  EngineSetUserData(browser, nullptr);
+  EngineCloseBrowser(browser);
 }
 HTMLDocument* GetChromeDocument() { return g_chrome_browser ? g_chrome_browser->GetDocument() : nullptr; }
 HTMLDocument* GetChromeContentDocument() { return ContentDocumentOf(GetChromeDocument()); }

@@ -441,6 +441,10 @@ TEST_F(ChromeGlue, TheOnlineButtonGreysTheSaveIconAndTurnsTheOnlineIconOnTheNext
   InContent("location.href = 'b.html'; 0");
   EXPECT_EQ(Source("onlineStatusIcon"), "offline.png");
   EXPECT_EQ(Source("saveToArchiveIcon"), "savetoarchive.png");
+  // A word still waiting when the browser closes is freed with it (the
+  // sanitizer build's leak check sees it).
+  InChrome("EnableOnlineStatusRestore(); 0");
+  ASSERT_NE(EngineGetUserData(browser_), nullptr);
 }
 
 TEST_F(ChromeGlue, NativesHaveTheirArgumentCountsAndOnlyAlertReachesTheContent) {
