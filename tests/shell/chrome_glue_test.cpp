@@ -156,7 +156,10 @@ class ChromeGlue : public ::testing::Test {
  protected:
   void SetUp() override {
     g_recorded = &recorded_;
-    folder_ = std::string(::testing::TempDir()) + "chrome_glue_" + std::to_string(reinterpret_cast<uintptr_t>(this));
+    // Each test its own folder: the cases may run at once, each in its own
+    // process.
+    folder_ = std::string(::testing::TempDir()) + "chrome_glue_" + std::to_string(getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::string make = "mkdir -p '" + folder_ + "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
     EngineInit();
