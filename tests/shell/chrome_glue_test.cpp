@@ -428,6 +428,26 @@ TEST_F(ChromeGlue, AButtonSpeakingItsNameSilencesOnlyTheNextReady) {
   EXPECT_EQ(Count(recorded_.spoken, "Ready"), 1);
 }
 
+TEST_F(ChromeGlue, ImageLoadsOfTheChromeLeaveReadyTheThrobberAndTheLatchAlone) {
+  Start(Write("a.html", "<title>A</title>"));
+  Write("b.html", "<title>B</title>");
+  Write("c.html", "<title>C</title>");
+  recorded_.writes.clear();
+  recorded_.spoken.clear();
+  // A toolbar picture the chrome fetched at its start is shown at once.
+  InChrome("document.getElementById('backImage').src = 'back_halo.png'; 0");
+  EXPECT_EQ(Count(recorded_.writes, "statusBar value Loading..."), 0);
+  InChrome("JSpeak('backward'); 0");
+  // One it never fetched is loaded by a pass of the queue that loads no page.
+  InChrome("document.getElementById('backImage').src = 'find.png'; 0");
+  EXPECT_EQ(Count(recorded_.writes, "statusBar value Loading..."), 1);
+  EXPECT_EQ(Count(recorded_.writes, "throbber style visibility: show"), 0);
+  EXPECT_EQ(Count(recorded_.writes, "saveToArchiveIcon src savetoarchive.png"), 0);
+  InContent("location.href = 'b.html'; 0");
+  InContent("location.href = 'c.html'; 0");
+  EXPECT_EQ(recorded_.spoken, (std::vector<std::string>{"backward", "Ready"}));
+}
+
 TEST_F(ChromeGlue, TheOnlineButtonGreysTheSaveIconAndTurnsTheOnlineIconOnTheNextLoads) {
   Start(Write("a.html", "<title>A</title>"));
   Write("b.html", "<title>B</title>");
