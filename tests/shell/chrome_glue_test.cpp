@@ -50,6 +50,7 @@ struct Recorded {
   std::vector<std::string> writes;  // "ID what TEXT"
   std::vector<std::string> errors;
   std::vector<std::string> pages;   // page loads asked for
+  int voice_starts = 0;
   struct Credentials {
     std::string url, realm, scheme, user, password;
     int32_t lifetime;
@@ -59,6 +60,7 @@ struct Recorded {
 Recorded* g_recorded = nullptr;
 
 void RecordSpeech(const char* text) { g_recorded->spoken.push_back(text ? text : ""); }
+void RecordVoice() { ++g_recorded->voice_starts; }
 void RecordMessage(const char* caption, const char* text) {
   g_recorded->messages.push_back(std::string(caption) + "|" + text);
 }
@@ -81,7 +83,7 @@ void RecordEvent(Browser*, HostEvent* event) {
   g_recorded->pages.push_back(payload.url ? WideToUtf8(payload.url, std::char_traits<char16_t>::length(payload.url)) : "");
 }
 
-constexpr ChromeHost kRecordingHost = {RecordSpeech, RecordMessage, nullptr, RecordCredentials};
+constexpr ChromeHost kRecordingHost = {RecordSpeech, RecordMessage, RecordVoice, RecordCredentials};
 // The same with the engine's own credential cache.
 constexpr ChromeHost kRealCacheHost = {RecordSpeech, RecordMessage, nullptr, nullptr};
 
@@ -169,8 +171,10 @@ class ChromeGlue : public ::testing::Test {
     SetChromeHost(&kRecordingHost);
     SetChromeWriteObserver(RecordWrite);
     SetChromeEventObserver(RecordEvent);
+    // The process-wide speech words start afresh for every case.
     ReadySuppressionLatch.store(0);
     SpeakPageRequestFlag.store(0);
+    BackTwoFlag.store(0);
     SetImageZoomLevel(kInitialImageZoomLevel);
   }
   void TearDown() override {
@@ -496,6 +500,23 @@ TEST_F(ChromeGlue, NativesHaveTheirArgumentCountsAndOnlyAlertReachesTheContent) 
   EXPECT_EQ(Style("alertBar", "visibility"), "visible");
   // The content page's own element with the chrome's id kept its text.
   EXPECT_EQ(ValueIn(GetChromeContentDocument(), "alertMessage"), "mine");
+}
+
+TEST_F(ChromeGlue, TheSpeakAndVoiceButtonsReachTheShell) {
+  Start(Write("a.html", "<title>A</title><p>one</p><p>two</p>"));
+  Write("b.html", "<title>B</title>");
+  BackTwoFlag.store(0);
+  recorded_.spoken.clear();
+  InChrome("speakPage(); startVoice(); 0");
+  EXPECT_EQ(recorded_.voice_starts, 1);
+  // A read-aloud request was made: the page is read (once the content frame
+  // draws it), and from now on no load says "Ready".
+  EXPECT_EQ(ReadySuppressionLatch.load(), 1);
+  EXPECT_EQ(BackTwoFlag.load(), 1);
+  InContent("location.href = 'b.html'; 0");
+  EXPECT_EQ(Count(recorded_.spoken, "Ready"), 0);
+  // The stop button stops speech and the page's loads.
+  EXPECT_EQ(InChrome("stopAll(); 'stopped'"), "stopped");
 }
 
 TEST_F(ChromeGlue, ZoomCyclesAndJDebugShowsSixtyThreeCharacters) {
