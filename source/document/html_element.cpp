@@ -1,6 +1,8 @@
 #include "document/html_element.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "document/script_operations.h"
 
@@ -55,13 +57,7 @@ void AssignWeakRef(WeakRef** field, Referable* object) {
 // Class iterators
 // ---------------------------------------------------------------------------
 
-const char16_t* ClassIterator::Next() {
-  const char16_t* atom = current_;
-  if (atom && iter_.list) {
-    current_ = static_cast<const char16_t*>(iter_.list->NextPointer(&iter_));
-  }
-  return atom;
-}
+const char16_t* ClassIterator::Next() { return next_ != end_ ? *next_++ : nullptr; }
 
 ClassIterator* HTMLElement::NewClassIterator() {
   ClassIterator* iterator = g_free_class_iterators;
@@ -72,7 +68,8 @@ ClassIterator* HTMLElement::NewClassIterator() {
   } else {
     iterator = new ClassIterator();
   }
-  iterator->current_ = static_cast<const char16_t*>(classes_.FirstPointer(&iterator->iter_));
+  iterator->next_ = classes_;
+  iterator->end_ = classes_ + class_count_;
   return iterator;
 }
 
@@ -82,8 +79,7 @@ void ReleaseClassIterator(ClassIterator* iterator) {
     delete iterator;
     return;
   }
-  iterator->iter_ = RecordListIter();
-  iterator->current_ = nullptr;
+  iterator->next_ = iterator->end_ = nullptr;
   iterator->next_free_ = g_free_class_iterators;
   g_free_class_iterators = iterator;
   ++g_free_class_iterator_count;
@@ -121,7 +117,6 @@ HTMLElement::RareFields* HTMLElement::Rare() {
 }
 
 HTMLElement::HTMLElement(const HtmlToken* tag, HTMLDocument* document, ScriptObject* script_object) {
-  classes_.InitPointerList();
   AssignWeakRef(&document_, document);
   if (script_object) SetScriptObject(script_object);
   if (tag) tag_id_ = tag->tagId;
@@ -798,6 +793,9 @@ void HTMLElement::FinishElement() {
 void HTMLElement::SetClassName(const char16_t* text, HTMLDocument* document) {
   if (!text || !*text) return;
   if (!document && (!parent_ || !GetDocument())) return;
+  // Each name goes in front of those the element has; names beyond the
+  // most a count holds are dropped.
+  std::vector<const char16_t*> added;
   const char16_t* p = text;
   while (*p) {
     while (*p == u',' || *p == u' ') ++p;
@@ -807,8 +805,25 @@ void HTMLElement::SetClassName(const char16_t* text, HTMLDocument* document) {
     char16_t* piece = CopyWide(start, static_cast<int32_t>(p - start));
     const char16_t* atom = piece ? InternAtom(piece) : nullptr;
     sys_free(piece);
-    if (atom && classes_.PushFront(&atom) != 0) ReleaseAtom(atom);
+    if (!atom) continue;
+    if (class_count_ + added.size() >= kMaxClassNames) {
+      ReleaseAtom(atom);
+      continue;
+    }
+    added.push_back(atom);
   }
+  if (added.empty()) return;
+  size_t count = class_count_ + added.size();
+  auto* names = static_cast<const char16_t**>(block_pool::Allocate(count * sizeof(const char16_t*)));
+  if (!names) {
+    for (const char16_t* atom : added) ReleaseAtom(atom);
+    return;
+  }
+  std::copy(added.rbegin(), added.rend(), names);
+  std::copy(classes_, classes_ + class_count_, names + added.size());
+  block_pool::Free(classes_, class_count_ * sizeof(const char16_t*));
+  classes_ = names;
+  class_count_ = static_cast<uint16_t>(count);
 }
 
 void HTMLElement::DropAttributeBlock() {
@@ -817,11 +832,10 @@ void HTMLElement::DropAttributeBlock() {
 }
 
 void HTMLElement::ClearClassNames() {
-  RecordListIter iter;
-  for (void* atom = classes_.FirstPointer(&iter); atom; atom = classes_.NextPointer(&iter)) {
-    ReleaseAtom(static_cast<const char16_t*>(atom));
-  }
-  classes_.Clear();
+  for (uint16_t i = 0; i < class_count_; ++i) ReleaseAtom(classes_[i]);
+  block_pool::Free(classes_, class_count_ * sizeof(const char16_t*));
+  classes_ = nullptr;
+  class_count_ = 0;
 }
 
 HTMLDocument* HTMLElement::GetFrameDocument() { return nullptr; }

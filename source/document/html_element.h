@@ -78,8 +78,8 @@ class ClassIterator {
   friend class HTMLElement;
   friend void ReleaseClassIterator(ClassIterator* iterator);
   friend void FreeClassIteratorCache();
-  RecordListIter iter_;
-  const char16_t* current_ = nullptr;
+  const char16_t* const* next_ = nullptr;  // the atoms still to answer
+  const char16_t* const* end_ = nullptr;
   ClassIterator* next_free_ = nullptr;
 };
 void ReleaseClassIterator(ClassIterator* iterator);
@@ -108,6 +108,8 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   // The attribute block is built in a work area of this size.
   static constexpr int32_t kAttributeBlockLimit = 2048;
   static constexpr uint8_t kAttributeBlockEnd = 0xFF;
+  // The most class names an element keeps.
+  static constexpr size_t kMaxClassNames = 0xFFFF;
 
   // tag may be null; script_object may be null.
   HTMLElement(const HtmlToken* tag, HTMLDocument* document, ScriptObject* script_object = nullptr);
@@ -351,7 +353,7 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   // An element-owned handler (deleted with the element); runs before the
   // native handler.
   void SetOwnedHandler(NamedHandler* handler);
-  int32_t GetClassCount() const { return RecordList::Count(&classes_); }
+  int32_t GetClassCount() const { return class_count_; }
   ObjectReference* GetFontHolder() const { return font_entry_.GetHolder(); }
   int32_t GetFocusIndex() const { return rare_ ? rare_->focus_index : 0; }
   HTMLElement* GetFocusSubTarget() const { return rare_ ? rare_->focus_sub_target : nullptr; }
@@ -391,7 +393,9 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   // Fields of the element record; pointers first and the narrow fields
   // last, so that no padding sits between them.
   char16_t* id_ = nullptr;
-  RecordList classes_;  // pointers to interned class names
+  // The interned class names, the one added last first: a pooled block of
+  // class_count_ pointers, or null.
+  const char16_t** classes_ = nullptr;
   WeakRef* document_ = nullptr;
   ObjectRefSlot font_entry_;
   const char16_t* id_atom_ = nullptr;
@@ -404,6 +408,7 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   int32_t display_kind_ = 0;
   uint32_t flags_ = 0;
   uint16_t font_word_ = 0;
+  uint16_t class_count_ = 0;
 };
 
 class HTMLElementContainer : public HTMLElement {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "document/html_names.h"
+#include "platform/block_pool.h"
 #include "platform/speech_words.h"
 #include "platform/sys.h"
 #include "platform/text_buffer.h"
@@ -23,7 +24,13 @@ HTMLTextNode::HTMLTextNode(HTMLDocument* document, const char16_t* text) : HTMLE
 
 // The runs of the chain are made and deleted by the text-display code; a
 // node whose text was never laid out has none.
-HTMLTextNode::~HTMLTextNode() { sys_free(text_); }
+HTMLTextNode::~HTMLTextNode() { FreeText(); }
+
+// Texts come from the block pool like the nodes: most are short.
+void HTMLTextNode::FreeText() {
+  if (text_) block_pool::Free(text_, (static_cast<size_t>(length_) + 1) * sizeof(char16_t));
+  text_ = nullptr;
+}
 
 HTMLTextNode::HTMLTextNode(HTMLDocument* document, const char16_t* text, int32_t length)
     : HTMLElement(nullptr, document) {
@@ -43,12 +50,12 @@ void HTMLTextNode::SetText(const char16_t* text, int32_t length) {
   }
   char16_t* copy = nullptr;
   if (length > 0) {
-    copy = static_cast<char16_t*>(sys_malloc((static_cast<size_t>(length) + 1) * sizeof(char16_t)));
+    copy = static_cast<char16_t*>(block_pool::Allocate((static_cast<size_t>(length) + 1) * sizeof(char16_t)));
     if (!copy) return;  // out of memory: the old text stays
     sys_memcpy(copy, text, static_cast<size_t>(length) * sizeof(char16_t));
     copy[length] = 0;
   }
-  sys_free(text_);
+  FreeText();
   text_ = copy;
   length_ = static_cast<uint32_t>(length);
 }
