@@ -443,15 +443,15 @@ int HTMLElement::RunScriptHandler(EngineEvent* event) {
     const ScriptOperations* scripts = GetScriptOperations();
     return scripts->RunHandler ? scripts->RunHandler(record->handler, event) : kEventNotHandled;
   }
-  ScriptObject* object = OwnScriptObject();
-  if (!object) return kEventNotHandled;
+  if (!OwnScriptObject()) return kEventNotHandled;
   const char* name = EventAttributeName(event->type);
   HTMLDocument* document = GetDocument();
   if (!name || !document) return kEventNotHandled;
+  // Making the context may give the element a new object: it is read after.
   DocumentScriptContext* context = document->GetScriptContext();
   const ScriptOperations* scripts = GetScriptOperations();
   if (!context || !scripts->RunPropertyHandler) return kEventNotHandled;
-  return scripts->RunPropertyHandler(context, object, name, event);
+  return scripts->RunPropertyHandler(context, OwnScriptObject(), name, event);
 }
 
 int HTMLElement::DefaultEventAction(EngineEvent*) { return kEventNotHandled; }
