@@ -302,6 +302,19 @@ TEST_F(StyleEngineTest, InlinePropertiesAndSharedSelectors) {
   engine_->ReleaseSelector(b);
 }
 
+TEST_F(StyleEngineTest, PropertiesSetOneByOneGoWithTheirElement) {
+  // What a script's element.style.x = ... stores, without a style attribute.
+  uint32_t before = engine_->GetRuleEntryCount();
+  HTMLElement* p = Make("p");
+  engine_->SetInlineProperty(p, kCssHeight, u"7px", nullptr);
+  EXPECT_EQ(Lookup(p, kCssHeight), "7");
+  EXPECT_GT(engine_->GetRuleEntryCount(), before);
+  document_->GetBody()->RemoveChild(p);
+  delete p;
+  EXPECT_EQ(engine_->GetRuleEntryCount(), before);
+  EXPECT_EQ(Lookup(Make("p"), kCssHeight), "-");
+}
+
 TEST_F(StyleEngineTest, LockDefersDeletion) {
   StyleEngine* engine = new StyleEngine(nullptr);
   engine->Lock();
