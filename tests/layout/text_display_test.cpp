@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -407,6 +408,40 @@ TEST_F(TextDisplayTest, DrawnRunsFeedThePageTextWhileItIsReadAloud) {
     else
       EXPECT_EQ(PageTextBuffer, nullptr);
   }
+}
+
+// A paragraph is measured once, not once per line: 1 MB of words lays out
+// in seconds, every line inside the width, the runs in text order.
+TEST_F(TextDisplayTest, AMegabyteOfWordsLaysOutInLinearTime) {
+  Build("<p>x</p>");
+  HTMLTextNode* node = OnlyText();
+  std::u16string text;
+  for (int i = 0; text.size() < (1u << 20); ++i) text += (i % 7 == 0) ? u"extraordinary " : u"word ";
+  node->SetText(text.data(), static_cast<int32_t>(text.size()));
+  const int32_t width = 240;
+  auto started = std::chrono::steady_clock::now();
+  FloatContext floats;
+  floats.Init(0, width - 1);
+  LineBuilder builder(kLineAlignLeft);
+  builder.SetContainingWidth(width);
+  builder.SetFloatContext(&floats);
+  builder.ResetLineBox();
+  LayoutUnit* unit = node->GetLayoutUnit();
+  builder.AddItem(unit, unit->GetDisplayKind());
+  builder.FinishLine();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LT(seconds, 20.0);
+  int32_t runs = 0, next_start = 0;
+  for (TextDisplay* run = node->GetTextDisplay(nullptr); run && run->GetStart() >= 0; run = run->GetNextRun()) {
+    ++runs;
+    EXPECT_GE(run->GetStart(), next_start);
+    next_start = run->GetStart() + run->GetLength();
+    if (run->rect().right >= width) {
+      ADD_FAILURE() << "run at " << run->GetStart() << " ends at " << run->rect().right;
+      break;
+    }
+  }
+  EXPECT_GT(runs, static_cast<int32_t>(text.size()) * advance_ / width);
 }
 
 }  // namespace
