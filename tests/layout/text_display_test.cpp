@@ -410,6 +410,33 @@ TEST_F(TextDisplayTest, DrawnRunsFeedThePageTextWhileItIsReadAloud) {
   }
 }
 
+TEST_F(TextDisplayTest, RunRectanglesAreAnsweredInContentCoordinates) {
+  Build("<p>ab cd</p>");
+  HTMLTextNode* node = OnlyText();
+  Rect r;
+  EXPECT_EQ(node->GetBoundingRect(&r, 0), -1);  // no run yet
+  TextDisplay* run = Run(node);
+  EXPECT_EQ(node->GetBoundingRect(&r, 1), -1);  // one run covers the whole text
+  DisplayElement box;
+  root_.AppendChild(&box);
+  box.SetRect(Rect{10, 20, 109, 69});
+  run->AttachDisplay(&box, nullptr);
+  run->PlaceAt(3, 4);
+  ASSERT_EQ(node->GetBoundingRect(&r, 0), 0);
+  EXPECT_EQ(r.left, 13);
+  EXPECT_EQ(r.top, 24);
+  EXPECT_EQ(r.right - r.left + 1, W(5));
+  LayoutUnit* first = nullptr;
+  LayoutUnit* rest = nullptr;
+  ASSERT_EQ(run->SplitAtFirstBreak(&first, &rest), 1);
+  static_cast<TextDisplay*>(rest)->PlaceAt(0, 30);
+  ASSERT_EQ(node->GetBoundingRect(&r, 1), 0);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 50);
+  EXPECT_EQ(node->GetBoundingRect(&r, 2), -1);
+  root_.RemoveChild(&box);
+}
+
 // A paragraph is measured once, not once per line: 1 MB of words lays out
 // in seconds, every line inside the width, the runs in text order.
 TEST_F(TextDisplayTest, AMegabyteOfWordsLaysOutInLinearTime) {
