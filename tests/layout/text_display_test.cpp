@@ -305,19 +305,20 @@ TEST_F(TextDisplayTest, AOneSpaceNodeKeepsTheWordsOfNeighbouringElementsApart) {
 }
 
 TEST_F(TextDisplayTest, ARunInsideALabelRoutesEventsToTheLabelledControl) {
-  Build("<p><label for=target>Name</label> plain</p>");
+  Build("<p><label for=target>Name</label> plain <label for=target><b>deep</b></label></p>");
   auto* control = new BoxElement(document_.get());
   control->SetId(u"target");
   Body()->AppendChild(control);
   auto nodes = TextNodes();
-  ASSERT_EQ(nodes.size(), 2u);
+  ASSERT_EQ(nodes.size(), 3u);
   TextDisplay* label_run = Run(nodes[0]);
   TextDisplay* plain_run = Run(nodes[1]);
-  label_run->AttachDisplay(&root_, nullptr);
-  plain_run->AttachDisplay(&root_, nullptr);
+  TextDisplay* deep_run = Run(nodes[2]);
+  for (TextDisplay* run : {label_run, plain_run, deep_run}) run->AttachDisplay(&root_, nullptr);
   EXPECT_EQ(label_run->GetParent(), &control->display);
   EXPECT_EQ(label_run->parent(), &root_);  // placing and drawing keep the real parent
   EXPECT_EQ(plain_run->GetParent(), &root_);
+  EXPECT_EQ(deep_run->GetParent(), &root_);  // only text directly in the label
   // A label whose target is gone answers the real parent.
   Body()->RemoveChild(control);
   delete control;
