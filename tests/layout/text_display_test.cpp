@@ -55,6 +55,24 @@ class BoxElement : public HTMLElementContainer {
   int visibility = kVisibilityVisible;
 };
 
+// An element whose text style the test hands out (one reference per ask).
+class StyleHolder : public HTMLElementContainer {
+ public:
+  explicit StyleHolder(HTMLDocument* document) : HTMLElementContainer(nullptr, document) {}
+  ~StyleHolder() override { Use(nullptr); }
+  void Use(TextStyle* style) {
+    if (style_) style_->Release();
+    style_ = style;
+  }
+  TextStyle* GetTextStyle(int) override {
+    if (style_) style_->AddRef();
+    return style_;
+  }
+
+ private:
+  TextStyle* style_ = nullptr;
+};
+
 class TextDisplayTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -436,6 +454,39 @@ TEST_F(TextDisplayTest, RunRectanglesAreAnsweredInContentCoordinates) {
   EXPECT_EQ(r.top, 50);
   EXPECT_EQ(node->GetBoundingRect(&r, 2), -1);
   root_.RemoveChild(&box);
+}
+
+// The node's restyle notice reaches every run; a run keeps an equal style
+// and takes a different one.
+TEST_F(TextDisplayTest, ARestyleNoticeTakesTheParentsNewStyleOnlyWhenItDiffers) {
+  Build("<p>x</p>");
+  auto* holder = new StyleHolder(document_.get());
+  Body()->AppendChild(holder);
+  ObjectReference* font = browser_->GetFont(0);
+  TextStyleFactory factory(context_);
+  holder->Use(factory.Create(font, 0x000000, 0xFF000000u, 2, 5));
+  auto* node = new HTMLTextNode(document_.get(), u"ab cd");
+  holder->AppendChild(node);
+  TextDisplay* run = Run(node);
+  run->AttachDisplay(&root_, nullptr);
+  TextStyle* first = run->GetTextStyle();
+  ASSERT_NE(first, nullptr);
+  LayoutUnit* a = nullptr;
+  LayoutUnit* b = nullptr;
+  ASSERT_EQ(run->SplitAtFirstBreak(&a, &b), 1);
+  auto* second_run = static_cast<TextDisplay*>(b);
+  // An equal style: kept.
+  holder->Use(factory.Create(font, 0x000000, 0xFF000000u, 2, 5));
+  node->NotifyDisplay(kElementNoticeRestyle);
+  EXPECT_EQ(run->GetTextStyle(), first);
+  // Another colour: both runs take it, and keep their widths.
+  holder->Use(factory.Create(font, 0xFF0000, 0xFF000000u, 2, 5));
+  node->NotifyDisplay(kElementNoticeRestyle);
+  ASSERT_NE(run->GetTextStyle(), first);
+  EXPECT_EQ(run->GetTextStyle()->GetTextColour(), context_->SetColour(0xFF0000));
+  EXPECT_EQ(second_run->GetTextStyle(), run->GetTextStyle());
+  EXPECT_EQ(run->GetWidth(), W(2));
+  EXPECT_EQ(second_run->GetWidth(), W(2));
 }
 
 // A paragraph is measured once, not once per line: 1 MB of words lays out
