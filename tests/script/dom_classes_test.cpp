@@ -8,6 +8,8 @@
 #include "document/html_flow_element.h"
 #include "document/html_names.h"
 #include "document/html_tokenizer.h"
+#include "document/element_visitor.h"
+#include "script/form_operations.h"
 #include "script_test_support.h"
 
 namespace {
@@ -86,6 +88,90 @@ TEST_F(DomClassesTest, AStyleWhoseElementHasGoneDoesNothing) {
   delete div;
   EXPECT_EQ(EvalIn(document_, "s.color = 'blue'; String(s.color)"), "undefined");
   EXPECT_EQ(EvalIn(document_, "s.zIndex"), "undefined");
+}
+
+// A DIV of the test's page holding the markup.
+HTMLElement* AddMarkup(HTMLDocument* document, const char16_t* markup) {
+  HtmlToken token;
+  InitTagToken(&token, kTagDiv);
+  auto* div = new HTMLFlowElement(&token, document);
+  document->GetBody()->AppendChild(div);
+  div->SetInnerHTML(markup);
+  return div;
+}
+
+// Collections outlive their roots: once the root has gone they are empty.
+TEST_F(DomClassesTest, ACollectionWhoseRootHasGoneIsEmpty) {
+  HTMLElement* div = AddMarkup(document_, u"<table id=\"t\"><tr id=\"r\"><td>a</td><td>b</td></tr></table>"
+                                          u"<select id=\"s\"><option>x</option></select>");
+  EXPECT_EQ(EvalIn(document_, "var t = document.getElementById('t'); window.rows = t.rows;"
+                              "window.cells = t.rows[0].cells; window.options = document.getElementById('s').options;"
+                              "window.kids = t.parentNode.childNodes; [rows.length, cells.length, options.length, kids.length].join()"),
+            "1,2,1,2");
+  document_->GetBody()->RemoveChild(div);
+  delete div;
+  EXPECT_EQ(EvalIn(document_, "[rows.length, rows[0], rows.item(0), cells.length, cells[1], options.length,"
+                              " kids.length, kids[0], String(kids)].join()"),
+            "0,,,0,,0,0,,[object HTMLCollection]");
+  EXPECT_EQ(EvalIn(document_, "options[0] = null; options.length = 3; options.length"), "0");
+}
+
+// A FRAMESET a script makes stays with the script: the page goes on
+// showing its own content.
+TEST_F(DomClassesTest, AScriptsFramesetDoesNotReplaceThePage) {
+  EXPECT_EQ(EvalIn(document_, "var fs = new HTMLFrameSetElement(); fs.nodeName + ' ' + fs.cols"), "FRAMESET 1");
+  EXPECT_EQ(document_->GetBody()->GetFrameSet(), nullptr);
+}
+
+// The form code's part: radios of one name in a ring, a SELECT's option
+// count, a form's submission.  Here a stand-in links the radios of the page
+// in document order.
+HTMLElement* g_radios[4];
+int g_radio_count = 0;
+int32_t g_length_asked = -1;
+int g_submits = 0;
+
+HTMLElement* NextTestRadio(HTMLElement* radio) {
+  for (int i = 0; i < g_radio_count; ++i) {
+    if (g_radios[i] == radio) return g_radios[(i + 1) % g_radio_count];
+  }
+  return radio;
+}
+void SetTestLength(HTMLElement*, int32_t length) { g_length_asked = length; }
+int SubmitTestForm(HTMLElement*) {
+  ++g_submits;
+  return 1;
+}
+
+TEST_F(DomClassesTest, RadioGroupsOptionCountsAndSubmitGoThroughTheFormCode) {
+  const FormControlOperations* before = InstalledFormControlOperations();
+  FormControlOperations operations;
+  operations.NextRadio = NextTestRadio;
+  operations.SetSelectLength = SetTestLength;
+  operations.SubmitForm = SubmitTestForm;
+  InstallFormControlOperations(&operations);
+  AddMarkup(document_, u"<input type=\"radio\" name=\"pick\" id=\"pick\" value=\"a\">"
+                       u"<input type=\"radio\" name=\"pick\" id=\"p2\" value=\"B\">"
+                       u"<input type=\"radio\" name=\"pick\" id=\"p3\" value=\"c\">"
+                       u"<form name=\"f\"><select name=\"s\"><option>x</option></select></form>");
+  g_radio_count = 0;
+  for (const char16_t* id : {u"pick", u"p2", u"p3"}) {
+    IdFinder finder(id);
+    g_radios[g_radio_count++] = document_->Walk(&finder, nullptr);
+  }
+  EXPECT_EQ(EvalIn(document_, "[String(pick), pick.length, pick[0].id, pick[2].id, pick[3], pick.namedItem('b').id,"
+                              " typeof pick.namedItem('z'), pick === pick].join()"),
+            "[object HTMLCollection],3,pick,p3,,p2,undefined,true");
+  // A radio alone in its group is the element itself.
+  g_radio_count = 1;
+  EXPECT_EQ(EvalIn(document_, "typeof p2 + ' ' + p2.nodeName"), "object INPUT");
+  EXPECT_EQ(EvalIn(document_, "document.f.s.options.length = 99999; document.f.s.options.length = -5.5; 1"), "1");
+  EXPECT_EQ(g_length_asked, 32767);
+  // A submission that replaces the page ends the script there.
+  EXPECT_EQ(EvalIn(document_, "window.after = 0; document.f.submit(); window.after = 1"), "<failed>");
+  EXPECT_EQ(g_submits, 1);
+  EXPECT_EQ(EvalIn(document_, "after"), "0");
+  InstallFormControlOperations(before);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "document/element_visitor.h"
 #include "document/html_document.h"
+#include "document/html_element.h"
+#include "document/html_names.h"
 #include "platform/speech_words.h"
 #include "platform/sys.h"
 #include "platform/timer_manager.h"
@@ -60,6 +63,10 @@ TEST_F(WindowTest, FixedValuesAndNatives) {
       {"scroll.length", "2"},       {"scrollBy.length", "2"},    {"scrollTo.length", "2"},
       {"home.length", "0"},         {"stop.length", "0"},        {"focus.length", "0"},
       {"name = 'main'; name", "main"},
+      {"status = 'reading'; status", "reading"},
+      {"defaultStatus = 'ready'; [defaultStatus, status].join()", ",ready"},
+      {"Object.keys(screen).length", "0"},
+      {"window.propertyIsEnumerable('window') || !window.propertyIsEnumerable('top')", "false"},
       {"closed = true; closed", "false"},
       {"screenLeft = 7; screenLeft", "7"},
   };
@@ -76,6 +83,37 @@ TEST_F(WindowTest, NamesResolveToElementsFormsAndNativesFirst) {
   EXPECT_EQ(Eval("typeof query"), "undefined");
   EXPECT_EQ(Eval("typeof nothing_here"), "undefined");
   EXPECT_EQ(Eval("para === para"), "true");
+}
+
+// An element parsed after a script first looked its name up is found later.
+TEST_F(WindowTest, AnElementParsedAfterItsFirstLookupResolvesThen) {
+  Load("page.html", "<body><script>var before = typeof later;</script><p id=\"later\">y</p></body>");
+  EXPECT_EQ(Eval("before"), "undefined");
+  EXPECT_EQ(Eval("typeof later + ' ' + later.id"), "object later");
+}
+
+bool Widget(JSContext*, unsigned argc, JS::Value* vp) {
+  JS::CallArgsFromVp(argc, vp).rval().setInt32(42);
+  return true;
+}
+
+// The document a frame at index n of the page shows.
+HTMLDocument* FrameDocument(HTMLDocument* page, int32_t n) {
+  NthOfTypeFinder finder(kElementFrame, n);
+  HTMLElement* frame = page->Walk(&finder, nullptr);
+  return frame ? frame->GetFrameDocument() : nullptr;
+}
+
+// A native defined on the page above wins over an element of the frame's
+// page that has the same id.
+TEST_F(WindowTest, AParentsNativeWinsOverAnElementOfTheSameName) {
+  dir_.Write("left.html", "<body><p id=\"Widget\">left</p><p id=\"own\">own</p></body>");
+  Load("page.html", "<html><frameset cols=\"100%\"><frame name=\"left\" src=\"left.html\"></frameset></html>");
+  ASSERT_GE(browser_.document()->DefineNativeFunction(reinterpret_cast<void*>(Widget), 0, "Widget"), 0);
+  HTMLDocument* left = FrameDocument(browser_.document(), 0);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(EvalIn(left, "typeof Widget + ' ' + Widget()"), "function 42");
+  EXPECT_EQ(EvalIn(left, "own.nodeName + ' ' + (frameElement.name) + ' ' + (parent === top)"), "P left true");
 }
 
 TEST_F(WindowTest, FramesAreTheFrameDocumentsWindows) {
@@ -141,6 +179,38 @@ TEST_F(WindowTest, ARefreshSurvivesAPageClearingEveryId) {
        "<script>for (var i = 0; i < 70000; i++) clearTimeout(i);</script></body></html>");
   Pass(1500);
   EXPECT_EQ(Eval("typeof next"), "object");
+}
+
+int g_foreign_fired = 0;
+void ForeignTimer(void*, int32_t) { ++g_foreign_fired; }
+
+// The browser's own timers (a deferred navigation, a connection check, a
+// widget's repeat) and another frame's window timers share the manager's
+// ids with the page: clearing those ids leaves them alone.
+TEST_F(WindowTest, ClearingIdsLeavesTheBrowsersAndOtherFramesTimers) {
+  dir_.Write("left.html", "<body><script>var fired = 0; var id = setTimeout(function () { fired = 1 }, 300);</script></body>");
+  dir_.Write("right.html", "<body><p>right</p></body>");
+  Load("page.html",
+       "<html><frameset cols=\"50%,50%\"><frame src=\"left.html\"><frame src=\"right.html\"></frameset></html>");
+  TimerManager* timers = browser_.browser()->GetTimerManager();
+  g_foreign_fired = 0;
+  uint16_t foreign = timers->Add(ForeignTimer, nullptr, nullptr, 200, 0);
+  ASSERT_NE(foreign, TimerManager::kNoTimer);
+  HTMLDocument* left = FrameDocument(browser_.document(), 0);
+  HTMLDocument* right = FrameDocument(browser_.document(), 1);
+  ASSERT_TRUE(left && right);
+  std::string left_id = EvalIn(left, "id");
+  for (const std::string& id : {left_id, std::to_string(foreign)}) {
+    EXPECT_EQ(EvalIn(right, "clearTimeout(" + id + "); clearInterval(" + id + "); 1"), "1");
+    EXPECT_EQ(Eval("clearTimeout(" + id + "); 1"), "1");
+  }
+  Pass(500);
+  EXPECT_EQ(g_foreign_fired, 1);
+  EXPECT_EQ(EvalIn(left, "fired"), "1");
+  // The page's own id still cancels its own timer.
+  EXPECT_EQ(EvalIn(left, "fired = 0; id = setTimeout(function () { fired = 2 }, 100); clearTimeout(id); 1"), "1");
+  Pass(300);
+  EXPECT_EQ(EvalIn(left, "fired"), "0");
 }
 
 TEST_F(WindowTest, TimersOfAPageLeftBehindNeverFire) {
