@@ -10,6 +10,7 @@
 #include "document/html_tokenizer.h"
 #include "document/element_visitor.h"
 #include "script/form_operations.h"
+#include <js/GCAPI.h>
 #include "script_test_support.h"
 
 namespace {
@@ -108,8 +109,14 @@ TEST_F(DomClassesTest, ACollectionWhoseRootHasGoneIsEmpty) {
                               "window.cells = t.rows[0].cells; window.options = document.getElementById('s').options;"
                               "window.kids = t.parentNode.childNodes; [rows.length, cells.length, options.length, kids.length].join()"),
             "1,2,1,2");
+  // A shrinking collection moves objects: the collections follow theirs.
+  JS::PrepareForFullGC(cx_);
+  JS::NonIncrementalGC(cx_, JS::GCOptions::Shrink, JS::GCReason::API);
+  EXPECT_EQ(EvalIn(document_, "[rows[0].id, cells.length, options[0].nodeName].join()"), "r,2,OPTION");
   document_->GetBody()->RemoveChild(div);
   delete div;
+  JS::PrepareForFullGC(cx_);
+  JS::NonIncrementalGC(cx_, JS::GCOptions::Shrink, JS::GCReason::API);
   EXPECT_EQ(EvalIn(document_, "[rows.length, rows[0], rows.item(0), cells.length, cells[1], options.length,"
                               " kids.length, kids[0], String(kids)].join()"),
             "0,,,0,,0,0,,[object HTMLCollection]");

@@ -154,6 +154,12 @@ def check_location(tool, page):
         if got != want:
             print("location of %s: ours %s, urlsplit %s" % (address, got, want))
             failures += 1
+    # A compiled-in page: the document names its scheme "vrel:", the location "local:".
+    out = subprocess.run([tool, "js", "local://home.html", "document.protocol + ' ' + location.protocol"],
+                         capture_output=True, text=True, timeout=60)
+    if 'result string "vrel: local:"' not in out.stdout:
+        print("protocols of a local: page: %s" % out.stdout.split("\n")[0])
+        failures += 1
     return failures
 
 

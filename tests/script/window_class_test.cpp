@@ -159,6 +159,36 @@ TEST_F(WindowTest, TimersFireInOrderAndClearOnlyTheirOwn) {
   EXPECT_EQ(GetLiveWindowTimerCount(), 0);
 }
 
+// clearTimeout of undefined or null is not clearTimeout(0): the page's
+// first timer, which has id 0 on a new browser, still fires.
+TEST_F(WindowTest, UndefinedAndNullCancelNothing) {
+  Load("page.html",
+       "<body><script>var hit = 0; var first = setTimeout(function () { hit = 1 }, 100); var t;"
+       "clearTimeout(t); clearTimeout(null); clearInterval(undefined); clearTimeout();</script></body>");
+  EXPECT_EQ(Eval("first"), "0");
+  Pass(300);
+  EXPECT_EQ(Eval("hit"), "1");
+}
+
+// A page that re-arms one timer for a minute of page time keeps one live
+// timer and does not grow the script heap.
+TEST_F(WindowTest, ATimerReArmedForAMinuteDoesNotGrowTheHeap) {
+  Load("page.html",
+       "<body><script>var n = 0; function tick() { n++; setTimeout(tick, 10); } tick();</script></body>");
+  JSContext* cx = GetScriptContextPool()->GetJSContext();
+  auto heap = [&] {
+    JS_GC(cx);
+    return JS_GetGCParameter(cx, JSGC_BYTES);
+  };
+  Pass(5000);
+  uint32_t warm = heap();
+  Pass(60000);
+  uint32_t after = heap();
+  EXPECT_GT(std::stoi(Eval("n")), 1000);
+  EXPECT_EQ(GetLiveWindowTimerCount(), 1);
+  EXPECT_LT(after, warm + warm / 4 + 256 * 1024) << "heap " << warm << " -> " << after;
+}
+
 TEST_F(WindowTest, RefusedTimersAndTheHundredthLimit) {
   Load("page.html", "<body></body>");
   EXPECT_EQ(Eval("typeof setTimeout('x')"), "undefined");
@@ -261,6 +291,9 @@ TEST_F(WindowTest, BackAndForwardWalkTheHistoryAndAReadAloudRequestMakesBackTwo)
   SpeakPageRequestFlag = 0;
   EXPECT_EQ(run("forward(1)"), "b.html");
   EXPECT_EQ(run("back(1)"), "a.html");  // a count is taken as given
+  // The smallest integer is clamped before it is negated: nothing that far back.
+  EXPECT_EQ(run("forward(2); back(-2147483648)"), "c.html");
+  EXPECT_EQ(run("back(-2147483647.5); forward(-1e300)"), "c.html");
   EXPECT_TRUE(TakeBackTwoFlag());
   FreePageTextBuffer();
 }
