@@ -9,6 +9,7 @@
 #include "document/html_names.h"
 #include "document/html_tokenizer.h"
 #include "document/element_visitor.h"
+#include "document/engine_event.h"
 #include "script/form_operations.h"
 #include <js/GCAPI.h>
 #include "script_test_support.h"
@@ -121,6 +122,42 @@ TEST_F(DomClassesTest, ACollectionWhoseRootHasGoneIsEmpty) {
                               " kids.length, kids[0], String(kids)].join()"),
             "0,,,0,,0,0,,[object HTMLCollection]");
   EXPECT_EQ(EvalIn(document_, "options[0] = null; options.length = 3; options.length"), "0");
+}
+
+// The event's fields in a key handler and a click handler, and a click
+// handler removing its own element.
+TEST_F(DomClassesTest, KeyAndClickFieldsAndAHandlerRemovingItsElement) {
+  HTMLElement* div = AddMarkup(document_, u"<p id=\"k\">key</p>");
+  ASSERT_EQ(EvalIn(document_, "var fields = function () { window.seen = [event.type, event.keyCode, event.repeat,"
+                              " event.button, event.srcElement.id, event.x, event.clientY, event.offsetX, event.screenY,"
+                              " event.fromElement === window, event.cancelBubble].join(); };"
+                              "document.getElementById('k').attachEvent('onkeydown', fields);"
+                              "document.getElementById('k').attachEvent('onclick', fields); 1"),
+            "1");
+  IdFinder finder(u"k");
+  HTMLElement* target = document_->Walk(&finder, nullptr);
+  ASSERT_NE(target, nullptr);
+  EngineEvent key{};
+  key.type = kEventKeyDown;
+  key.x = 65;
+  target->DispatchEvent(&key);
+  EXPECT_EQ(EvalIn(document_, "seen"), "keydown,65,true,,k,65,0,65,0,true,false");
+  EngineEvent click{};
+  click.type = kEventClick;
+  click.x = 10;
+  click.y = 20;
+  target->DispatchEvent(&click);
+  EXPECT_EQ(EvalIn(document_, "seen"), "click,0,false,1,k,10,20,10,20,true,false");
+  // Outside a handler the event has no element and no type.
+  EXPECT_EQ(EvalIn(document_, "String(event.srcElement) + ' ' + event.type"), "null null");
+  // A handler that takes its own element out of the page ends there.
+  ASSERT_EQ(EvalIn(document_, "document.getElementById('k').attachEvent('onclick', function () {"
+                              " window.before = event.srcElement.id; document.getElementById('k').parentNode.innerHTML = '';"
+                              " window.after = event.srcElement; }); 1"),
+            "1");
+  EXPECT_EQ(target->DispatchEvent(&click), kEventElementGone);
+  EXPECT_EQ(EvalIn(document_, "before + ' ' + typeof after"), "k undefined");
+  EXPECT_EQ(div->GetFirstChild(), nullptr);
 }
 
 // A FRAMESET a script makes stays with the script: the page goes on
