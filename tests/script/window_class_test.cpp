@@ -6,8 +6,10 @@
 #include <string>
 
 #include "document/element_visitor.h"
+#include "document/html_body_element.h"
 #include "document/html_document.h"
 #include "document/html_element.h"
+#include "document/html_elements.h"
 #include "document/html_names.h"
 #include "platform/speech_words.h"
 #include "platform/sys.h"
@@ -90,6 +92,24 @@ TEST_F(WindowTest, AnElementParsedAfterItsFirstLookupResolvesThen) {
   Load("page.html", "<body><script>var before = typeof later;</script><p id=\"later\">y</p></body>");
   EXPECT_EQ(Eval("before"), "undefined");
   EXPECT_EQ(Eval("typeof later + ' ' + later.id"), "object later");
+}
+
+// An image a script makes asks for its picture as soon as it has a source,
+// though it is not in the page.
+TEST_F(WindowTest, ANewImageLoadsItsSourceOutsideThePage) {
+  Load("page.html", "<body><script>var made = new Image();</script></body>");
+  DocumentScriptContext* context = browser_.document()->GetScriptContext();
+  ASSERT_NE(context, nullptr);
+  HTMLElement* made = context->GetPlaceholderBody()->GetFirstChild();
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(made->GetElementType(), kElementImg);
+  auto asked = [&] {
+    auto* image = static_cast<HTMLImageElement*>(made);
+    return (image->GetFlags() & HTMLImageElement::kFlagRequestInFlight) != 0 || image->GetImage() != nullptr;
+  };
+  EXPECT_FALSE(asked());
+  EXPECT_EQ(Eval("made.src = 'pic.png'; made.parentNode === document.body"), "false");
+  EXPECT_TRUE(asked());
 }
 
 bool Widget(JSContext*, unsigned argc, JS::Value* vp) {
