@@ -70,6 +70,30 @@ TEST_F(DomClassesTest, NoFramedPageReachesTheChromeAboveAQuarantinedFrame) {
   // The climb stops at the quarantined page: both see it as the top.
   EXPECT_EQ(EvalIn(content, "document.documentElement === document"), "true");
   EXPECT_EQ(EvalIn(inner, "document.documentElement === parent.document"), "true");
+  // Objects the chrome's script made a content page define on first use
+  // are the page's own: their Function makes no function of the chrome.
+  {
+    // The chrome holds the content page's window (as its glue does).
+    JS::RootedObject chrome_window(cx_, document_->GetScriptContext()->GetWindow());
+    JS::RootedValue content_window(cx_, JS::ObjectValue(*content->GetScriptContext()->GetWindow()));
+    JSAutoRealm realm(cx_, chrome_window);
+    ASSERT_TRUE(JS_DefineProperty(cx_, chrome_window, "w", content_window, 0));
+  }
+  ASSERT_EQ(EvalIn(document_, "[typeof w.screen, w.document.images.length, typeof w.document.images.item,"
+                              " w.document.getElementsByName('x').length, w.document.styleSheets.length,"
+                              " typeof w.document.body.style, w.document.body.childNodes.length, typeof w.Widget].join()"),
+            "object,0,function,0,1,object,1,undefined");
+  const char* const kBorrowed[] = {
+      "screen.constructor.constructor('return this')().secret.length",
+      "document.images.item.constructor('return this')().secret.length",
+      "document.images.constructor.constructor('return this')().secret.length",
+      "document.getElementsByName('x').namedItem.constructor('return this')().secret.length",
+      "document.styleSheets[0].rules.constructor.constructor('return this')().secret.length",
+      "document.body.style.constructor.constructor('return this')().secret.length",
+      "document.body.childNodes.item.constructor('return this')().secret.length",
+  };
+  for (const char* path : kBorrowed) EXPECT_EQ(EvalIn(content, path), "<failed>") << path;
+  EXPECT_EQ(EvalIn(content, "screen.constructor === Object && document.images.item.constructor === Function"), "true");
   // The chrome itself still reaches its native.
   EXPECT_EQ(EvalIn(document_, "WriteFile('/tmp/x'); 1"), "1");
   EXPECT_EQ(g_native_calls, 1);

@@ -64,6 +64,8 @@ TEST_F(WindowTest, FixedValuesAndNatives) {
       {"back.length", "1"},         {"forward.length", "1"},     {"navigate.length", "1"},
       {"scroll.length", "2"},       {"scrollBy.length", "2"},    {"scrollTo.length", "2"},
       {"home.length", "0"},         {"stop.length", "0"},        {"focus.length", "0"},
+      {"blur.length", "0"},         {"attachEvent.length", "0"}, {"detachEvent.length", "0"},
+      {"clearInterval.length", "0"},
       {"name = 'main'; name", "main"},
       {"status = 'reading'; status", "reading"},
       {"defaultStatus = 'ready'; [defaultStatus, status].join()", ",ready"},
