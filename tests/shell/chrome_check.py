@@ -145,7 +145,11 @@ def keys(tool, folder):
     if lines[first + 1] != 'speak "FORWARD"':
         failures.append("RIGHT did not echo FORWARD first: %s" % lines[first:first + 3])
     focus = [line for line in lines[first:] if line.startswith("focus ")]
-    if focus:
+    # Until BODY has its box, a link the focus moves to is only remembered by
+    # its document (a focus line, but no focus event, so no spoken name):
+    # the toolbar counts as laid out once a focused button's onfocus ran.
+    laid_out = bool(focus) and 'speak "backward"' in lines[first:]
+    if laid_out:
         if 'id="backButton"' not in focus[0] or lines[first + 2:first + 4] != [focus[0], 'speak "backward"']:
             failures.append("the first RIGHT focused %s" % lines[first + 1:first + 4])
         if "chrome zoom 2" not in lines:
@@ -153,7 +157,7 @@ def keys(tool, folder):
         print("keys: the focus walks the toolbar")
     else:
         print("keys: echoes ok; the focus does not move yet (the chrome is not laid out)")
-    if "chrome zoom 4" not in lines and not focus:
+    if "chrome zoom 4" not in lines and not laid_out:
         failures.append("the zoom changed without a focused button")
     for failure in failures:
         print("FAIL keys:", failure)
