@@ -76,6 +76,11 @@ class LaidOutPage {
     int failed = 0;
     document_ = BuildPageInBrowser(&browser_, command, page, &failed);
     if (document_ == nullptr) return failed;
+    // What the page asked for (style sheets hold the view's drawing until
+    // they come or fail) is loaded before the page is drawn.
+    browser_.browser()->RunLoadQueue();
+    document_ = browser_.document();
+    if (document_ == nullptr) return Fail(command, "no document");
     Paint();
     return 0;
   }
