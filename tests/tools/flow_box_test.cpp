@@ -10,6 +10,7 @@
 
 #include "document/html_document.h"
 #include "document/html_flow_element.h"
+#include "document/html_names.h"
 #include "document/text_node.h"
 #include "layout/flow_display.h"
 #include "tests/port/temp_dir.h"
@@ -114,6 +115,31 @@ TEST_F(FlowBoxTest, AChangeUnderALaidOutBoxIsLaidOutAtTheNextPaint) {
   EXPECT_GT(inner->AsDisplay()->GetHeight(), inner_height);
   EXPECT_EQ(after->AsDisplay()->rect().top - after_top, inner->AsDisplay()->GetHeight() - inner_height);
   EXPECT_NE(Dump().find("and a few more words"), std::string::npos) << Dump();
+}
+
+TEST_F(FlowBoxTest, AStyleChangeOfABoxLaysItsParentOutAgain) {
+  Lay("<div id=outer><p id=a>one</p><p id=b>two</p><p id=c>three</p></div>");
+  FlowDisplay* c = Box(u"c");
+  ASSERT_NE(c, nullptr);
+  int32_t top = c->AsDisplay()->rect().top;
+  HTMLElement* b = FindById(page_->document()->GetBody(), u"b");
+  ASSERT_TRUE(b->SetAttribute(kAttrStyle, u"display:none", page_->document(), 1));
+  EXPECT_EQ(Body()->NeedsLayout(), 1);
+  page_->Paint();
+  std::string dump = Dump();
+  EXPECT_EQ(dump.find("\"two\""), std::string::npos) << dump;
+  EXPECT_LT(c->AsDisplay()->rect().top, top) << dump;
+
+  // Shown again as a float: it leaves the flow and hangs beside it.
+  ASSERT_TRUE(b->SetAttribute(kAttrStyle, u"display:block;float:right;width:40px", page_->document(), 1));
+  EXPECT_EQ(b->GetDisplayKind(), kDisplayAtomicInline);
+  EXPECT_EQ(Box(u"b")->GetDisplayKind(), kDisplayAtomicInline);
+  EXPECT_EQ(Box(u"outer")->NeedsLayout(), 1);
+  EXPECT_EQ(Body()->NeedsLayout(), 1);
+  page_->Paint();
+  dump = Dump();
+  EXPECT_NE(dump.find("P 200 "), std::string::npos) << dump;
+  EXPECT_NE(dump.find("float=right id=\"b\""), std::string::npos) << dump;
 }
 
 TEST_F(FlowBoxTest, APositionedBoxKeepsItsLayoutForTheSameContainingBlock) {
