@@ -16,6 +16,7 @@
 #include "document/html_document.h"
 #include "layout/display_manager.h"
 #include "platform/engine_options.h"
+#include "platform/graphics_port.h"
 #include "port/gdi.h"
 #include "tools/headless.h"
 #include "tools/headless_browser.h"
@@ -84,8 +85,18 @@ class LaidOutPage {
     Paint();
     return 0;
   }
-  // One paint of the whole window, as the host paints after an event.
+  // One paint of the whole window, as the host paints after an event, over
+  // a back buffer made white first (what no display paints stays white).
   void Paint() {
+    if (GraphicsPort* port = browser_.port()) {
+      Rect all;
+      port->ops->GetCanvasRect(port, &all);
+      port->ops->BeginDraw(port);
+      port->ops->SetClip(port, &all);
+      port->ops->DrawRect(port, &all, 0xFFFFFF, 0xFFFFFF, 1);
+      port->ops->InvalidateRect(port, &all);
+      port->ops->EndDraw(port);
+    }
     if (DisplayManager* view = browser_.browser()->GetViewManager()) {
       view->Invalidate();
       view->PaintDirtyRects();

@@ -60,8 +60,11 @@ def check_fixtures(tool, folder, rebaseline):
                 with open(expected, "w", encoding="utf-8") as f:
                     f.write(out)
                 continue
-            with open(expected, encoding="utf-8") as f:
-                want = f.read()
+            try:
+                with open(expected, encoding="utf-8") as f:
+                    want = f.read()
+            except FileNotFoundError:
+                want = "(no %s)\n" % os.path.basename(expected)
             if out != want:
                 failures += 1
                 print("FAIL %s at %d\n--- expected\n%s--- got\n%s" % (name, width, want, out))
@@ -353,6 +356,33 @@ def check_png(tool, folder):
                     failures += 1
             if rows[h - 1][width - 1] != (255, 255, 255):
                 print("FAIL png at %d: the page's corner is not white" % width)
+                failures += 1
+        # A page whose positioned boxes hang below the body: the picture
+        # reaches the lowest of them, and what nothing paints is white.
+        page = os.path.join(folder, "positioned.html")
+        for width in WIDTHS:
+            out = os.path.join(tmp, "positioned.png")
+            status, _, err = run(tool, ["png", "--width", str(width), page, out])
+            if status != 0:
+                print("FAIL png at %d: %s" % (width, err.strip()))
+                failures += 1
+                continue
+            _, dump, _ = layout(tool, page, width)
+            bottoms = []
+
+            def collect(node):
+                if "position=fixed" not in node["flags"]:
+                    bottoms.append(node["y"] + node["h"])
+                    for c in node["children"]:
+                        collect(c)
+            for n in parse(dump):
+                collect(n)
+            w, h, rows = read_png(out)
+            if (w, h) != (width, max(bottoms)):
+                print("FAIL png at %d: %d by %d, the boxes reach %d" % (width, w, h, max(bottoms)))
+                failures += 1
+            elif rows[h - 2][2] != (255, 255, 255):
+                print("FAIL png at %d: below the body the picture is %s" % (width, rows[h - 2][2]))
                 failures += 1
     print("png: %s" % ("pixels match the layout" if not failures else "%d problems" % failures))
     return 1 if failures else 0
