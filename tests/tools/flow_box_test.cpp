@@ -142,6 +142,15 @@ TEST_F(FlowBoxTest, AStyleChangeOfABoxLaysItsParentOutAgain) {
   EXPECT_NE(dump.find("float=right id=\"b\""), std::string::npos) << dump;
 }
 
+TEST_F(FlowBoxTest, ALoneSpaceAfterAFloatMakesNoLineOfItsOwn) {
+  Lay("<div id=f style=\"float:left;width:20px;height:10px\"></div> <p id=p>text</p>");
+  FlowDisplay* p = Box(u"p");
+  ASSERT_NE(p, nullptr);
+  std::string dump = Dump();
+  EXPECT_EQ(p->AsDisplay()->rect().top, 0) << dump;
+  EXPECT_EQ(dump.find("\" \""), std::string::npos) << dump;
+}
+
 TEST_F(FlowBoxTest, APositionedBoxKeepsItsLayoutForTheSameContainingBlock) {
   Lay("<div id=abs style=\"position:absolute;left:10px;top:20px;width:50px\">boxed text</div>");
   FlowDisplay* box = Box(u"abs");
