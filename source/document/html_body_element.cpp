@@ -114,7 +114,12 @@ int HTMLBodyElement::GetDefaultStyle(int32_t property, CssValue* value) {
   }
 }
 
-HTMLBodyElement::~HTMLBodyElement() { ReleaseWeakRef(frameset_); }
+HTMLBodyElement::~HTMLBodyElement() {
+  // The children go while the BODY is whole: each asks the BODY's box to
+  // forget it.
+  DeleteAllChildren();
+  ReleaseWeakRef(frameset_);
+}
 
 HTMLElement* HTMLBodyElement::GetFrameSet() const {
   return frameset_ ? static_cast<HTMLElement*>(frameset_->GetAs<HTMLElement>()) : nullptr;

@@ -14,6 +14,8 @@ class BodyFocusHolder {
   // 1, or kEventElementGone when a handler destroyed the element meanwhile.
   virtual int FocusElement(HTMLElement* element) = 0;
   virtual void BlurElement(HTMLElement* element) = 0;
+  // An element being destroyed: nothing may hold it any more.
+  virtual void ForgetElement(HTMLElement* element) = 0;
 };
 
 class HTMLBodyElement : public HTMLFlowElement {

@@ -7,6 +7,7 @@
 #include "document/browser.h"
 #include "document/element_visitor.h"
 #include "document/engine_event.h"
+#include "document/html_body_element.h"
 #include "document/html_document.h"
 #include "document/html_names.h"
 #include "document/html_tokenizer.h"
@@ -135,8 +136,13 @@ HTMLElement::~HTMLElement() {
   sys_free(attribute_block_);
   attribute_block_ = nullptr;
   if (HTMLDocument* document = GetDocument()) {
-    // The BODY box forgets the element as a focus holder once boxes exist;
-    // the resource waiting list is the document's own.
+    // The BODY's box may hold the focus for the element through a proxy;
+    // the BODY deletes its children while it is still whole, so its box can
+    // be asked here.
+    HTMLBodyElement* body = document->GetBody();
+    if (body && body != this) {
+      if (BodyFocusHolder* box = body->GetBodyBox()) box->ForgetElement(this);
+    }
     if (flags_ & kFlagWaitsForResource) document->CancelResourceWait(this);
     // The inline declarations go, or the next element made at this address
     // would inherit them.

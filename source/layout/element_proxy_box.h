@@ -37,7 +37,7 @@ class BodyFocusProxies : public BodyFocusHolder {
   int FocusElement(HTMLElement* element) override;
   void BlurElement(HTMLElement* element) override;
   // An element being destroyed: the view forgets the proxies holding it.
-  void ForgetElement(HTMLElement* element);
+  void ForgetElement(HTMLElement* element) override;
   ElementProxyBox* GetProxy(int index) { return index == 0 ? &a_ : &b_; }
 
  private:

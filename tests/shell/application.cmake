@@ -13,3 +13,6 @@ add_test(NAME shell.application_voice
 set_tests_properties(shell.application_headless shell.application_window shell.application_voice
                      PROPERTIES
                      TIMEOUT 180 ENVIRONMENT "${LORVASIL_TEST_ENVIRONMENT}")
+# Without Xvfb, xdotool and ImageMagick (or espeak-ng and sox) the window and
+# voice runs report themselves skipped; CI installs them from the package list.
+set_tests_properties(shell.application_window shell.application_voice PROPERTIES SKIP_RETURN_CODE 77)

@@ -26,6 +26,15 @@ def fail(message):
     sys.exit(1)
 
 
+# What CTest counts as a skipped run (SKIP_RETURN_CODE in application.cmake).
+SKIPPED = 77
+
+
+def skip(message):
+    print("SKIP:", message)
+    sys.exit(SKIPPED)
+
+
 def read_png(path):
     """Width, height and RGB rows of an 8-bit RGB or RGBA PNG (no interlace)."""
     with open(path, "rb") as f:
@@ -155,6 +164,9 @@ def make_utterances(words, work):
 
 
 def voice(program, work):
+    missing = [tool for tool in ("espeak-ng", "sox") if shutil.which(tool) is None]
+    if missing:
+        skip(f"{', '.join(missing)} missing (deps/debian-packages.txt lists espeak-ng, sox)")
     page = os.path.join(work, "links.html")
     with open(page, "w") as f:
         f.write('<html><body><p>Two links</p><a href="first.html">first</a> '
@@ -217,9 +229,9 @@ def xdotool(*args, timeout=20):
 
 
 def window(program, work, headless_rows):
-    for tool in ("Xvfb", "xdotool", "import"):
-        if shutil.which(tool) is None:
-            fail(f"{tool} is missing (deps/debian-packages.txt lists xvfb, xdotool, imagemagick)")
+    missing = [tool for tool in ("Xvfb", "xdotool", "import", "convert") if shutil.which(tool) is None]
+    if missing:
+        skip(f"{', '.join(missing)} missing (deps/debian-packages.txt lists xvfb, xdotool, imagemagick)")
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
                              "-nolisten", "tcp"], pass_fds=[write_end],
