@@ -265,6 +265,8 @@ class FrameDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(headless_.port, nullptr);
+    // Views here scroll without scroll bars.
+    SetScrollFrameFactory(NoScrollBarFrames);
     context_ = new RenderContext(headless_.port);
     context_->AddRef();
     view_.SetRenderContext(context_);
@@ -275,6 +277,7 @@ class FrameDrawTest : public ::testing::Test {
     view_.SetContent(nullptr);
     context_->Destroy();
     context_->Release();
+    SetScrollFrameFactory(nullptr);
   }
   // Lays the page's frameset out as the view's content.
   FramesetBox* Show(HTMLDocument* document) {
