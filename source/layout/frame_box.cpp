@@ -4,6 +4,7 @@
 #include "document/html_elements.h"
 #include "document/html_values.h"
 #include "layout/frameset_layout.h"
+#include "layout/render_context.h"
 #include "platform/sys.h"
 
 namespace {
@@ -22,6 +23,12 @@ int32_t SizeOf(int64_t pixels) {
 // `percent` of `base`, truncated toward zero.
 int32_t PercentOf(int32_t percent, int32_t base) {
   return SizeOf(static_cast<int64_t>(percent) * base / 100);
+}
+
+// The rectangle moved so its corner is at (x, y).
+Rect RectMovedTo(const Rect& rect, int32_t x, int32_t y) {
+  return Rect{x, y, ClampEdge(static_cast<int64_t>(x) + rect.right - rect.left),
+              ClampEdge(static_cast<int64_t>(y) + rect.bottom - rect.top)};
 }
 
 }  // namespace
@@ -78,9 +85,7 @@ void FrameBox::Draw(int32_t x, int32_t y, int32_t origin_x, int32_t origin_y,
                     RenderContext* context) {
   if (IsHiddenBox() || context == nullptr) return;
   ManagedBoxDisplay::Draw(x, y, origin_x, origin_y, context);
-  const Rect& own = rect();
-  Rect at{x, y, ClampEdge(static_cast<int64_t>(x) + own.right - own.left),
-          ClampEdge(static_cast<int64_t>(y) + own.bottom - own.top)};
+  Rect at = RectMovedTo(rect(), x, y);
   metrics_.PaintBorders(at, context);
 }
 
@@ -155,6 +160,9 @@ int32_t IFrameBox::GetMinWidth() { return WidthIsPercent() ? 0 : GetWidth(); }
 
 int32_t IFrameBox::GetMaxWidth() { return WidthIsPercent() ? 0 : GetWidth(); }
 
+// A percentage is of the available width: the line builder gives the room
+// left on the current line, so a percentage frame always fits beside what
+// the line already holds (its minimum width is 0).
 void IFrameBox::SetContainingWidth(int32_t, int32_t available_width) {
   metrics_.SetContainingWidth(available_width);
   HTMLIFrameElement* frame = IFrame();
@@ -253,6 +261,14 @@ void FramesetBox::Draw(int32_t x, int32_t y, int32_t origin_x, int32_t origin_y,
                        RenderContext* context) {
   EnsureLaidOut();
   InlineFlowDisplay::Draw(x, y, origin_x, origin_y, context);
+}
+
+void FramesetBox::DrawContent(int32_t x, int32_t y, RenderContext* context) {
+  if (context == nullptr || GetVisibility() == kVisibilityHidden) return;
+  DisplayManager* view = GetManager();
+  uint32_t colour = view != nullptr ? view->GetBackgroundColour(context) : context->SetColour(0xFFFFFF);
+  Rect at = RectMovedTo(rect(), x, y);
+  context->DrawRect(at, colour, colour, 1);
 }
 
 void FramesetBox::SetContainingWidth(int32_t, int32_t available_width) {

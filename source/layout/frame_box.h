@@ -66,7 +66,7 @@ class FrameBox : public ManagedBoxDisplay {
 
 // The box of an IFRAME: an inline replaced box, 300 by 150 pixels unless its
 // width and height attributes say otherwise (pixels, or percentages of the
-// containing block).
+// width it may take, which on a line is the room the line has left).
 class IFrameBox : public FrameBox {
  public:
   static constexpr int32_t kDefaultWidth = 300;
@@ -111,6 +111,9 @@ class FramesetBox : public InlineFlowDisplay {
   void GetBounds(Rect* out) override;
   void Draw(int32_t x, int32_t y, int32_t origin_x, int32_t origin_y,
             RenderContext* context) override;
+  // The view's background under the frames, so the borders between them
+  // show no stale pixels.
+  void DrawContent(int32_t x, int32_t y, RenderContext* context) override;
   int HandleEvent(EngineEvent*) override { return 0; }  // handled
   void SetContainingWidth(int32_t containing_width, int32_t available_width) override;
   void SetContainingHeight(int32_t height) override;

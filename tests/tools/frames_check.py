@@ -119,6 +119,9 @@ def check_pictures(tool, folder, failures):
     cases = {"iframe.html": [(2, True)], "two.html": [(1, True), (0, True)],
              "three.html": [(1, True), (1, True), (1, False)],
              "nested.html": [(1, True), (1, True), (1, True)]}
+    # Points between the frames, where the view's white background shows.
+    gaps = {"two.html": [(72, 134)], "three.html": [(120, 61), (120, 214)],
+            "nested.html": [(120, 67), (80, 150)]}
     for page, frames in cases.items():
         address = "file://" + os.path.join(folder, page)
         layout, _ = run(tool, ["layout", address])
@@ -136,6 +139,10 @@ def check_pictures(tool, folder, failures):
         def pixel(x, y):
             return tuple(rows[y][3 * x:3 * x + 3])
 
+        for px, py in gaps.get(page, []):
+            if pixel(px, py) != (255, 255, 255):
+                failures.append("%s: pixel %d,%d between the frames is %s, not the view's white"
+                                % (page, px, py, pixel(px, py)))
         for (tag, x, y, w, h), (border, shown) in zip(boxes, frames):
             where = "%s: %s %d %d %d %d" % (page, tag, x, y, w, h)
             if x < 0 or y < 0 or x + w > width or y + h > height or w < 2 * border + 2 or h < 2 * border + 2:
