@@ -261,25 +261,28 @@ int HTMLIFrameElement::SetAttribute(int32_t attribute_id, const char16_t* value,
   switch (attribute_id) {
     case kAttrAlign:
       SetAlign(value);
-      return 1;
+      break;
     case kAttrBorder: {
       // A bare `border` arrives with its own name as the value.
       bool missing = !value || !value[0] || IsWord(value, "border");
       int32_t pixels = missing ? 2 : sys_wcstol(value, 10);
       border_ = static_cast<uint8_t>(pixels < 0 ? 0 : pixels > 255 ? 255 : pixels);
-      return 1;
+      break;
     }
     case kAttrHeight:
       height_ = 0;
       if (value) ParseHtmlLength(value, 0, &height_);
-      return 1;
+      break;
     case kAttrWidth:
       width_ = 0;
       if (value) ParseHtmlLength(value, 0, &width_);
-      return 1;
+      break;
     default:
       return HTMLFrameElement::SetAttribute(attribute_id, value, document, notify);
   }
+  // A box sized and floated by the old values takes the new ones.
+  if (GetFrameBox(0)) StyleChanged(kChangeStyle);
+  return 1;
 }
 
 namespace {

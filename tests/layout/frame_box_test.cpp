@@ -84,6 +84,27 @@ TEST(FrameBoxTest, IFrameSizesFromItsAttributesAndTheContainingBlock) {
   }
 }
 
+TEST(FrameBoxTest, IFrameTakesChangedAttributes) {
+  HTMLDocument document;
+  WritePage(&document, {"<p><iframe></iframe>"});
+  HTMLIFrameElement* element = IFrame(&document);
+  FrameBox* box = element->GetFrameBox(1);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetWidth(), 300);
+  EXPECT_EQ(box->GetFloat(), kFloatNone);
+  element->SetAttribute(kAttrWidth, u"90", &document, 1);
+  element->SetAttribute(kAttrHeight, u"45", &document, 1);
+  element->SetAttribute(kAttrAlign, u"right", &document, 1);
+  element->SetAttribute(kAttrBorder, u"4", &document, 1);
+  EXPECT_EQ(box->GetWidth(), 90);
+  EXPECT_EQ(box->GetHeight(), 45);
+  EXPECT_EQ(box->GetFloat(), kFloatRight);
+  Rect insets{};
+  box->GetInsets(&insets);
+  EXPECT_EQ(insets.left, 4);
+  EXPECT_EQ(box->GetViewRect().right - box->GetViewRect().left + 1, 90 - 8);
+}
+
 TEST(FrameBoxTest, ScrollingAttributeGivesTheScrollBarMode) {
   struct Case {
     const char* scrolling;
