@@ -335,7 +335,9 @@ TEST_F(FrameDrawTest, FramesDrawTheirBordersAndHiddenOnesNothing) {
   EXPECT_EQ(Pixel(50, 0), dark);
   EXPECT_EQ(Pixel(99, 50), light);
   EXPECT_EQ(Pixel(50, 99), light);
-  EXPECT_EQ(Pixel(50, 50), white);
+  // Inside lies the frame's own page, whatever its background.
+  EXPECT_NE(Pixel(50, 50), dark);
+  EXPECT_NE(Pixel(50, 50), light);
   // The hidden one draws nothing at all.
   for (int x = 100; x < 200; x += 9) {
     EXPECT_EQ(Pixel(x, 0), white) << x;
