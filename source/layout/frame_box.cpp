@@ -117,7 +117,13 @@ DisplayElement* FrameBox::GetParent() { return GetManager(); }
 // IFRAME
 // ---------------------------------------------------------------------------
 
-IFrameBox::IFrameBox(HTMLIFrameElement* element) : FrameBox(element) { SizeFromAttributes(); }
+// A percentage keeps the current size until a containing size arrives, and
+// an inline frame on a line is never given a containing height: it starts at
+// the default size rather than at nothing.
+IFrameBox::IFrameBox(HTMLIFrameElement* element) : FrameBox(element) {
+  SetSize(kDefaultWidth, kDefaultHeight);
+  SizeFromAttributes();
+}
 
 HTMLIFrameElement* IFrameBox::IFrame() const {
   return static_cast<HTMLIFrameElement*>(GetElement());

@@ -56,6 +56,8 @@ TEST(FrameBoxTest, IFrameSizesFromItsAttributesAndTheContainingBlock) {
       {"<p><iframe width=120 height=40></iframe>", 240, 400, 120, 40, 120},
       {"<p><iframe width=50%></iframe>", 240, 400, 120, 150, 0},
       {"<p><iframe height=50%></iframe>", 240, 200, 300, 100, 300},
+      // No containing height yet: the default height.
+      {"<p><iframe height=50%></iframe>", 240, -1, 300, 150, 300},
       {"<p><iframe width=100% height=25%></iframe>", 180, 80, 180, 20, 0},
       {"<p><iframe width=0 height=0></iframe>", 240, 400, 0, 0, 0},
       // Absurd percentages stay within the edge arithmetic.
@@ -71,7 +73,7 @@ TEST(FrameBoxTest, IFrameSizesFromItsAttributesAndTheContainingBlock) {
     auto* box = static_cast<IFrameBox*>(unit);
     EXPECT_EQ(element->GetDisplay(0), box->AsDisplay());
     box->SetContainingWidth(c.containing_width, c.containing_width);
-    box->SetContainingHeight(c.containing_height);
+    if (c.containing_height >= 0) box->SetContainingHeight(c.containing_height);
     EXPECT_EQ(box->GetWidth(), c.width) << c.page;
     EXPECT_EQ(box->GetHeight(), c.height) << c.page;
     EXPECT_EQ(box->GetMinWidth(), c.min_width) << c.page;
