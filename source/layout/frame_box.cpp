@@ -89,14 +89,29 @@ void FrameBox::Draw(int32_t x, int32_t y, int32_t origin_x, int32_t origin_y,
   metrics_.PaintBorders(at, context);
 }
 
+namespace {
+// Insets on two opposite sides cut to what the box's size holds, so the
+// inner view is never less than empty.
+void FitInsets(int32_t* first, int32_t* second, int32_t size) {
+  if (size < 0) size = 0;
+  if (*first < 0) *first = 0;
+  if (*second < 0) *second = 0;
+  if (*first > size) *first = size;
+  if (*second > size - *first) *second = size - *first;
+}
+}  // namespace
+
 void FrameBox::GetInsets(Rect* out) {
   out->left = metrics_.GetPadding(3) + metrics_.GetBorderWidth(3);
   out->top = metrics_.GetPadding(0) + metrics_.GetBorderWidth(0);
   out->right = metrics_.GetPadding(1) + metrics_.GetBorderWidth(1);
   out->bottom = metrics_.GetPadding(2) + metrics_.GetBorderWidth(2);
+  FitInsets(&out->left, &out->right, DisplayElement::GetWidth());
+  FitInsets(&out->top, &out->bottom, DisplayElement::GetHeight());
 }
 
 int FrameBox::HandleEvent(EngineEvent* event) {
+  if (event == nullptr) return kEventHandled;
   int result;
   if (event->type == kEventUnfocus) {
     result = KillFocus(GetFocus());

@@ -150,6 +150,29 @@ TEST(FrameBoxTest, InsetsAreBordersAndPaddingsAndTheViewLiesInside) {
       {"<p><iframe border=5></iframe>", kElementIFrame, 5},
       {"<p><iframe frameborder=0></iframe>", kElementIFrame, 0},
   };
+  // Insets larger than the box leave an empty inner view, never a negative
+  // one; negative paddings count as none.
+  struct Oversized {
+    const char* page;
+    Rect insets;
+  };
+  const Oversized oversized[] = {
+      {"<p><iframe border=90 style=\"padding:300px 100px\"></iframe>", Rect{100, 60, 0, 0}},
+      {"<p><iframe border=0 style=\"padding:-20px\"></iframe>", Rect{0, 0, 0, 0}},
+  };
+  for (const Oversized& c : oversized) {
+    HTMLDocument document;
+    WritePage(&document, {c.page});
+    FrameBox* box = IFrame(&document)->GetFrameBox(1);
+    box->SetSize(100, 60);
+    Rect insets{};
+    box->GetInsets(&insets);
+    EXPECT_TRUE(RectEquals(insets, c.insets)) << c.page << ": " << insets.left << " " << insets.top
+                                              << " " << insets.right << " " << insets.bottom;
+    const Rect& view = box->GetViewRect();
+    EXPECT_GE(view.right - view.left + 1, 0) << c.page;
+    EXPECT_GE(view.bottom - view.top + 1, 0) << c.page;
+  }
   for (const Case& c : cases) {
     HTMLDocument document;
     WritePage(&document, {c.page});
@@ -157,15 +180,15 @@ TEST(FrameBoxTest, InsetsAreBordersAndPaddingsAndTheViewLiesInside) {
     ASSERT_NE(element, nullptr) << c.page;
     FrameBox* box = element->GetFrameBox(1);
     ASSERT_NE(box, nullptr);
+    box->SetContainingWidth(100, 100);
+    box->SetContainingHeight(60);
+    if (c.element_type == kElementIFrame) box->SetSize(100, 60);
     Rect insets{};
     box->GetInsets(&insets);
     EXPECT_EQ(insets.left, c.inset) << c.page;
     EXPECT_EQ(insets.top, c.inset) << c.page;
     EXPECT_EQ(insets.right, c.inset) << c.page;
     EXPECT_EQ(insets.bottom, c.inset) << c.page;
-    box->SetContainingWidth(100, 100);
-    box->SetContainingHeight(60);
-    if (c.element_type == kElementIFrame) box->SetSize(100, 60);
     const Rect& view = box->GetViewRect();
     EXPECT_EQ(view.right - view.left + 1, 100 - 2 * c.inset) << c.page;
     EXPECT_EQ(view.bottom - view.top + 1, 60 - 2 * c.inset) << c.page;
