@@ -6,7 +6,7 @@
 #include "document/engine_event.h"
 #include "document/html_element.h"
 #include "document/html_flow_element.h"
-#include "layout/background_image.h"
+#include "layout/cached_image.h"
 #include "layout/css_properties.h"
 #include "layout/display_manager.h"
 #include "layout/float_context.h"
@@ -180,7 +180,9 @@ int32_t FlowDisplay::GetMarginRight() {
 
 int32_t FlowDisplay::GetBaseline() { return GetHeight(); }
 
-void FlowDisplay::SetContainingWidth(int32_t containing_width, int32_t) {
+// The box takes the width it may have where it goes: a block the content
+// width of its parent, a box placed whole on a line what is left of it.
+void FlowDisplay::SetContainingWidth(int32_t, int32_t containing_width) {
   bool changed = containing_width != state_.containing_width;
   state_.containing_width = containing_width;
   metrics_.SetContainingWidth(containing_width);
@@ -442,9 +444,25 @@ const FontRecord* FontOf(HTMLElement* element) {
   return element != nullptr ? element->GetFont() : nullptr;
 }
 
+// Measuring a box measures the boxes inside it, one call level each; boxes
+// nested deeper than layout goes measure as their edges alone, so a page of
+// thousands of nested blocks cannot exhaust the stack.
+int g_measure_depth = 0;
+
+struct MeasureDepth {
+  MeasureDepth() { ++g_measure_depth; }
+  ~MeasureDepth() { --g_measure_depth; }
+  bool TooDeep() const { return g_measure_depth > kMaxFlowDepth; }
+};
+
 }  // namespace
 
 int32_t FlowDisplay::ComputeMinWidth() {
+  MeasureDepth depth;
+  if (depth.TooDeep()) {
+    FlowEdges e = GetEdges();
+    return e.left + e.right;
+  }
   WordUnitIterator* words =
       new (std::nothrow) WordUnitIterator(element_, GetRenderContext(), FontOf(element_));
   if (words == nullptr) return -1;
@@ -455,6 +473,11 @@ int32_t FlowDisplay::ComputeMinWidth() {
 }
 
 int32_t FlowDisplay::ComputePreferredWidth(int32_t limit) {
+  MeasureDepth depth;
+  if (depth.TooDeep()) {
+    FlowEdges e = GetEdges();
+    return e.left + e.right;
+  }
   LineUnitIterator* lines =
       new (std::nothrow) LineUnitIterator(element_, GetRenderContext(), FontOf(element_));
   int32_t answer = ComputeFlowPreferredWidth(lines, this, limit, GetEdges());
@@ -490,8 +513,8 @@ void FlowDisplay::PaintBackground(const Rect& r, RenderContext* context) {
 
 void FlowDisplay::PaintBackgroundImage(const Rect& r, RenderContext* context) {
   auto* flow = dynamic_cast<HTMLFlowElement*>(element_);
-  BackgroundImage* image = flow != nullptr ? flow->GetBackgroundImage() : nullptr;
-  if (image == nullptr || !image->IsLoaded()) return;
+  CachedImage* image = flow != nullptr ? flow->GetBackgroundImage() : nullptr;
+  if (image == nullptr || image->GetStatus() != kImageDecoded) return;
   CssLength px{kCssUnitPx, 0, 0}, py{kCssUnitPx, 0, 0};
   flow->GetBackgroundPositionX(&px);
   flow->GetBackgroundPositionY(&py);
@@ -504,7 +527,9 @@ void FlowDisplay::PaintBackgroundImage(const Rect& r, RenderContext* context) {
   FlowBackgroundTiling tiling;
   if (PlaceFlowBackground(r, image->GetWidth(), image->GetHeight(), px, py, GetElementEm(),
                           flow->GetBackgroundRepeat(), fixed, view_x, view_y, &tiling))
-    image->DrawTiled(tiling.area, tiling.x, tiling.y, context);
+    // The tiled draw takes the tile corner as an offset from the area's.
+    image->ReleaseAnimation(image->DrawTiled(nullptr, tiling.area, tiling.x - tiling.area.left,
+                                             tiling.y - tiling.area.top, context));
 }
 
 void FlowDisplay::SetRect(const Rect& rect) {
