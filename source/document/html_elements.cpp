@@ -14,10 +14,12 @@
 #include "platform/service_hook.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
+#include "layout/flow_display.h"
 #include "layout/image_zoom.h"
 #include "url/protocol_table.h"
 #include "url/url.h"
 
+#include <new>
 #include <string>
 
 namespace {
@@ -662,8 +664,31 @@ void HTMLOptionElement::SetText(const char16_t* label) {
 // Tables
 // ---------------------------------------------------------------------------
 
+TableStandInBox::~TableStandInBox() {
+  delete box_;
+  box_ = nullptr;
+}
+
+DisplayElement* TableStandInBox::GetDisplay(HTMLElement* element, int create) {
+  if (box_ == nullptr && create) box_ = new (std::nothrow) FlowDisplay(element);
+  return box_;
+}
+
+LayoutUnit* TableStandInBox::GetLayoutUnit(HTMLElement* element) {
+  if (element->GetDisplayKind() == kDisplayNone) return element;
+  GetDisplay(element, 1);
+  return box_ != nullptr ? static_cast<LayoutUnit*>(box_) : element;
+}
+
+HTMLTableElement::~HTMLTableElement() = default;
+HTMLTableRowElement::~HTMLTableRowElement() = default;
+
 int HTMLTableElement::GetDisplayKind() {
-  return HTMLElementContainer::GetDisplayKind() == kDisplayNone ? kDisplayNone : kDisplayTable;
+  return HTMLElementContainer::GetDisplayKind() == kDisplayNone ? kDisplayNone : kDisplayBlock;
+}
+
+int HTMLTableRowElement::GetDisplayKind() {
+  return HTMLElementContainer::GetDisplayKind() == kDisplayNone ? kDisplayNone : kDisplayBlock;
 }
 
 int HTMLTableElement::GetBreakFlags() { return kBreakBefore | kBreakAfter; }

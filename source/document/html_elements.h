@@ -384,13 +384,30 @@ class HTMLOptionElement : public ValueControlElement {
 
 // --- Tables -------------------------------------------------------------------
 
+// Until tables are laid out as tables, a TABLE and a TR are blocks laid out
+// through a plain flow box, so their cells (each placed whole and as wide
+// as the row) show one below the other.
+class TableStandInBox {
+ public:
+  ~TableStandInBox();
+  DisplayElement* GetDisplay(HTMLElement* element, int create);
+  LayoutUnit* GetLayoutUnit(HTMLElement* element);
+
+ private:
+  FlowDisplay* box_ = nullptr;
+};
+
 class HTMLTableElement : public HTMLElementContainer {
  public:
   HTMLTableElement(const HtmlToken* tag, HTMLDocument* document)
       : HTMLElementContainer(tag, document) {}
+  ~HTMLTableElement() override;
   int32_t GetElementType() override;
   int IsKindOf(int32_t code) override;
+  // A block (see TableStandInBox), or none.
   int GetDisplayKind() override;
+  DisplayElement* GetDisplay(int create) override { return box_.GetDisplay(this, create); }
+  LayoutUnit* GetLayoutUnit() override { return box_.GetLayoutUnit(this); }
   int GetBreakFlags() override;
   int GetLineAlign() override;
   int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
@@ -398,14 +415,23 @@ class HTMLTableElement : public HTMLElementContainer {
 
  private:
   uint8_t align_ = kImageAlignNone;
+  TableStandInBox box_;
 };
 
 class HTMLTableRowElement : public HTMLElementContainer {
  public:
   HTMLTableRowElement(const HtmlToken* tag, HTMLDocument* document)
       : HTMLElementContainer(tag, document) {}
+  ~HTMLTableRowElement() override;
   int32_t GetElementType() override;
   int IsKindOf(int32_t code) override;
+  // A block (see TableStandInBox), or none.
+  int GetDisplayKind() override;
+  DisplayElement* GetDisplay(int create) override { return box_.GetDisplay(this, create); }
+  LayoutUnit* GetLayoutUnit() override { return box_.GetLayoutUnit(this); }
+
+ private:
+  TableStandInBox box_;
 };
 
 class HTMLTableCellElement : public HTMLFlowElement {

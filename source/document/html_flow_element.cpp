@@ -1,5 +1,9 @@
 #include "document/html_flow_element.h"
 
+#include <new>
+
+#include "layout/flow_display.h"
+
 #include "document/element_visitor.h"
 #include "document/engine_event.h"
 #include "document/html_document.h"
@@ -73,6 +77,8 @@ HTMLFlowElement::HTMLFlowElement(const HtmlToken* tag, HTMLDocument* document)
     : HTMLElementContainer(tag, document) {}
 
 HTMLFlowElement::~HTMLFlowElement() {
+  delete flow_box_;
+  flow_box_ = nullptr;
   FreeWideString(background_url_);
   if (text_style_) text_style_->Release();
 }
@@ -191,9 +197,22 @@ TextStyle* HTMLFlowElement::GetTextStyle(int create) {
   return text_style_;
 }
 
-DisplayElement* HTMLFlowElement::GetFlowDisplay(int) { return nullptr; }
+FlowDisplay* HTMLFlowElement::MakeFlowDisplay() { return new (std::nothrow) FlowDisplay(this); }
+
+FlowDisplay* HTMLFlowElement::GetFlowBox(int create) {
+  if (flow_box_ == nullptr && create) flow_box_ = MakeFlowDisplay();
+  return flow_box_;
+}
+
+DisplayElement* HTMLFlowElement::GetFlowDisplay(int create) { return GetFlowBox(create); }
 DisplayElement* HTMLFlowElement::GetDisplay(int create) { return GetFlowDisplay(create); }
-LayoutUnit* HTMLFlowElement::GetLayoutUnit() { return this; }
+
+LayoutUnit* HTMLFlowElement::GetLayoutUnit() {
+  int kind = GetDisplayKind();
+  if (kind == kDisplayInlineFlow || kind == kDisplayNone) return this;
+  FlowDisplay* box = GetFlowBox(1);
+  return box != nullptr ? static_cast<LayoutUnit*>(box) : this;
+}
 int HTMLFlowElement::GetVerticalAlign() { return kVAlignTop; }
 
 int HTMLFlowElement::GetBackgroundRepeat() {

@@ -8,9 +8,11 @@
 // start tag.
 //
 // A flow element caches the style answers layout asks most (alignment,
-// wrapping, decoration, colours, CSS width) and keeps its text style; its
-// flow box comes with the block layout code (until then layout asks the
-// element itself).
+// wrapping, decoration, colours, CSS width) and keeps its text style.  A
+// flow element that is displayed as a block or placed whole lays out
+// through its flow box (FlowDisplay), made on first need and deleted with
+// the element; an inline flow or an element not displayed is its own
+// layout unit.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,9 @@
 #include "document/html_element.h"
 #include "document/html_names.h"
 #include "document/html_values.h"
+
+class BackgroundImage;
+class FlowDisplay;
 
 // CSS property ids (index in the alphabetical property table) and keyword
 // indexes that the built-in default styles answer.
@@ -74,8 +79,12 @@ class HTMLFlowElement : public HTMLElementContainer {
   LayoutUnit* GetLayoutUnit() override;
   int GetVerticalAlign() override;
 
-  // The block box; null until block layout makes one.
+  // The display part of the flow box, made when missing and create is set.
   virtual DisplayElement* GetFlowDisplay(int create);
+  // The flow box itself (made the same way), or null.
+  FlowDisplay* GetFlowBox(int create);
+  // The loaded background picture, or null while there is none.
+  virtual BackgroundImage* GetBackgroundImage() { return nullptr; }
   // DIV, LI and the P family store it.
   virtual void SetAlign(int32_t align);
   const char16_t* GetBackgroundURL() const { return background_url_; }
@@ -102,6 +111,9 @@ class HTMLFlowElement : public HTMLElementContainer {
   // Answers a keyword default style value.
   static int Keyword(CssValue* value, uint32_t keyword);
   static int Length(CssValue* value, uint32_t unit, int16_t integer);
+  // Makes this element's flow box: a plain one here; elements whose box
+  // does more (the BODY, list items, table cells) make their own kind.
+  virtual FlowDisplay* MakeFlowDisplay();
 
  private:
   void ReadCssWidth();
@@ -111,6 +123,7 @@ class HTMLFlowElement : public HTMLElementContainer {
   TextStyle* text_style_ = nullptr;
   char16_t* background_url_ = nullptr;
   CssLength css_width_{kCssUnitAuto, 0, 0};
+  FlowDisplay* flow_box_ = nullptr;
 };
 
 // For the element class files: replaces an owned text with a copy of

@@ -68,28 +68,58 @@ void FlowState::DropPreferredWidth(FlowNoticeSink* sink) {
   if (was) Send(sink, kFlowNoticePreferredDropped);
 }
 
-void FlowState::NoteAllStale(FlowNoticeSink* sink) {
-  NoteContentStale(sink);
-  NotePositionedStale(sink);
-  DropMinWidth(sink);
-  DropPreferredWidth(sink);
+void FlowNotes::NoteAllStale() {
+  NoteContentStale();
+  NotePositionedStale();
+  DropMinWidth();
+  DropPreferredWidth();
 }
 
-void FlowState::NoteForChildPosition(int position, bool with_widths, FlowNoticeSink* sink) {
+void FlowNotes::NoteForChildPosition(int position, bool with_widths) {
   bool in_flow = position == kPositionStatic || position == kPositionRelative;
   bool positioned = position != kPositionStatic;
-  if (in_flow) NoteContentStale(sink);
-  if (positioned) NotePositionedStale(sink);
+  if (in_flow) NoteContentStale();
+  if (positioned) NotePositionedStale();
   if (in_flow && with_widths) {
-    DropMinWidth(sink);
-    DropPreferredWidth(sink);
+    DropMinWidth();
+    DropPreferredWidth();
   }
 }
 
+namespace {
+
+// The notes of a bare state record.
+class StateNotes : public FlowNotes {
+ public:
+  StateNotes(FlowState* state, FlowNoticeSink* sink) : state_(state), sink_(sink) {}
+  void NoteAnswersChanged() override { state_->NoteAnswersChanged(sink_); }
+  void NotePositionedStale() override { state_->NotePositionedStale(sink_); }
+  void NoteContentStale() override { state_->NoteContentStale(sink_); }
+  void DropMinWidth() override { state_->DropMinWidth(sink_); }
+  void DropPreferredWidth() override { state_->DropPreferredWidth(sink_); }
+
+ private:
+  FlowState* state_;
+  FlowNoticeSink* sink_;
+};
+
+}  // namespace
+
+void FlowState::NoteAllStale(FlowNoticeSink* sink) { StateNotes(this, sink).NoteAllStale(); }
+
+void FlowState::NoteForChildPosition(int position, bool with_widths, FlowNoticeSink* sink) {
+  StateNotes(this, sink).NoteForChildPosition(position, with_widths);
+}
+
 void ApplyFlowNotice(FlowState* state, const FlowNotice& n, FlowNoticeSink* sink) {
+  StateNotes notes(state, sink);
+  ApplyFlowNotice(&notes, n);
+}
+
+void ApplyFlowNotice(FlowNotes* notes, const FlowNotice& n) {
   if (n.kind == kNoticeElementChanged && n.from_element) {
-    if (n.code == kChangeChildAdded || n.code == kChangeChildRemoved) state->NoteAllStale(sink);
-    if (n.code == 10 || n.code == 14 || n.code == 19) state->NoteAnswersChanged(sink);
+    if (n.code == kChangeChildAdded || n.code == kChangeChildRemoved) notes->NoteAllStale();
+    if (n.code == 10 || n.code == 14 || n.code == 19) notes->NoteAnswersChanged();
     return;
   }
   if (n.kind == kNoticeBoxChanged) {
@@ -97,19 +127,19 @@ void ApplyFlowNotice(FlowState* state, const FlowNotice& n, FlowNoticeSink* sink
       case kFlowNoticeContentStale:
       case kFlowNoticePositionedStale:
       case kFlowNoticeSizeChanged:
-        if (n.child_displayed) state->NoteForChildPosition(n.child_position, true, sink);
+        if (n.child_displayed) notes->NoteForChildPosition(n.child_position, true);
         break;
       case 10:
       case kFlowNoticeAnswersChanged:
         if (n.old_kind == kDisplayNone && n.child_kind == kDisplayNone) break;
-        state->NoteForChildPosition(n.old_position, false, sink);
-        state->NoteForChildPosition(n.child_position, false, sink);
+        notes->NoteForChildPosition(n.old_position, false);
+        notes->NoteForChildPosition(n.child_position, false);
         break;
       case kFlowNoticePreferredDropped:
-        state->DropPreferredWidth(sink);
+        notes->DropPreferredWidth();
         break;
       case kFlowNoticeMinDropped:
-        state->DropMinWidth(sink);
+        notes->DropMinWidth();
         break;
       default:
         break;
@@ -118,12 +148,11 @@ void ApplyFlowNotice(FlowState* state, const FlowNotice& n, FlowNoticeSink* sink
   }
   if (n.kind == kNoticeAncestorDisplay) {
     bool inline_flow = n.child_kind == kDisplayInlineFlow;
-    if (n.code == 19 && !inline_flow && !n.child_hidden)
-      state->NoteForChildPosition(n.child_position, false, sink);
+    if (n.code == 19 && !inline_flow && !n.child_hidden) notes->NoteForChildPosition(n.child_position, false);
     if ((n.code == 14 || n.code == 19) && !inline_flow) {
-      state->NoteAnswersChanged(sink);
-      state->DropMinWidth(sink);
-      state->DropPreferredWidth(sink);
+      notes->NoteAnswersChanged();
+      notes->DropMinWidth();
+      notes->DropPreferredWidth();
     }
   }
 }

@@ -109,7 +109,26 @@ struct FlowNotice {
   int old_position = 0;
 };
 
-// Sets the stale flags a notice calls for.
+// The notes a notice may call for, as a flow box makes them (a box whose
+// kind replaces a note hears it through its own operation).
+class FlowNotes {
+ public:
+  virtual ~FlowNotes() = default;
+  virtual void NoteAnswersChanged() = 0;
+  virtual void NotePositionedStale() = 0;
+  virtual void NoteContentStale() = 0;
+  virtual void DropMinWidth() = 0;
+  virtual void DropPreferredWidth() = 0;
+  // The four notes a change of the content itself makes.
+  void NoteAllStale();
+  // The notes one position (static, absolute, fixed, relative) of a child
+  // box calls for.
+  void NoteForChildPosition(int position, bool with_widths);
+};
+
+// Makes the notes a notice calls for.
+void ApplyFlowNotice(FlowNotes* notes, const FlowNotice& notice);
+// The same on a bare state record, telling the sink.
 void ApplyFlowNotice(FlowState* state, const FlowNotice& notice, FlowNoticeSink* sink);
 
 // CSS HEIGHT in pixels against the containing height (em the line height,

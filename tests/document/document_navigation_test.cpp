@@ -128,6 +128,9 @@ TEST_F(DocumentNavigationTest, ScrollingWithAndWithoutAView) {
   DisplayManager view;
   view.SetViewRect(Rect{0, 0, 240, 268});
   document.SetView(&view);
+  // The view shows the body's box; a page larger than the view scrolls.
+  ASSERT_NE(view.GetContent(), nullptr);
+  view.GetContent()->SetRect(Rect{0, 0, 999, 999});
   document.ScrollTo(10, 20);
   document.ScrollBy(5, -5);
   EXPECT_EQ(document.GetScrollX(), 15);

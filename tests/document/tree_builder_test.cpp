@@ -150,7 +150,8 @@ TEST(TreeBuilderTest, EachTagMakesTheElementOfItsClass) {
       {"<select>", kElementSelect, kDisplayAtomicInline},
       {"<spacer>", kElementSpacer, kDisplayAtomicInline},
       {"<span>", kElementSpan, kDisplayInlineFlow},
-      {"<table>", kElementTable, kDisplayTable},
+      // A table lays out as a block until tables have a layout of their own.
+      {"<table>", kElementTable, kDisplayBlock},
       {"<textarea>", kElementTextArea, kDisplayAtomicInline},
       {"<frameset>", kElementFrameSet, kDisplayFrameset},
       {"<iframe>", kElementIFrame, kDisplayAtomicInline},

@@ -115,9 +115,15 @@ class SpeechOutputTest : public ::testing::Test {
 };
 
 TEST_F(SpeechOutputTest, SpokenTextLandsInTheWaveFileAsAudibleSpeech) {
+  // The thread is held after its first utterance until the busy word has
+  // been read: Flite writing to a file can finish the whole text before this
+  // thread runs again on a loaded machine.
+  std::atomic<bool> checked{false};
+  hold_first_ = [&checked] { return checked.load(); };
   SpeakText("Hello there. How are you today?");
   // Busy as soon as SpeakText returns, so a caller that waits really waits.
   EXPECT_EQ(IsSpeechBusy(), 1);
+  checked = true;
   ASSERT_TRUE(WaitWhileSpeechBusy(10000));
   // The voice's break rule cuts after the full stop.
   EXPECT_EQ(Tokens(), (std::vector<int>{2, 4}));
