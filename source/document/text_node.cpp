@@ -1,8 +1,12 @@
 #include "document/text_node.h"
 
 #include <cstdlib>
+#include <new>
 
+#include "document/html_document.h"
 #include "document/html_names.h"
+#include "layout/display_manager.h"
+#include "layout/text_display.h"
 #include "platform/speech_words.h"
 #include "platform/sys.h"
 #include "platform/text_buffer.h"
@@ -21,9 +25,18 @@ HTMLTextNode::HTMLTextNode(HTMLDocument* document, const char16_t* text) : HTMLE
   SetText(text);
 }
 
-// The runs of the chain are made and deleted by the text-display code; a
-// node whose text was never laid out has none.
-HTMLTextNode::~HTMLTextNode() { sys_free(text_); }
+// The runs of the chain go one by one (a long chain must not unwind
+// recursively), before the text they point into.
+HTMLTextNode::~HTMLTextNode() {
+  for (TextDisplay* run = first_run_; run != nullptr;) {
+    TextDisplay* next = run->GetNextRun();
+    delete run;
+    run = next;
+  }
+  first_run_ = nullptr;
+  delete measure_;
+  sys_free(text_);
+}
 
 HTMLTextNode::HTMLTextNode(HTMLDocument* document, const char16_t* text, int32_t length)
     : HTMLElement(nullptr, document) {
@@ -48,6 +61,9 @@ void HTMLTextNode::SetText(const char16_t* text, int32_t length) {
     sys_memcpy(copy, text, static_cast<size_t>(length) * sizeof(char16_t));
     copy[length] = 0;
   }
+  // The measure forgets the old text before it goes (a new text may reuse
+  // its memory).
+  if (measure_) measure_->Bind(nullptr, 0, nullptr, nullptr);
   sys_free(text_);
   text_ = copy;
   length_ = static_cast<uint32_t>(length);
@@ -65,7 +81,22 @@ const char16_t* HTMLTextNode::GetText() {
   return text_;
 }
 
-TextDisplay* HTMLTextNode::GetTextDisplay(TextDisplay* previous) { return previous ? nullptr : first_run_; }
+TextDisplay* HTMLTextNode::GetTextDisplay(TextDisplay* previous) {
+  TextDisplay* next = previous ? previous->GetNextRun() : first_run_;
+  if (next) return next;
+  next = new (std::nothrow) TextDisplay(this);
+  if (!next) return nullptr;
+  if (previous)
+    previous->SetNextRun(next);
+  else
+    first_run_ = next;
+  return next;
+}
+
+TextMeasure* HTMLTextNode::GetTextMeasure() {
+  if (!measure_) measure_ = new (std::nothrow) TextMeasure();
+  return measure_;
+}
 
 int HTMLTextNode::GetVisibility() { return parent_ ? parent_->GetVisibility() : kVisibilityUnspecified; }
 
@@ -83,7 +114,11 @@ void HTMLTextNode::WriteOuterHTML(TextBuffer* buffer) {
 int32_t HTMLTextNode::GetElementType() { return kElementTextNode; }
 
 // The notice {1, code} goes to every run of the chain.
-void HTMLTextNode::NotifyDisplay(int32_t) {}
+void HTMLTextNode::NotifyDisplay(int32_t code) {
+  ControlNotice notice{kNoticeElementChanged, code};
+  for (TextDisplay* run = first_run_; run; run = run->GetNextRun())
+    run->Notify(static_cast<Referable*>(this), &notice);
+}
 
 FontRecord* HTMLTextNode::GetFont() {
   if (!(flags_ & kFlagFontEntryCached) && parent_) {
@@ -121,15 +156,49 @@ void HTMLTextNode::GetOutlineWidth(CssValue* value) {
 int HTMLTextNode::LookupStyleRule(int32_t, CssValue*) { return -1; }
 
 // The display-tree part of the first run; none before layout made a run.
-DisplayElement* HTMLTextNode::GetDisplay(int) { return nullptr; }
-DisplayElement* HTMLTextNode::GetExistingDisplay() { return nullptr; }
+DisplayElement* HTMLTextNode::GetDisplay(int) { return first_run_; }
 
-// Layout asks the first run (made when missing, reset to cover the whole
-// text); until the text-display code makes runs, the node answers itself.
-LayoutUnit* HTMLTextNode::GetLayoutUnit() { return this; }
+// The last of the leading runs that are placed in the display tree.
+DisplayElement* HTMLTextNode::GetExistingDisplay() {
+  TextDisplay* last = nullptr;
+  for (TextDisplay* run = first_run_; run && run->DisplayElement::parent(); run = run->GetNextRun())
+    last = run;
+  return last;
+}
 
-// The rectangle of the index-th run; -1 when there is no such run.
-int HTMLTextNode::GetBoundingRect(Rect*, int32_t) { return -1; }
+// Layout asks the first run (made when missing), reset to cover the whole
+// text; the node answers itself only when no run can be made.
+LayoutUnit* HTMLTextNode::GetLayoutUnit() {
+  TextDisplay* first = GetTextDisplay(nullptr);
+  if (!first) return this;
+  first->Rebind(0, static_cast<int32_t>(length_));
+  return first;
+}
+
+// The rectangle of the index-th run, in absolute coordinates when the run is
+// placed; -1 when there is no such run.
+int HTMLTextNode::GetBoundingRect(Rect* rectangle, int32_t index) {
+  TextDisplay* run = first_run_;
+  for (int32_t n = 0; run && n < index; ++n) {
+    if (run->GetStart() + run->GetLength() >= static_cast<int32_t>(length_)) return -1;
+    run = run->GetNextRun();
+  }
+  if (!run) return -1;
+  Rect rect = run->rect();
+  DisplayElement* parent = run->DisplayElement::parent();
+  if (parent) {
+    int32_t x = 0, y = 0;
+    parent->GetChildOrigin(run, &x, &y);
+    rect = OffsetRectBy(rect, x - rect.left, y - rect.top);
+  }
+  if (rectangle) *rectangle = rect;
+  return 0;
+}
 
 // Invalidates every run, then paints the view's dirty rectangles when asked.
-void HTMLTextNode::Repaint(int) {}
+void HTMLTextNode::Repaint(int paint_now) {
+  for (TextDisplay* run = first_run_; run; run = run->GetNextRun()) run->Invalidate();
+  if (!paint_now) return;
+  HTMLDocument* document = GetDocument();
+  if (DisplayManager* view = document ? document->GetView() : nullptr) view->PaintDirtyRects();
+}

@@ -13,6 +13,7 @@
 #include "document/html_element.h"
 
 class TextDisplay;
+class TextMeasure;
 
 // Set by an anchor that takes the focus.
 void SetSpeakOnFocusFlag(bool set);
@@ -36,9 +37,12 @@ class HTMLTextNode : public HTMLElement {
   // The text (null for an empty node); see the speech note above.
   const char16_t* GetText();
   uint32_t GetLength() const { return length_; }
-  // The run after `previous` (the first run when null).  Runs are made by the
-  // text-display code; until it has made one there is none.
+  // The run after `previous` (the first run when null), made and linked
+  // into the chain when there is none; null only without memory.
   TextDisplay* GetTextDisplay(TextDisplay* previous);
+  // The measure every run of the node shares (made on first use; null only
+  // without memory).
+  TextMeasure* GetTextMeasure();
 
   // LayoutUnit
   int GetDisplayKind() override { return kDisplayText; }
@@ -77,4 +81,5 @@ class HTMLTextNode : public HTMLElement {
   uint32_t length_ = 0;
   char16_t* text_ = nullptr;
   TextDisplay* first_run_ = nullptr;
+  TextMeasure* measure_ = nullptr;
 };

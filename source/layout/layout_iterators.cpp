@@ -1,8 +1,9 @@
 #include "layout/layout_iterators.h"
 
+#include "document/html_document.h"
 #include "document/html_element.h"
 #include "document/html_names.h"
-#include "layout/display_element.h"
+#include "layout/display_manager.h"
 #include "document/text_node.h"
 #include "layout/layout_unit.h"
 #include "layout/text_run.h"
@@ -102,9 +103,18 @@ LayoutUnit* CuttingUnitIterator::Next() {
   // made before the old source goes, so it never points at a freed one.
   node_ = static_cast<HTMLTextNode*>(element);
   const char16_t* text = node_->GetText();
-  auto source = std::make_unique<TextRunSource>(text ? text : u"", text ? static_cast<int32_t>(node_->GetLength()) : 0,
-                                                context_, font_);
+  // Without a context or font from the caller, pieces are measured as the
+  // node's runs are: with the view's context, in the parent's font.
   HTMLElement* parent = node_->GetParent();
+  RenderContext* context = context_;
+  if (!context) {
+    HTMLDocument* document = node_->GetDocument();
+    DisplayManager* view = document ? document->GetView() : nullptr;
+    context = view ? view->GetRenderContext() : nullptr;
+  }
+  const FontRecord* font = font_ ? font_ : (parent ? parent->GetFont() : nullptr);
+  auto source = std::make_unique<TextRunSource>(text ? text : u"", text ? static_cast<int32_t>(node_->GetLength()) : 0,
+                                                context, font);
   bool wraps = !parent || parent->IsWrapping() != 0;
   auto piece = std::make_unique<TextPieceCutter>(source.get(), mode_ == kWords, wraps);
   piece_ = std::move(piece);
@@ -124,6 +134,9 @@ LayoutUnit* PositionedBoxIterator::UnitOf(HTMLElement* element) {
 }
 
 void PositionedBoxIterator::AddFlowBlock(HTMLElement* element) {
+  // Text is never a block (and asking a text node for its unit would reset
+  // its runs).
+  if (element->GetElementType() == kElementTextNode) return;
   LayoutUnit* unit = element->GetLayoutUnit();
   if (!unit) return;
   int kind = unit->GetDisplayKind();

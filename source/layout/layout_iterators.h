@@ -55,7 +55,9 @@ class InlineUnitIterator : public LayoutIterator {
 // (LineUnitIterator), so that the minimum and the preferred width of a flow
 // can be measured.  One cutter is answered for every piece, so a caller must
 // finish with one piece before asking for the next.  Pieces are measured in
-// the given font through the given render context (empty without them).
+// the given font through the given render context; without them, in the
+// text's parent element's font through the render context of the view that
+// shows the document (empty when there is none).
 class CuttingUnitIterator : public InlineUnitIterator {
  public:
   enum Mode { kWords, kLines };

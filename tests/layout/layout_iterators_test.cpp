@@ -11,6 +11,7 @@
 #include "document/text_node.h"
 #include "layout/display_element.h"
 #include "layout/layout_unit.h"
+#include "layout/text_display.h"
 #include "layout/text_run.h"
 #include "platform/wide_string.h"
 #include "tests/document/no_services.h"
@@ -47,6 +48,8 @@ std::string Name(LayoutUnit* unit) {
     for (size_t i; (i = out.find('\n')) != std::string::npos;) out.replace(i, 1, "\\n");
     return out;
   }
+  // A text node answers its first run, which covers the whole text.
+  if (auto* run = dynamic_cast<TextDisplay*>(unit)) unit = run->GetTextNode();
   if (auto* text = dynamic_cast<HTMLTextNode*>(unit)) {
     const char16_t* t = text->GetText();
     return "'" + (t ? WideToUtf8(t, text->GetLength()) : std::string()) + "'";
