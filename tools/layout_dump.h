@@ -79,9 +79,8 @@ inline void WalkDisplayTree(DisplayElement* root, const std::function<void(const
 #ifdef LORVASIL_HAS_TEXT_DISPLAY
 // The characters a text run draws, as UTF-8.
 inline std::string DrawnRunText(TextDisplay* run) {
-  const char16_t* text = nullptr;
   int32_t count = 0;
-  run->GetDrawnText(&text, &count);
+  const char16_t* text = run->GetDrawnText(&count);
   return text != nullptr && count > 0 ? WideToUtf8(text, static_cast<size_t>(count)) : std::string();
 }
 #endif

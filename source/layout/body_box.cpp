@@ -252,3 +252,22 @@ void BodyBox::ForgetElement(HTMLElement* element) {
   proxies_.SetManager(View());
   proxies_.ForgetElement(element);
 }
+
+// ---------------------------------------------------------------------------
+// The focused element
+
+HTMLElement* GetElementOfFocus(DisplayElement* display) {
+  if (!display) return nullptr;
+  if (display->GetType() == kDisplayElementProxy) return static_cast<ElementProxyBox*>(display)->GetElement();
+  BoxDisplayBase* box = BoxDisplayBase::FromDisplay(display);
+  HTMLElement* element = box ? box->GetElement() : nullptr;
+  if (element && element->GetElementType() == kElementTextNode) element = element->GetParent();
+  return element;
+}
+
+HTMLElement* GetFocusedElementOf(HTMLDocument* document) {
+  if (!document) return nullptr;
+  if (HTMLElement* waiting = document->GetFocusedElement()) return waiting;
+  DisplayManager* view = document->GetView();
+  return view ? GetElementOfFocus(view->GetFocus()) : nullptr;
+}

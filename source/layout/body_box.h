@@ -20,6 +20,7 @@
 #include "layout/flow_display.h"
 
 class DisplayGeometry;
+class HTMLDocument;
 
 class BodyBox : public FlowDisplay, public BodyFocusHolder {
  public:
@@ -77,3 +78,12 @@ class BodyBox : public FlowDisplay, public BodyFocusHolder {
   BodyFocusProxies proxies_;
   DisplayGeometry* positioned_ = nullptr;  // counted; what the positioned boxes were placed against
 };
+
+// The element a display with the view's focus stands for: a proxy's
+// element, a box's element, a text run's parent element; null for other
+// displays.
+HTMLElement* GetElementOfFocus(DisplayElement* display);
+// The element that has the focus in the document: the one its view's focus
+// stands for once the page is laid out, else the one the document focuses
+// when it is; null when there is none.
+HTMLElement* GetFocusedElementOf(HTMLDocument* document);
