@@ -442,9 +442,25 @@ const FontRecord* FontOf(HTMLElement* element) {
   return element != nullptr ? element->GetFont() : nullptr;
 }
 
+// Measuring a box measures the boxes inside it, one call level each; boxes
+// nested deeper than layout goes measure as their edges alone, so a page of
+// thousands of nested blocks cannot exhaust the stack.
+int g_measure_depth = 0;
+
+struct MeasureDepth {
+  MeasureDepth() { ++g_measure_depth; }
+  ~MeasureDepth() { --g_measure_depth; }
+  bool TooDeep() const { return g_measure_depth > kMaxFlowDepth; }
+};
+
 }  // namespace
 
 int32_t FlowDisplay::ComputeMinWidth() {
+  MeasureDepth depth;
+  if (depth.TooDeep()) {
+    FlowEdges e = GetEdges();
+    return e.left + e.right;
+  }
   WordUnitIterator* words =
       new (std::nothrow) WordUnitIterator(element_, GetRenderContext(), FontOf(element_));
   if (words == nullptr) return -1;
@@ -455,6 +471,11 @@ int32_t FlowDisplay::ComputeMinWidth() {
 }
 
 int32_t FlowDisplay::ComputePreferredWidth(int32_t limit) {
+  MeasureDepth depth;
+  if (depth.TooDeep()) {
+    FlowEdges e = GetEdges();
+    return e.left + e.right;
+  }
   LineUnitIterator* lines =
       new (std::nothrow) LineUnitIterator(element_, GetRenderContext(), FontOf(element_));
   int32_t answer = ComputeFlowPreferredWidth(lines, this, limit, GetEdges());
