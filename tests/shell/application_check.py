@@ -5,11 +5,15 @@ headless: LORVASIL_HEADLESS=1 with its input on standard input: the key
   waits, a screenshot read back as PNG, bad lines, quit and end of input.
 voice: LORVASIL_VOICE=1 with LORVASIL_AUDIO_IN (FORWARD, FORWARD, ENTER
   spoken by espeak-ng): the words are heard, the injected keys are not
-  echoed, and the page's link is followed once the keys reach it.
+  echoed, both link texts are spoken in order and the second link is
+  followed.
 window: the SDL window under Xvfb, driven by real X key and pointer events
-  from xdotool: the echoes, a screenshot of the window equal to the headless
-  one, a second start that leaves one window and exits 0, Ctrl+Q ending with
-  status 0.  Every wait is bounded.
+  from xdotool: its picture equal to `lorvasil-headless png` of the start
+  page at 240 by 268, the echoes and the links spoken as Tab and Shift+Tab
+  focus them, Enter showing the followed link's page (again equal to `png`
+  of it), a second start that leaves one window and exits 0, Ctrl+Q ending
+  with status 0.  Every wait is bounded.  Without Xvfb, xdotool or
+  ImageMagick the run reports itself skipped.
 """
 import os
 import shutil
@@ -117,7 +121,7 @@ def headless(program, work):
     for wanted in ("unknown input: bogus line", "key wants", "tap wants"):
         if wanted not in run.stderr:
             fail(f"headless stderr lacks {wanted!r}: {run.stderr}")
-    width, height, rows = read_png(shot)
+    width, height, _ = read_png(shot)
     if (width, height) != (240, 268):
         fail(f"headless screenshot is {width}x{height}")
     # The end of the input quits as well.
@@ -126,7 +130,6 @@ def headless(program, work):
     if run.returncode != 0 or spoken(run.stdout) != ['speak "SPACE"']:
         fail(f"end of input: {run.returncode} {run.stdout!r}")
     print("headless: ok")
-    return rows
 
 
 def make_utterances(words, work):
@@ -213,28 +216,56 @@ def voice(program, work):
     for echo in ('speak "FORWARD"', 'speak "ENTER"'):
         if echo in lines:
             fail(f"an injected key was echoed: {lines}")
-    # The start page, then (once the page is laid out and the focus can
-    # reach its links) the second link.
+    # Each FORWARD moves the focus to the next link, whose text is spoken
+    # once; ENTER follows the second.
+    said = [line for line in lines if line in ('speak "first"', 'speak "second"')]
+    if said != ['speak "first"', 'speak "second"']:
+        fail(f"the links spoken were {said}: {lines}")
     navigated = [line for line in lines if line.startswith("navigate ")]
     if not navigated or not navigated[0].endswith('links.html"'):
         fail(f"the start page was not loaded: {lines}")
-    if len(navigated) > 1 and navigated[1:] != [f'navigate "file://{work}/second.html"']:
-        fail(f"FORWARD, FORWARD, ENTER loaded {navigated[1:]}")
-    print("voice: ok;", "the link was followed" if len(navigated) > 1 else
-          "no link followed: the page is not laid out yet")
+    if navigated[1:] != [f'navigate "file://{work}/second.html"']:
+        fail(f"FORWARD, FORWARD, ENTER loaded {navigated[1:]}: {lines}")
+    print("voice: ok")
 
 
 def xdotool(*args, timeout=20):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout)
 
 
-def window(program, work, headless_rows):
+def tool_png(tool, address, work, name):
+    """RGB rows of `lorvasil-headless png` of the address at 240 by 268."""
+    path = os.path.join(work, name + ".tool.png")
+    subprocess.run([tool, "png", "--system-fonts", "--width", "240", "--height", "268", address,
+                    path], check=True, timeout=60, capture_output=True)
+    return read_png(path)[2]
+
+
+def window_shows(wid, env, work, rows, seconds=15):
+    """Whether the window's picture becomes the rows within the time."""
+    shot = os.path.join(work, "window.png")
+    deadline = time.time() + seconds
+    while True:
+        subprocess.run(["import", "-window", wid, shot], check=True, timeout=30,
+                       env=env, capture_output=True)
+        subprocess.run(["convert", shot, "-depth", "8", "PNG24:" + shot], check=True, timeout=30)
+        width, height, seen = read_png(shot)
+        if (width, height) == (240, 268) and seen == rows:
+            return True
+        if time.time() >= deadline:
+            return False
+        time.sleep(0.3)
+
+
+def window(program, tool, work):
     missing = [tool for tool in ("Xvfb", "xdotool", "import", "convert") if shutil.which(tool) is None]
     if missing:
         skip(f"{', '.join(missing)} missing (deps/debian-packages.txt lists xvfb, xdotool, imagemagick)")
     read_end, write_end = os.pipe()
+    # -noreset: the server keeps its state (the pointer's place) when its
+    # last client, an xdotool run, goes.
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end],
+                             "-noreset", "-nolisten", "tcp"], pass_fds=[write_end],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     browser = None
@@ -257,6 +288,10 @@ def window(program, work, headless_rows):
         # headless runs above keep leak checking on.
         env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         out_path = os.path.join(work, "window.out")
+        # The pointer waits in a corner away from the window: over a link it
+        # would light the link up and speak it.
+        os.environ["DISPLAY"] = env["DISPLAY"]
+        xdotool("mousemove", "630", "470")
         with open(out_path, "w") as out:
             browser = subprocess.Popen([program], stdout=out, stderr=subprocess.STDOUT, env=env)
         os.environ["DISPLAY"] = env["DISPLAY"]
@@ -268,13 +303,19 @@ def window(program, work, headless_rows):
         geometry = xdotool("getwindowgeometry", wid).stdout
         if "240x268" not in geometry:
             fail(f"window geometry: {geometry}")
+        # What the window shows is what `lorvasil-headless png` draws of the
+        # same page at the window's size (both with the machine's fonts).
+        if not window_shows(wid, env, work, tool_png(tool, "local://home.html", work, "home")):
+            fail("the window's picture of local://home.html differs from `lorvasil-headless png`")
         xdotool("windowfocus", "--sync", wid)
         time.sleep(0.3)
+        # Tab focuses the first link and Shift+Tab (wrapping) the last, each
+        # spoken once; Enter then follows "About Lorvasil".
         xdotool("key", "--delay", "60", "a", "shift+b", "Tab", "shift+Tab", "slash", "BackSpace",
                 "Return")
-        xdotool("mousemove", "--window", wid, "20", "30", "click", "1")
-        expected = ['speak "A"', 'speak "SHIFT"', 'speak "B"', 'speak "FORWARD"', 'speak "SHIFT"',
-                    'speak "BACKWARD"', 'speak "SLASH"', 'speak "BACKSPACE"', 'speak "ENTER"']
+        expected = ['speak "A"', 'speak "SHIFT"', 'speak "B"', 'speak "FORWARD"',
+                    'speak "Go to a web address"', 'speak "SHIFT"', 'speak "BACKWARD"',
+                    'speak "About Lorvasil"', 'speak "SLASH"', 'speak "BACKSPACE"', 'speak "ENTER"']
         deadline = time.time() + 15
         while time.time() < deadline:
             with open(out_path) as f:
@@ -284,14 +325,10 @@ def window(program, work, headless_rows):
             time.sleep(0.1)
         if seen != expected:
             fail(f"window echoes {seen} instead of {expected}")
-        # What the window shows is what the headless program draws.
-        shot = os.path.join(work, "window.png")
-        subprocess.run(["import", "-window", wid, shot], check=True, timeout=30,
-                       env=env, capture_output=True)
-        subprocess.run(["convert", shot, "-depth", "8", "PNG24:" + shot], check=True, timeout=30)
-        width, height, rows = read_png(shot)
-        if (width, height) != (240, 268) or rows != headless_rows:
-            fail(f"window screenshot ({width}x{height}) differs from the headless one")
+        if not window_shows(wid, env, work, tool_png(tool, "local://index.html", work, "index")):
+            fail("after Enter the window does not show the followed link's page, local://index.html")
+        # A pointer press and release on the page are taken without harm.
+        xdotool("mousemove", "--window", wid, "20", "30", "click", "1")
         # A second start raises the first and ends at once with status 0.
         second = subprocess.run([program], env=env, capture_output=True, timeout=30)
         if second.returncode != 0:
@@ -329,9 +366,9 @@ def main():
         if mode == "voice":
             voice(program, work)
             return
-        rows = headless(program, work)
+        headless(program, work)
         if mode == "window":
-            window(program, work, rows)
+            window(program, sys.argv[3], work)
 
 
 if __name__ == "__main__":
