@@ -300,8 +300,7 @@ HTMLDocument* EngineGetFrameDocument(HTMLElement* element) {
   if (element == nullptr) return nullptr;
   int32_t type = element->GetElementType();
   if (type != kElementFrame && type != kElementIFrame) return nullptr;
-  // Frames do not hold documents of their own yet.
-  return nullptr;
+  return element->GetFrameDocument();
 }
 
 void EngineSetElementValueW(HTMLElement* element, const char16_t* text, int32_t repaint) {

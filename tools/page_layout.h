@@ -66,13 +66,13 @@ class DejaVuFaces {
 // The page in a view `width` by `height`.
 class LaidOutPage {
  public:
-  LaidOutPage(int32_t width, int32_t height) : browser_(width, height) {}
+  // The options the engine's start-up writes come first: the page colours
+  // are read from them when the browser makes its document.
+  LaidOutPage(int32_t width, int32_t height) : options_(WriteOptions()), browser_(width, height) {}
 
   // 0, or the exit code after printing the reason.
   int Load(const char* command, const char* page) {
     if (int failed = ApplyTranscoderSetting(command)) return failed;
-    EngineOptions::SetDefaults();
-    EngineOptions::ApplyShellOptions();
     int failed = 0;
     document_ = BuildPageInBrowser(&browser_, command, page, &failed);
     if (document_ == nullptr) return failed;
@@ -105,6 +105,13 @@ class LaidOutPage {
   HeadlessBrowser& browser() { return browser_; }
 
  private:
+  static bool WriteOptions() {
+    EngineOptions::SetDefaults();
+    EngineOptions::ApplyShellOptions();
+    return true;
+  }
+
+  bool options_;
   HeadlessBrowser browser_;
   HTMLDocument* document_ = nullptr;
 };

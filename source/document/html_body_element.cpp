@@ -8,6 +8,7 @@
 #include "document/element_visitor.h"
 #include "document/engine_event.h"
 #include "document/html_document.h"
+#include "document/html_elements.h"
 #include "document/html_names.h"
 #include "document/html_values.h"
 #include "layout/css_properties.h"
@@ -28,6 +29,24 @@ const HtmlToken* BodyTag() {
     made = true;
   }
   return &token;
+}
+// The FRAME or IFRAME that shows the document, or null for a top document.
+HTMLFrameElement* ShowingFrame(HTMLDocument* document) {
+  HTMLElement* frame = document ? document->GetFrameElement() : nullptr;
+  if (!frame) return nullptr;
+  int32_t type = frame->GetElementType();
+  if (type != kElementFrame && type != kElementIFrame) return nullptr;
+  return static_cast<HTMLFrameElement*>(frame);
+}
+
+// A frame margin as a padding in pixels (a negative margin counts as none).
+int FramePadding(CssValue* value, int32_t pixels) {
+  if (pixels < 0) pixels = 0;
+  if (pixels > 32767) pixels = 32767;
+  CssLength length{kCssUnitPx, static_cast<int16_t>(pixels), 0};
+  sys_memcpy(value->words, &length, sizeof(length));
+  value->words[2] = 0;
+  return 0;
 }
 }  // namespace
 
@@ -84,6 +103,16 @@ int HTMLBodyElement::GetDefaultStyle(int32_t property, CssValue* value) {
       return Keyword(value, kCssVisibilityVisible);
     case kCssWhiteSpace:
       return Keyword(value, kCssWhiteSpaceNormal);
+    // A frame's margins are the paddings of the page it shows.
+    case kCssPaddingTop:
+    case kCssPaddingBottom:
+    case kCssPaddingLeft:
+    case kCssPaddingRight: {
+      HTMLFrameElement* frame = ShowingFrame(GetDocument());
+      if (!frame) return -1;
+      bool vertical = property == kCssPaddingTop || property == kCssPaddingBottom;
+      return FramePadding(value, vertical ? frame->GetMarginHeight() : frame->GetMarginWidth());
+    }
     default:
       return -1;
   }

@@ -7,6 +7,10 @@
 #include "document/html_document.h"
 #include "document/html_names.h"
 #include "document/text_node.h"
+#include "layout/cached_image.h"
+#include "layout/control_notice.h"
+#include "layout/display_element.h"
+#include "layout/style_engine.h"
 #include "layout/css_parser.h"
 #include "layout/css_properties.h"
 #include "platform/charset.h"
@@ -19,6 +23,7 @@
 #include "url/protocol_table.h"
 #include "url/url.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -31,6 +36,26 @@ int16_t ClampedDecimal(const char16_t* value) {
   if (number > 32767) number = 32767;
   if (number < -32767) number = -32767;
   return static_cast<int16_t>(number);
+}
+
+// The link of an element: the address is resolved against the document's
+// base URL and loaded into the document the target names (the base target
+// when there is none), which first records a history entry unless the
+// address is a javascript: one.  The texts are copied first, since the load
+// may replace the document and the element.
+int FollowLinkInTarget(HTMLElement* element, const std::u16string& href, const char16_t* target_name,
+                       int32_t charset = -1) {
+  HTMLDocument* document = element->GetDocument();
+  if (!document) return kEventNotHandled;
+  HTMLDocument* target = element->ResolveTargetDocument(target_name);
+  if (!target) return kEventNotHandled;
+  Url base(*document->GetBaseURL());
+  Url address(href.c_str(), &base);
+  if (address.GetScheme() != kSchemeJavascript) target->PushHistory();
+  target->SetPendingURL(href.c_str(), &base);
+  target->SetCharset(charset, kCharsetFromLoadJob);
+  target->LoadPendingURL(1);
+  return kEventElementGone;
 }
 
 }  // namespace
@@ -147,23 +172,12 @@ int HTMLAnchorElement::MatchesPseudoClass(int32_t code) {
 
 int HTMLAnchorElement::Follow() {
   SetSpeakOnFocusFlag(false);
-  HTMLDocument* document = GetDocument();
-  if (!document || !href_) return kEventNotHandled;
-  // The texts are copied: the load may replace the document and this element.
+  if (!href_) return kEventNotHandled;
   std::u16string href(href_);
-  int32_t charset = charset_;
-  HTMLDocument* target = ResolveTargetDocument(target_);
-  if (!target) return kEventNotHandled;
-  Url base(*document->GetBaseURL());
-  Url address(href.c_str(), &base);
-  if (address.GetScheme() != kSchemeJavascript) target->PushHistory();
-  target->SetPendingURL(href.c_str(), &base);
-  target->SetCharset(charset, kCharsetFromLoadJob);
   if (href.compare(0, 5, u"file:") == 0 || href.compare(0, 5, u"FILE:") == 0) {
     SetImageZoomLevel(4);
   }
-  target->LoadPendingURL(1);
-  return kEventElementGone;
+  return FollowLinkInTarget(this, href, target_, charset_);
 }
 
 void HTMLAnchorElement::ShowAsFocused(bool shown) {
@@ -471,6 +485,10 @@ int32_t HTMLScriptElement::PollScript() {
 // ---------------------------------------------------------------------------
 
 HTMLImageElement::~HTMLImageElement() {
+  if (image_) image_->Release();
+  image_ = nullptr;
+  ReleaseWeakRef(map_);
+  map_ = nullptr;
   MoveFormControl(this, GetForm(), nullptr);
   FreeWideString(alt_);
   FreeWideString(use_map_);
@@ -480,13 +498,63 @@ HTMLImageElement::~HTMLImageElement() {
 
 void HTMLImageElement::SetAlt(const char16_t* text) { ReplaceOwnedText(&alt_, text); }
 void HTMLImageElement::SetName(const char16_t* text) { ReplaceOwnedText(&name_, text); }
-void HTMLImageElement::SetSrc(const char16_t* text) { ReplaceOwnedText(&src_, text); }
+
+void HTMLImageElement::SetSrc(const char16_t* text) {
+  bool same = (src_ == nullptr && text == nullptr) ||
+              (src_ != nullptr && text != nullptr && sys_wcsicmp(src_, text) == 0);
+  ReplaceOwnedText(&src_, text);
+  if (!same) flags_ |= kFlagSourceChanged;
+}
+
+void HTMLImageElement::SetUseMap(const char16_t* text) {
+  ReplaceOwnedText(&use_map_, text && *text ? text : nullptr);
+  ReleaseWeakRef(map_);
+  map_ = nullptr;
+}
+
+void HTMLImageElement::SetTabIndex(int32_t index) {
+  tab_index_ = static_cast<int16_t>(index < -32767 ? -32767 : (index > 32767 ? 32767 : index));
+}
+
+namespace {
+
+// hspace and vspace: negative values are 0, larger ones 32767.
+int16_t ImageSpace(const char16_t* value) {
+  int32_t number = value ? sys_wcstol(value, 10) : 0;
+  return static_cast<int16_t>(number < 0 ? 0 : (number > 32767 ? 32767 : number));
+}
+
+}  // namespace
 
 int HTMLImageElement::SetAttribute(int32_t attribute_id, const char16_t* value,
                                    HTMLDocument* document, int notify) {
   switch (attribute_id) {
+    case kAttrAlign: {
+      int32_t align = value ? LookupImageAlign(value, 0) : -1;
+      align_ = static_cast<uint8_t>(align < 0 ? kImageAlignNone : align);
+      return 1;
+    }
     case kAttrAlt:
       SetAlt(value);
+      return 1;
+    case kAttrHeight:
+      height_ = 0;
+      if (value) ParseHtmlLength(value, 0, &height_);
+      return 1;
+    case kAttrWidth:
+      width_ = 0;
+      if (value) ParseHtmlLength(value, 0, &width_);
+      return 1;
+    case kAttrHspace:
+      hspace_ = ImageSpace(value);
+      flags_ |= kFlagHspaceGiven;
+      return 1;
+    case kAttrVspace:
+      vspace_ = ImageSpace(value);
+      flags_ |= kFlagVspaceGiven;
+      return 1;
+    case kAttrIsmap:
+      flags_ |= kFlagIsMap;
       return 1;
     case kAttrName:
       SetName(value);
@@ -494,10 +562,13 @@ int HTMLImageElement::SetAttribute(int32_t attribute_id, const char16_t* value,
     case kAttrSrc:
       SetSrc(value);
       return 1;
+    case kAttrTabindex:
+      SetTabIndex(ClampedDecimal(value));
+      return 1;
     case kAttrUsemap: {
       const char16_t* name = value ? SkipWideSpace(value) : nullptr;
       if (name && *name == u'#') ++name;
-      ReplaceOwnedText(&use_map_, name);
+      SetUseMap(name);
       return 1;
     }
     default:
@@ -509,6 +580,213 @@ void HTMLImageElement::SetForm(HTMLElement* form) {
   HTMLElement* old_form = GetForm();
   HTMLElement::SetForm(form);
   if (tag_id_ == kTagInput) MoveFormControl(this, old_form, form);
+}
+
+int32_t HTMLImageElement::GetTabIndex() {
+  if (GetDisplayKind() == kDisplayNone || GetVisibility() == kVisibilityHidden ||
+      tag_id_ != kTagInput) {
+    return -1;
+  }
+  return tab_index_;
+}
+
+void HTMLImageElement::FinishElement() {
+  if (flags_ & kFlagSourceChanged) {
+    flags_ &= ~kFlagSourceChanged;
+    HTMLDocument* document = GetDocument();
+    if (src_ && *src_ && document) {
+      flags_ |= kFlagRequestInFlight;
+      document->RequestResource(src_, this);
+    }
+  }
+  HTMLElement::FinishElement();
+}
+
+void HTMLImageElement::Notify(void* source, const ControlNotice* notice) {
+  if (IsImageReadyNotice(notice)) {
+    flags_ &= ~kFlagRequestInFlight;
+    CachedImage* image = static_cast<CachedImage*>(source);
+    if (image) image->AddRef();
+    if (image_) image_->Release();
+    image_ = image;
+    if (DisplayElement* box = GetExistingDisplay()) {
+      const ControlNotice replaced = {kNoticeElementChanged, kChangeImageReplaced};
+      box->Notify(static_cast<Referable*>(this), &replaced);
+    }
+    return;
+  }
+  HTMLElement::Notify(source, notice);
+}
+
+HTMLMapElement* HTMLImageElement::GetMap() {
+  if (map_ && map_->Get()) return static_cast<HTMLMapElement*>(static_cast<HTMLElement*>(map_->Get()));
+  ReleaseWeakRef(map_);
+  map_ = nullptr;
+  HTMLDocument* document = GetDocument();
+  if (!use_map_ || !document) return nullptr;
+  MapByNameFinder finder(use_map_);
+  HTMLElement* map = document->Walk(&finder, nullptr);
+  if (!map) return nullptr;
+  AssignWeakRef(&map_, map);
+  return static_cast<HTMLMapElement*>(map);
+}
+
+int HTMLImageElement::GetDefaultStyle(int32_t property, CssValue* value) {
+  constexpr int kInherit = 1;
+  auto keyword = [value](uint32_t word) {
+    value->words[0] = word;
+    value->words[1] = 0;
+    value->words[2] = 0;
+    value->text = nullptr;
+    return 0;
+  };
+  auto pixels = [value](int32_t count) {
+    CssLength length{kCssUnitPx, static_cast<int16_t>(count), 0};
+    sys_memcpy(value->words, &length, sizeof(length));
+    value->words[2] = 0;
+    value->text = nullptr;
+    return 0;
+  };
+  auto attribute_length = [value](HtmlLength attribute) {
+    CssLength length{kCssUnitAuto, 0, 0};
+    if (HtmlLengthToCssLength(attribute, &length) != 0) length = CssLength{kCssUnitAuto, 0, 0};
+    sys_memcpy(value->words, &length, sizeof(length));
+    value->words[2] = 0;
+    value->text = nullptr;
+    return 0;
+  };
+  switch (property) {
+    case kCssFloat:
+      return keyword(align_ == kImageAlignLeft    ? kCssFloatLeft
+                     : align_ == kImageAlignRight ? kCssFloatRight
+                                                  : kCssFloatNone);
+    case kCssWidth:
+      return attribute_length(width_);
+    case kCssHeight:
+      return attribute_length(height_);
+    case kCssMarginLeft:
+    case kCssMarginRight:
+      return (flags_ & kFlagHspaceGiven) ? pixels(hspace_) : -1;
+    case kCssMarginTop:
+    case kCssMarginBottom:
+      return (flags_ & kFlagVspaceGiven) ? pixels(vspace_) : -1;
+    case kCssVerticalAlign:
+      switch (align_) {
+        case kImageAlignAbsBottom:
+        case kImageAlignBottom: return keyword(kCssVerticalAlignBottom);
+        case kImageAlignAbsMiddle:
+        case kImageAlignCenter:
+        case kImageAlignMiddle: return keyword(kCssVerticalAlignMiddle);
+        case kImageAlignTextBottom: return keyword(kCssVerticalAlignTextBottom);
+        case kImageAlignTextTop: return keyword(kCssVerticalAlignTextTop);
+        case kImageAlignTop: return keyword(kCssVerticalAlignTop);
+        default: return keyword(kCssVerticalAlignBaseline);
+      }
+    case kCssOutlineStyle:
+      return (flags_ & kFlagImageFocused) ? keyword(kCssBorderStyleDotted) : kInherit;
+    case kCssOutlineColor:
+    case kCssOutlineWidth:
+      return kInherit;
+    default:
+      return -1;
+  }
+}
+
+char16_t* HTMLImageElement::BuildIsMapUrl(const char16_t* url, int32_t x, int32_t y) {
+  std::u16string text(url ? url : u"");
+  char16_t digits[16];
+  text += u'?';
+  FormatDecimalWide(digits, x, 1, 16);
+  text += digits;
+  text += u',';
+  FormatDecimalWide(digits, y, 1, 16);
+  text += digits;
+  return DupWideString(text.c_str());
+}
+
+HTMLAnchorElement* HTMLImageElement::GetEnclosingAnchor() {
+  NthOfTypeFinder anchor(kElementAnchor, 0);
+  return static_cast<HTMLAnchorElement*>(FindAncestorMatching(this, &anchor));
+}
+
+char16_t* HTMLImageElement::LinkAddress(HTMLAnchorElement* anchor, intptr_t x, intptr_t y) {
+  if (!anchor || !anchor->GetHref()) return nullptr;
+  if (!(flags_ & kFlagIsMap) || use_map_) return DupWideString(anchor->GetHref());
+  int32_t origin_x = 0;
+  int32_t origin_y = 0;
+  GetBoxOrigin(&origin_x, &origin_y);
+  return BuildIsMapUrl(anchor->GetHref(), static_cast<int32_t>(x - origin_x),
+                       static_cast<int32_t>(y - origin_y));
+}
+
+int HTMLImageElement::OnClick(EngineEvent* event) {
+  int32_t origin_x = 0;
+  int32_t origin_y = 0;
+  GetBoxOrigin(&origin_x, &origin_y);
+  // Enter has no position: it stands for a click at the picture's corner.
+  intptr_t x = event->type == kEventClick ? event->x : origin_x;
+  intptr_t y = event->type == kEventClick ? event->y : origin_y;
+  HTMLAnchorElement* anchor = GetEnclosingAnchor();
+  if (anchor && anchor->GetHref()) {
+    char16_t* address = LinkAddress(anchor, x, y);
+    std::u16string url(address ? address : u"");
+    FreeWideString(address);
+    return FollowLinkInTarget(this, url, anchor->GetTarget());
+  }
+  HTMLElement* form = GetForm();
+  if (!form) return kEventNotHandled;
+  EngineEvent submit;
+  submit.type = kEventSubmit;
+  submit.x = x - origin_x;
+  submit.y = y - origin_y;
+  submit.source = this;
+  return PostEvent(form, submit);
+}
+
+void HTMLImageElement::ShowFocused(bool focused) {
+  ElementFlagSetter bits(kFlagFocused, focused);
+  FindInSubtree(&bits, nullptr);
+  if (focused) {
+    flags_ |= kFlagImageFocused;
+  } else {
+    flags_ &= ~kFlagImageFocused;
+  }
+}
+
+int HTMLImageElement::DefaultEventAction(EngineEvent* event) {
+  constexpr intptr_t kEnter = 13;
+  if (!event) return kEventNotHandled;
+  switch (event->type) {
+    case kEventKeyDown:
+      if (event->x != kEnter) return HandleNavigationKey(event);
+      return OnClick(event);
+    case kEventClick:
+      return OnClick(event);
+    case kEventFocus:
+      ShowFocused(true);
+      [[fallthrough]];
+    case kEventPointerMove:
+    case kEventPointerOver: {
+      StyleChangedDeep(19, 14);
+      Browser* browser = GetBrowser();
+      HTMLAnchorElement* anchor = browser ? GetEnclosingAnchor() : nullptr;
+      if (anchor && anchor->GetHref()) {
+        char16_t* address = LinkAddress(anchor, event->x, event->y);
+        browser->SetTransientStatus(address, 0);
+        FreeWideString(address);
+      }
+      return kEventNotHandled;
+    }
+    case kEventUnfocus:
+      ShowFocused(false);
+      [[fallthrough]];
+    case kEventPointerOut:
+      StyleChangedDeep(19, 14);
+      if (Browser* browser = GetBrowser()) browser->ClearTransientStatus(0);
+      return kEventNotHandled;
+    default:
+      return kEventNotHandled;
+  }
 }
 
 HTMLMapElement::~HTMLMapElement() { FreeWideString(name_); }
@@ -523,15 +801,126 @@ int HTMLMapElement::SetAttribute(int32_t attribute_id, const char16_t* value,
   return notify ? HTMLElementContainer::SetAttribute(attribute_id, value, document, notify) : 0;
 }
 
-HTMLAreaElement::~HTMLAreaElement() { FreeWideString(href_); }
+HTMLAreaElement::~HTMLAreaElement() {
+  sys_free(coordinates_);
+  FreeWideString(href_);
+  FreeWideString(name_);
+  FreeWideString(target_);
+}
+
+void HTMLAreaElement::SetHref(const char16_t* text) { ReplaceOwnedText(&href_, text); }
+void HTMLAreaElement::SetName(const char16_t* text) { ReplaceOwnedText(&name_, text); }
+void HTMLAreaElement::SetTarget(const char16_t* text) { ReplaceOwnedText(&target_, text); }
 
 int HTMLAreaElement::SetAttribute(int32_t attribute_id, const char16_t* value,
                                   HTMLDocument* document, int notify) {
-  if (attribute_id == kAttrHref) {
-    ReplaceOwnedText(&href_, value);
-    return 1;
+  switch (attribute_id) {
+    case kAttrCoords: {
+      sys_free(coordinates_);
+      coordinates_ = nullptr;
+      coordinate_count_ = 0;
+      int32_t count = value ? CountListItems(value) : 0;
+      if (count > 0) {
+        coordinates_ = static_cast<HtmlLength*>(sys_calloc(count, sizeof(HtmlLength)));
+        if (coordinates_) {
+          ParseHtmlLengthList(value, coordinates_, count);
+          coordinate_count_ = static_cast<uint32_t>(count);
+        }
+      }
+      if (shape_ < 0) {
+        if (coordinate_count_ == 4) {
+          shape_ = kAreaShapeRect;
+        } else if (coordinate_count_ == 3) {
+          shape_ = kAreaShapeCircle;
+        } else if (coordinate_count_ > 0 && coordinate_count_ % 2 == 0) {
+          shape_ = kAreaShapePoly;
+        }
+      }
+      return 1;
+    }
+    case kAttrHref:
+      SetHref(value);
+      return 1;
+    case kAttrName:
+      SetName(value);
+      return 1;
+    case kAttrShape:
+      shape_ = value ? LookupAreaShape(value, 0) : -1;
+      return 1;
+    case kAttrTarget:
+      SetTarget(value);
+      return 1;
+    default:
+      return notify ? HTMLElement::SetAttribute(attribute_id, value, document, notify) : 0;
   }
-  return notify ? HTMLElement::SetAttribute(attribute_id, value, document, notify) : 0;
+}
+
+int HTMLAreaElement::HitTest(int32_t x, int32_t y) {
+  if (!coordinates_ || coordinate_count_ == 0) return 0;
+  // Coordinates count by their magnitude; a percentage counts as pixels.
+  auto at = [this](uint32_t i) { return static_cast<int64_t>(coordinates_[i] & 0x0FFFFFFFu); };
+  const int64_t px = x;
+  const int64_t py = y;
+  switch (shape_) {
+    case kAreaShapeCircle: {
+      if (coordinate_count_ != 3) return 0;
+      // Squares of differences up to 2^32 need unsigned 64 bits.
+      uint64_t dx = static_cast<uint64_t>(px > at(0) ? px - at(0) : at(0) - px);
+      uint64_t dy = static_cast<uint64_t>(py > at(1) ? py - at(1) : at(1) - py);
+      uint64_t r = static_cast<uint64_t>(at(2));
+      return dx * dx + dy * dy <= r * r ? 1 : 0;
+    }
+    case kAreaShapeRect:
+      if (coordinate_count_ != 4) return 0;
+      return (at(0) <= px && px <= at(2) && at(1) <= py && py <= at(3)) ? 1 : 0;
+    case kAreaShapePoly: {
+      if (coordinate_count_ % 2 != 0) return 0;
+      int64_t left = at(0), right = at(0), top = at(1), bottom = at(1);
+      for (uint32_t i = 2; i + 1 < coordinate_count_; i += 2) {
+        left = std::min(left, at(i));
+        right = std::max(right, at(i));
+        top = std::min(top, at(i + 1));
+        bottom = std::max(bottom, at(i + 1));
+      }
+      return (left <= px && px <= right && top <= py && py <= bottom) ? 1 : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+int HTMLAreaElement::DefaultEventAction(EngineEvent* event) {
+  constexpr intptr_t kEnter = 13;
+  if (!event) return kEventNotHandled;
+  switch (event->type) {
+    case kEventClick:
+      return href_ ? FollowLinkInTarget(this, href_, target_) : kEventNotHandled;
+    case kEventKeyPress:
+      if (event->x == kEnter && href_) return FollowLinkInTarget(this, href_, target_);
+      return kEventNotHandled;
+    case kEventKeyDown:
+      return HandleNavigationKey(event);
+    case kEventFocus:
+    case kEventPointerMove: {
+      if (event->type == kEventFocus) {
+        ElementFlagSetter bits(kFlagFocused, true);
+        FindInSubtree(&bits, nullptr);
+      }
+      if (Browser* browser = GetBrowser()) browser->SetTransientStatus(href_, 0);
+      return kEventHandled;
+    }
+    case kEventUnfocus:
+    case kEventPointerOut: {
+      if (event->type == kEventUnfocus) {
+        ElementFlagSetter bits(kFlagFocused, false);
+        FindInSubtree(&bits, nullptr);
+      }
+      if (Browser* browser = GetBrowser()) browser->ClearTransientStatus(0);
+      return kEventHandled;
+    }
+    default:
+      return kEventNotHandled;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -9,9 +9,15 @@
 #include <cstdint>
 
 #include "document/html_flow_element.h"
+#include "document/html_names.h"
+#include "document/html_values.h"
 #include "platform/record_list.h"
 
+class CachedImage;
+class HTMLMapElement;
+class ImageBox;
 class LoadJob;
+class MapAreaBox;
 class Script;
 class HTMLScriptElement;
 
@@ -220,10 +226,22 @@ class HTMLScriptElement : public HTMLElementContainer {
 
 // --- Images and maps --------------------------------------------------------
 
-// IMG, and INPUT of type image.
+// IMG, and INPUT of type image: asks its document for the picture, answers
+// the box-model questions of its ImageBox from its attributes, follows the
+// link of an enclosing anchor (with the server-map position for `ismap`)
+// and, as an image button, submits its form with the click position.
 class HTMLImageElement : public HTMLElement {
  public:
+  // Flag word bits of an image.
+  static constexpr uint32_t kFlagSourceChanged = 0x200000;  // not yet requested
+  static constexpr uint32_t kFlagRequestInFlight = kFlagWaitsForResource;
+  static constexpr uint32_t kFlagImageFocused = 0x400000;
+  static constexpr uint32_t kFlagHspaceGiven = 0x2000000;
+  static constexpr uint32_t kFlagVspaceGiven = 0x4000000;
+  static constexpr uint32_t kFlagIsMap = 0x8000000;
+
   HTMLImageElement(const HtmlToken* tag, HTMLDocument* document) : HTMLElement(tag, document) {}
+  // Lets go of the picture and the map.
   ~HTMLImageElement() override;
   int32_t GetElementType() override;
   int IsKindOf(int32_t code) override;
@@ -234,14 +252,58 @@ class HTMLImageElement : public HTMLElement {
   const char16_t* GetName() override { return name_; }
   void SetName(const char16_t* text) override;
   const char16_t* GetSrc() override { return src_; }
+  // The same address in other letter case only replaces the copy; another
+  // one is requested by the next FinishElement.
   void SetSrc(const char16_t* text) override;
   // An image button (made from INPUT) is one of its form's controls.
   void SetForm(HTMLElement* form) override;
+  // -1 unless displayed, not hidden and made from an INPUT tag.
+  int32_t GetTabIndex() override;
+  void SetTabIndex(int32_t index) override;
+  // Requests a changed source from the document.
+  void FinishElement() override;
+  // {3, 7}: the picture has come; it is installed and the box told {1, 0}.
+  void Notify(void* source, const ControlNotice* notice) override;
+  int GetDefaultStyle(int32_t property, CssValue* value) override;
+  int DefaultEventAction(EngineEvent* event) override;
+
+  // The usemap name without leading blanks and "#"; null when none.
   const char16_t* GetUseMap() const { return use_map_; }
+  void SetUseMap(const char16_t* text);
+  // The MAP named by the usemap name, found in the document and then held
+  // weakly; null when there is none.
+  HTMLMapElement* GetMap();
+  // The picture held (null until one has come).
+  CachedImage* GetImage() const { return image_; }
+  HtmlLength GetWidthLength() const { return width_; }
+  HtmlLength GetHeightLength() const { return height_; }
+  // Pixels, 0 to 32767.
+  int32_t GetHspace() const { return hspace_; }
+  int32_t GetVspace() const { return vspace_; }
+  int32_t GetAlign() const { return align_; }
+  bool IsMap() const { return (flags_ & kFlagIsMap) != 0; }
+  // "URL?X,Y", a new text freed with FreeWideString.
+  static char16_t* BuildIsMapUrl(const char16_t* url, int32_t x, int32_t y);
 
  private:
+  // The nearest A among the element and its ancestors, or null.
+  HTMLAnchorElement* GetEnclosingAnchor();
+  // The address a click at (x, y) follows: the server-map form for an
+  // `ismap` image without usemap, else the href (new text, or null).
+  char16_t* LinkAddress(HTMLAnchorElement* anchor, intptr_t x, intptr_t y);
+  int OnClick(EngineEvent* event);
+  void ShowFocused(bool focused);
+
+  HtmlLength width_ = 0;
+  HtmlLength height_ = 0;
+  int16_t hspace_ = 0;
+  int16_t vspace_ = 0;
   char16_t* alt_ = nullptr;
   char16_t* use_map_ = nullptr;
+  WeakRef* map_ = nullptr;
+  int16_t tab_index_ = 0;
+  uint8_t align_ = kImageAlignNone;
+  CachedImage* image_ = nullptr;
   char16_t* name_ = nullptr;
   char16_t* src_ = nullptr;
 };
@@ -263,6 +325,7 @@ class HTMLMapElement : public HTMLElementContainer {
   char16_t* name_ = nullptr;
 };
 
+// One shape of a client-side image map.
 class HTMLAreaElement : public HTMLElement {
  public:
   HTMLAreaElement(const HtmlToken* tag, HTMLDocument* document) : HTMLElement(tag, document) {}
@@ -272,10 +335,26 @@ class HTMLAreaElement : public HTMLElement {
   int IsKindOf(int32_t code) override;
   int SetAttribute(int32_t attribute_id, const char16_t* value, HTMLDocument* document,
                    int notify) override;
+  const char16_t* GetName() override { return name_; }
+  void SetName(const char16_t* text) override;
   const char16_t* GetHref() const { return href_; }
+  void SetHref(const char16_t* text);
+  const char16_t* GetTarget() const { return target_; }
+  void SetTarget(const char16_t* text);
+  // kAreaShapeCircle, kAreaShapePoly, kAreaShapeRect, or -1.
+  int32_t GetShape() const { return shape_; }
+  uint32_t GetCoordinateCount() const { return coordinate_count_; }
+  // 1 when (x, y), relative to the picture's corner, lies in the shape.
+  int HitTest(int32_t x, int32_t y);
+  int DefaultEventAction(EngineEvent* event) override;
 
  private:
+  uint32_t coordinate_count_ = 0;
+  HtmlLength* coordinates_ = nullptr;
+  int32_t shape_ = -1;
   char16_t* href_ = nullptr;
+  char16_t* name_ = nullptr;
+  char16_t* target_ = nullptr;
 };
 
 // --- Forms ------------------------------------------------------------------

@@ -180,7 +180,9 @@ int32_t FlowDisplay::GetMarginRight() {
 
 int32_t FlowDisplay::GetBaseline() { return GetHeight(); }
 
-void FlowDisplay::SetContainingWidth(int32_t containing_width, int32_t) {
+// The box takes the width it may have where it goes: a block the content
+// width of its parent, a box placed whole on a line what is left of it.
+void FlowDisplay::SetContainingWidth(int32_t, int32_t containing_width) {
   bool changed = containing_width != state_.containing_width;
   state_.containing_width = containing_width;
   metrics_.SetContainingWidth(containing_width);

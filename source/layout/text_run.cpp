@@ -40,7 +40,6 @@ void TextMeasure::IndexBreaks() {
 void TextMeasure::MeasureUpTo(int32_t end) {
   int32_t i = static_cast<int32_t>(sums_.size()) - 1;
   if (end <= i) return;
-  sums_.reserve(static_cast<size_t>(end) + 1);
   while (i < end) {
     // A surrogate pair is one glyph: its width goes to its second unit.
     int32_t n = (IsHighSurrogate(text_[i]) && i + 1 < length_ && IsLowSurrogate(text_[i + 1])) ? 2 : 1;

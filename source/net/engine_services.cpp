@@ -5,6 +5,7 @@
 #include "document/script_operations.h"
 #include "document/tree_builder.h"
 #include "layout/display_manager.h"
+#include "layout/layout_unit.h"
 #include "net/cached_image.h"
 #include "net/cookie_jar.h"
 #include "document/html_document.h"
@@ -32,6 +33,8 @@ void InstallEngineServices() {
   CreateAtomTable(AtomTable::kGlobalBuckets);
   // Posted events (the load event among them) need their queue.
   CreatePostedEventQueue();
+  // Layout hands out the two boundary units around text that must not wrap.
+  CreateBoundaryUnits();
   InstallPageLoading();
   InstallDocumentImages();
   // A service a layer has installed already stays: only the absent ones get

@@ -1,7 +1,5 @@
 #include "script/collection_class.h"
 
-#include "document/html_document.h"
-
 #include <string>
 
 #include <js/Object.h>
@@ -9,12 +7,15 @@
 #include <js/PropertySpec.h>
 #include <jsfriendapi.h>
 
+#include "document/html_body_element.h"
+#include "document/html_document.h"
 #include "document/html_element.h"
 #include "document/html_elements.h"
 #include "document/html_names.h"
 #include "platform/sys.h"
 #include "script/class_support.h"
 #include "script/document_script_context.h"
+#include "script/form_operations.h"
 #include "script/script_classes.h"
 #include "script/style_sheet_class.h"
 
@@ -22,104 +23,165 @@ namespace {
 
 constexpr uint32_t kRootSlot = 1;
 constexpr uint32_t kKindSlot = 2;
+// A radio ring that never comes back to its start ends after this many steps.
+constexpr int32_t kMaxRingSteps = 1 << 16;
 
 HTMLElement* CollectionRoot(JSObject* collection) {
   JS::Value root = JS::GetReservedSlot(collection, kRootSlot);
   return root.isObject() ? static_cast<HTMLElement*>(GetEnginePrivate(&root.toObject())) : nullptr;
 }
 
-bool Matches(HTMLElement* element, int kind, const char16_t* name) {
-  int32_t type = element->GetElementType();
-  if (type == kElementTextNode) return kind == kCollectionChildNodes;
+int CollectionKind(JSObject* collection) {
+  JS::Value kind = JS::GetReservedSlot(collection, kKindSlot);
+  if (kind.isInt32()) return kind.toInt32();
+  return kind.isString() ? kCollectionByName : 0;
+}
+
+bool IsRootless(int kind) { return kind == kCollectionRules || kind == kCollectionImports; }
+
+// The element type a kind gathers, or -1 for the kinds that gather by
+// another rule.
+int32_t TypeOfKind(int kind) {
   switch (kind) {
-    case kCollectionImages:
-      return type == kElementImg;
-    case kCollectionForms:
-      return type == kElementForm;
-    case kCollectionAnchors:
-      return type == kElementAnchor;
-    case kCollectionFrames:
-      return type == kElementFrame;
-    case kCollectionAll:
-    case kCollectionFormControls:
-    case kCollectionChildNodes:
-      return true;
-    case kCollectionByName: {
-      const char16_t* own = element->GetName();
-      return own && name && sys_wcsicmp(own, name) == 0;
-    }
-    default:
-      return false;
+    case kCollectionImages: return kElementImg;
+    case kCollectionForms: return kElementForm;
+    case kCollectionAnchors: return kElementAnchor;
+    case kCollectionRows: return kElementTableRow;
+    case kCollectionCells: return kElementTableCell;
+    case kCollectionOptions: return kElementOption;
+    case kCollectionFrames: return kElementFrame;
+    default: return -1;
   }
 }
 
-// Walks the members in document order; stops at the n-th (n >= 0) or at
-// the first whose name or id is the text; answers the count otherwise.
+// One pass over a collection's members in order: it stops at the n-th
+// (wanted >= 0) or at the first that a name picks (named); with neither it
+// counts them.
 struct Walk {
-  JSContext* cx;
-  JSObject* collection;
+  int kind = 0;
+  std::u16string gathered;  // the name a by-name collection gathers
   int32_t wanted = -1;
   const char16_t* named = nullptr;
   HTMLElement* found = nullptr;
-  JSObject* sheet = nullptr;
   int32_t count = 0;
-  int kind = 0;
 };
 
-void WalkMembers(Walk* walk) {
-  JSObject* collection = walk->collection;
-  HTMLElement* root = CollectionRoot(collection);
-  if (!root) return;
-  JS::Value kind_value = JS::GetReservedSlot(collection, kKindSlot);
-  int kind = kind_value.isInt32() ? kind_value.toInt32() : kCollectionByName;
-  walk->kind = kind;
-  // The page has one style sheet, which stands for every index.
-  if (kind == kCollectionStyleSheets) {
-    walk->count = 1;
-    if (!walk->named && walk->wanted >= 0) walk->sheet = DocumentStyleSheet(walk->cx, root->GetDocument());
-    return;
-  }
-  std::u16string name;
-  if (kind_value.isString()) {
-    JS::RootedValue text(walk->cx, kind_value);
-    name = ScriptValueText(walk->cx, text);
-  }
-  auto visit = [&](HTMLElement* element) {
-    if (!Matches(element, kind, name.c_str())) return false;
-    if (walk->named ? element->MatchesNameOrId(walk->named) : walk->count == walk->wanted) {
-      walk->found = element;
+bool IsMember(const Walk& walk, HTMLElement* element) {
+  int32_t type = element->GetElementType();
+  if (type == kElementTextNode) return walk.kind == kCollectionChildNodes;
+  switch (walk.kind) {
+    case kCollectionAll:
+    case kCollectionChildNodes:
+    case kCollectionRadios:
       return true;
+    case kCollectionFormControls:
+      return element->IsFormControl() != 0;
+    case kCollectionByName: {
+      const char16_t* own = element->GetName();
+      return own && sys_wcsicmp(own, walk.gathered.c_str()) == 0;
     }
-    ++walk->count;
-    return false;
-  };
-  if (kind == kCollectionFormControls) {
-    if (root->GetElementType() != kElementForm) return;
-    auto* form = static_cast<HTMLFormElement*>(root);
-    for (int32_t i = 0; i < form->GetControlCount(); ++i) {
-      HTMLElement* control = form->GetControl(i);
-      if (control && visit(control)) return;
-    }
-    return;
+    default:
+      return type == TypeOfKind(walk.kind);
   }
-  if (kind == kCollectionChildNodes) {
-    for (HTMLElement* child = root->GetFirstChild(); child; child = child->GetNextSibling()) {
-      if (visit(child)) return;
+}
+
+bool NamePicks(const Walk& walk, HTMLElement* element) {
+  if (element->GetElementType() == kElementTextNode) return false;
+  switch (walk.kind) {
+    case kCollectionByName: {
+      // The first element of the subtree with that name.
+      const char16_t* own = element->GetName();
+      return own && sys_wcsicmp(own, walk.named) == 0;
     }
-    return;
+    case kCollectionRadios: {
+      // The first radio whose value is empty or is the name.
+      const char16_t* value = element->GetValue();
+      return !value || !*value || sys_wcsicmp(value, walk.named) == 0;
+    }
+    default:
+      return IsMember(walk, element) && element->MatchesNameOrId(walk.named);
   }
-  // Pre-order below the root, never above it.
-  HTMLElement* element = root->GetFirstChild();
+}
+
+// True when the walk has what it wants.
+bool Offer(Walk* walk, HTMLElement* element) {
+  if (walk->named) {
+    if (!NamePicks(*walk, element)) return false;
+  } else {
+    if (!IsMember(*walk, element)) return false;
+    if (walk->count != walk->wanted) {
+      ++walk->count;
+      return false;
+    }
+  }
+  walk->found = element;
+  return true;
+}
+
+// The start element itself, then its descendants in pre-order.
+void WalkSubtree(Walk* walk, HTMLElement* start) {
+  HTMLElement* element = start;
   while (element) {
-    if (visit(element)) return;
+    if (Offer(walk, element)) return;
     if (HTMLElement* child = element->GetFirstChild()) {
       element = child;
       continue;
     }
-    while (element && element != root && !element->GetNextSibling()) element = element->GetParent();
-    if (!element || element == root) return;
+    while (element && element != start && !element->GetNextSibling()) element = element->GetParent();
+    if (!element || element == start) return;
     element = element->GetNextSibling();
   }
+}
+
+void WalkMembers(Walk* walk, HTMLElement* root) {
+  switch (walk->kind) {
+    case kCollectionFormControls: {
+      if (root->GetElementType() != kElementForm) return;
+      auto* form = static_cast<HTMLFormElement*>(root);
+      for (int32_t i = 0; i < form->GetControlCount(); ++i) {
+        HTMLElement* control = form->GetControl(i);
+        if (control && Offer(walk, control)) return;
+      }
+      return;
+    }
+    case kCollectionChildNodes:
+      for (HTMLElement* child = root->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (Offer(walk, child)) return;
+      }
+      return;
+    case kCollectionRadios: {
+      HTMLElement* radio = root;
+      for (int32_t steps = 0; radio && steps < kMaxRingSteps; ++steps) {
+        if (Offer(walk, radio)) return;
+        radio = NextRadioOf(radio);
+        if (radio == root) return;
+      }
+      return;
+    }
+    case kCollectionForms: {
+      // Every FORM of the document, wherever the collection was made.
+      HTMLDocument* document = root->GetDocument();
+      HTMLElement* body = document ? document->GetBody() : nullptr;
+      WalkSubtree(walk, body ? body : root);
+      return;
+    }
+    default:
+      WalkSubtree(walk, root);
+      return;
+  }
+}
+
+// Sets up a walk of the collection; false when it has no members to walk.
+bool StartWalk(JSContext* cx, JSObject* collection, Walk* walk, HTMLElement** root) {
+  walk->kind = CollectionKind(collection);
+  *root = CollectionRoot(collection);
+  if (!*root) return false;
+  JS::Value kind = JS::GetReservedSlot(collection, kKindSlot);
+  if (kind.isString()) {
+    JS::RootedValue text(cx, kind);
+    walk->gathered = ScriptValueText(cx, text);
+  }
+  return true;
 }
 
 JSObject* ThisCollection(const JS::CallArgs& args) {
@@ -129,108 +191,235 @@ JSObject* ThisCollection(const JS::CallArgs& args) {
 }
 
 bool GetLength(JSContext* cx, int, const JS::CallArgs& args) {
+  args.rval().setUndefined();
   JSObject* self = ThisCollection(args);
-  if (!self) {
-    args.rval().setInt32(0);
+  if (!self) return true;
+  Walk walk;
+  HTMLElement* root = nullptr;
+  bool walkable = StartWalk(cx, self, &walk, &root);
+  if (IsRootless(walk.kind) || walk.kind == 0) return true;
+  if (walk.kind == kCollectionStyleSheets) {
+    args.rval().setInt32(walkable ? 1 : 0);
     return true;
   }
-  Walk walk{cx, self};
-  WalkMembers(&walk);
+  if (walkable) WalkMembers(&walk, root);
   args.rval().setInt32(walk.count);
   return true;
 }
 
-bool IgnoreLength(JSContext*, int, const JS::CallArgs& args) {
+// options.length = n passes the count to the SELECT; every other length
+// assignment is ignored.
+bool SetLength(JSContext* cx, int, const JS::CallArgs& args) {
   args.rval().setUndefined();
+  JSObject* self = ThisCollection(args);
+  if (!self || CollectionKind(self) != kCollectionOptions) return true;
+  HTMLElement* select = CollectionRoot(self);
+  JS::HandleValue value = args.get(0);
+  double n = value.isNumber() ? value.toNumber() : 0.5;
+  if (!select || select->GetElementType() != kElementSelect || n != static_cast<double>(static_cast<int64_t>(n))) {
+    return true;
+  }
+  if (n > 32767) n = 32767;
+  if (n < -32767) n = -32767;
+  if (auto set_length = GetFormControlOperations().SetSelectLength) set_length(select, static_cast<int32_t>(n));
+  (void)cx;
   return true;
 }
 
 const JSPropertySpec kCollectionProperties[] = {
-    JS_PSGS("length", (CallAccessor<GetLength, 0>), (CallAccessor<IgnoreLength, 0>), 0),
+    JS_PSGS("length", (CallAccessor<GetLength, -1>), (CallAccessor<SetLength, -1>), JSPROP_ENUMERATE),
     JS_PS_END,
 };
 
-// item(n) or item(name), namedItem(name): the member, or null.
-bool Member(JSContext* cx, const JS::CallArgs& args, JSObject* self, JS::HandleValue key, bool by_name_only) {
-  args.rval().setNull();
-  if (!self) return true;
-  Walk walk{cx, self};
-  std::u16string name;
-  if (!by_name_only && key.isInt32()) {
-    if (key.toInt32() < 0) return true;
-    walk.wanted = key.toInt32();
-  } else if (key.isString()) {
-    name = ScriptValueText(cx, key);
-    walk.named = name.c_str();
-  } else {
-    return true;
+// The script value of what a walk found: a frame as the window of the
+// document it shows, the style sheet for every index, else the element's
+// object; null when there is none.
+void FoundValue(JSContext* cx, const Walk& walk, HTMLElement* root, JS::MutableHandleValue out) {
+  if (walk.kind == kCollectionStyleSheets) {
+    SetObjectOrNull(out, DocumentStyleSheet(cx, root->GetDocument()));
+    return;
   }
-  WalkMembers(&walk);
   if (walk.kind == kCollectionFrames) {
-    // A frame is given as the window of the document it shows.
     HTMLDocument* shown = walk.found ? walk.found->GetFrameDocument() : nullptr;
     DocumentScriptContext* context = shown ? shown->GetScriptContext() : nullptr;
-    SetObjectOrNull(args.rval(), context ? context->GetWindow() : nullptr);
-    return true;
+    SetObjectOrNull(out, context ? context->GetWindow() : nullptr);
+    return;
   }
-  SetObjectOrNull(args.rval(), walk.sheet ? walk.sheet : ElementScriptObject(walk.found));
-  return true;
+  SetObjectOrNull(out, ElementScriptObject(walk.found));
+}
+
+// namedItem(name): the first member the name picks; "toString" in any case
+// and a name that picks nothing leave the value as it is (undefined).
+void NamedMember(JSContext* cx, JSObject* self, JS::HandleValue key, JS::MutableHandleValue out) {
+  out.setUndefined();
+  std::u16string name = key.isString() ? ScriptValueText(cx, key) : std::u16string();
+  if (name.empty()) {
+    out.setNull();
+    return;
+  }
+  if (sys_wcsicmp(name.c_str(), u"tostring") == 0) return;
+  Walk walk;
+  HTMLElement* root = nullptr;
+  if (!StartWalk(cx, self, &walk, &root) || walk.kind == kCollectionStyleSheets) return;
+  walk.named = name.c_str();
+  WalkMembers(&walk, root);
+  if (walk.found) FoundValue(cx, walk, root, out);
+}
+
+// item(n) or item(name): the n-th member, or null; a name is namedItem's.
+void Member(JSContext* cx, JSObject* self, JS::HandleValue key, JS::MutableHandleValue out) {
+  out.setNull();
+  int kind = CollectionKind(self);
+  if (kind == kCollectionRules) {
+    out.setUndefined();
+    return;
+  }
+  if (key.isString()) {
+    NamedMember(cx, self, key, out);
+    return;
+  }
+  if (!key.isInt32() || key.toInt32() < 0) return;
+  Walk walk;
+  HTMLElement* root = nullptr;
+  if (!StartWalk(cx, self, &walk, &root)) return;
+  if (walk.kind == kCollectionStyleSheets) {
+    FoundValue(cx, walk, root, out);
+    return;
+  }
+  walk.wanted = key.toInt32();
+  WalkMembers(&walk, root);
+  FoundValue(cx, walk, root, out);
 }
 
 bool ItemNative(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  return Member(cx, args, ThisCollection(args), args.get(0), false);
+  JSObject* self = ThisCollection(args);
+  args.rval().setNull();
+  if (self && args.length() > 0) Member(cx, self, args[0], args.rval());
+  return true;
 }
 
 bool NamedItemNative(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  return Member(cx, args, ThisCollection(args), args.get(0), true);
+  JSObject* self = ThisCollection(args);
+  args.rval().setNull();
+  if (self) NamedMember(cx, self, args.get(0), args.rval());
+  return true;
 }
 
 bool ToStringNative(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  return SetScriptNarrowText(cx, args.rval(), "[object Collection]");
+  return SetScriptNarrowText(cx, args.rval(), "[object HTMLCollection]");
 }
 
 const JSFunctionSpec kCollectionFunctions[] = {
     JS_FN("item", ItemNative, 1, 0),
     JS_FN("namedItem", NamedItemNative, 1, 0),
-    JS_FN("toString", ToStringNative, 0, 0),
+    JS_FN("toString", ToStringNative, 1, 0),
     JS_FS_END,
 };
 
+// The i-th OPTION of a SELECT, or null.
+HTMLElement* NthOption(HTMLElement* select, int32_t index) {
+  Walk walk;
+  walk.kind = kCollectionOptions;
+  walk.wanted = index;
+  WalkSubtree(&walk, select);
+  return walk.found;
+}
+
+// options[i] = option puts that option in the i-th place (the option there
+// goes), or first when there is no i-th one; options[i] = anything else
+// takes the i-th option out, into the elements scripts hold.
+void AssignOption(JSContext* cx, JSObject* self, int32_t index, JS::HandleValue value) {
+  HTMLElement* select = CollectionRoot(self);
+  if (!select || select->GetElementType() != kElementSelect || index < 0) return;
+  HTMLElement* option = nullptr;
+  if (value.isObject() && ScriptClassIdOf(JS::GetClass(&value.toObject())) == kClassOption) {
+    auto* element = static_cast<HTMLElement*>(GetEnginePrivate(&value.toObject()));
+    if (element && element->GetElementType() == kElementOption) option = element;
+  }
+  HTMLElement* current = NthOption(select, index);
+  if (!option) {
+    HTMLElement* parent = current ? current->GetParent() : nullptr;
+    if (!parent) return;
+    parent->RemoveChild(current);
+    DocumentScriptContext* context = CurrentScriptContext(cx);
+    if (!context || !context->AdoptElement(current)) delete current;
+    return;
+  }
+  if (option == current || option->GetDocument() != select->GetDocument()) return;
+  // An option that holds the SELECT cannot go into it.
+  for (HTMLElement* up = select; up; up = up->GetParent()) {
+    if (up == option) return;
+  }
+  if (HTMLElement* parent = option->GetParent()) parent->RemoveChild(option);
+  current = NthOption(select, index);
+  HTMLElement* parent = current ? current->GetParent() : nullptr;
+  if (!parent) {
+    select->PrependChild(option);
+    return;
+  }
+  parent->InsertChildBefore(option, current);
+  parent->RemoveChild(current);
+  delete current;
+}
+
 // An index or a name read as a property: an accessor per id, defined on
-// first use, that finds the member again on every read.
+// first use, that finds the member again on every read and, on an options
+// collection, takes assignments to indexes.
 bool MemberGetter(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   JS::RootedValue key(cx, js::GetFunctionNativeReserved(&args.callee(), 0));
-  return Member(cx, args, ThisCollection(args), key, false);
+  JSObject* self = ThisCollection(args);
+  args.rval().setUndefined();
+  if (self) Member(cx, self, key, args.rval());
+  return true;
+}
+
+bool MemberSetter(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  JS::Value key = js::GetFunctionNativeReserved(&args.callee(), 0);
+  JSObject* self = ThisCollection(args);
+  args.rval().setUndefined();
+  if (self && key.isInt32() && CollectionKind(self) == kCollectionOptions) {
+    AssignOption(cx, self, key.toInt32(), args.get(0));
+  }
+  return true;
+}
+
+JSObject* KeyedFunction(JSContext* cx, JSNative native, unsigned args, const char* name, JS::HandleValue key) {
+  JSFunction* function = js::NewFunctionWithReserved(cx, native, args, 0, name);
+  if (!function) return nullptr;
+  JSObject* object = JS_GetFunctionObject(function);
+  js::SetFunctionNativeReserved(object, 0, key);
+  return object;
 }
 
 bool ResolveCollection(JSContext* cx, JS::HandleObject object, JS::HandleId id, bool* resolved) {
   *resolved = false;
-  if (!JS::GetReservedSlot(object, kRootSlot).isObject()) return true;
+  int kind = CollectionKind(object);
+  if (kind == 0 || kind == kCollectionRules) return true;
   JS::RootedValue key(cx);
   if (id.isInt()) {
     key.setInt32(id.toInt());
   } else if (id.isString()) {
-    bool special = false;
-    for (const char* name : {"length", "item", "namedItem", "toString", "valueOf", "constructor"}) {
-      bool match = false;
-      if (JS_StringEqualsAscii(cx, id.toString(), name, &match) && match) special = true;
-    }
-    // "toString" in any case stays the function's.
-    JS::RootedValue text(cx, JS::StringValue(id.toString()));
-    if (special || sys_wcsicmp(ScriptValueText(cx, text).c_str(), u"tostring") == 0) return true;
+    // "length" is the collection's; "toString" in any case stays the
+    // method; any other name is a member's only while one answers to it.
+    if (kind == kCollectionImports) return true;
     key.setString(id.toString());
+    std::u16string name = ScriptValueText(cx, key);
+    if (name == u"length" || sys_wcsicmp(name.c_str(), u"tostring") == 0) return true;
+    JS::RootedValue member(cx);
+    NamedMember(cx, object, key, &member);
+    if (!member.isObject()) return true;
   } else {
     return true;
   }
-  JSFunction* function = js::NewFunctionWithReserved(cx, MemberGetter, 0, 0, "item");
-  if (!function) return false;
-  JS::RootedObject getter(cx, JS_GetFunctionObject(function));
-  js::SetFunctionNativeReserved(getter, 0, key);
-  if (!JS_DefinePropertyById(cx, object, id, getter, nullptr, JSPROP_ENUMERATE)) return false;
+  JS::RootedObject getter(cx, KeyedFunction(cx, MemberGetter, 0, "item", key));
+  JS::RootedObject setter(cx, getter ? KeyedFunction(cx, MemberSetter, 1, "item", key) : nullptr);
+  if (!setter) return false;
+  if (!JS_DefinePropertyById(cx, object, id, getter, setter, JSPROP_ENUMERATE)) return false;
   *resolved = true;
   return true;
 }
@@ -247,6 +436,13 @@ JSObject* ElementCollection(JSContext* cx, HTMLElement* root, int kind, JS::Hand
   JS::SetReservedSlot(made, kRootSlot, JS::ObjectValue(*held_root));
   if (kind == kCollectionByName && name) JS::SetReservedSlot(made, kKindSlot, JS::StringValue(name));
   else JS::SetReservedSlot(made, kKindSlot, JS::Int32Value(kind));
+  return made;
+}
+
+JSObject* RootlessCollection(JSContext*, JSObject* near, int kind) {
+  DocumentScriptContext* context = DocumentScriptContext::FromWindow(JS::GetNonCCWObjectGlobal(near));
+  JSObject* made = context ? context->NewObject(kClassCollection) : nullptr;
+  if (made) JS::SetReservedSlot(made, kKindSlot, JS::Int32Value(kind));
   return made;
 }
 

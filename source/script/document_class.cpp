@@ -11,6 +11,9 @@
 #include "document/html_body_element.h"
 #include "document/html_document.h"
 #include "document/html_element.h"
+#include "document/html_names.h"
+#include "document/html_values.h"
+#include "layout/control_notice.h"
 #include "net/cookie_jar.h"
 #include "platform/wide_string.h"
 #include "url/protocol_table.h"
@@ -131,11 +134,10 @@ bool GetDocumentProperty(JSContext* cx, int id, const JS::CallArgs& args) {
       // page never reaches the chrome's document.
       SetObjectOrNull(out, DocumentObject(ClimbToTop(document)));
       return true;
-    case kFgColor: {
-      JS::RootedObject body(cx, ElementScriptObject(document->GetBody()));
-      if (body && !JS_GetProperty(cx, body, "text", out)) return false;
+    case kFgColor:
+      // The BODY's text colour as a number 0x00RRGGBB.
+      if (auto* body = document->GetBody()) out.setNumber(static_cast<double>(body->GetTextColor()));
       return true;
-    }
     case kLocation:
       SetObjectOrNull(out, context ? context->GetLocationObject() : nullptr);
       return true;
@@ -144,14 +146,30 @@ bool GetDocumentProperty(JSContext* cx, int id, const JS::CallArgs& args) {
   }
 }
 
+// A text or a number 0x00RRGGBB becomes the BODY's text colour.
+bool SetForegroundColor(JSContext* cx, HTMLDocument* document, JS::HandleValue value) {
+  HTMLBodyElement* body = document->GetBody();
+  if (!body || !(value.isString() || value.isNumber())) return ScriptMayContinue(cx);
+  std::u16string text;
+  if (value.isNumber()) {
+    char16_t colour[kHtmlFormatBufferSize];
+    FormatHtmlColor(JS::ToUint32(value.toNumber()) & 0xFFFFFF, colour);
+    text = colour;
+  } else {
+    text = ScriptValueText(cx, value);
+  }
+  body->SetAttribute(kAttrText, text.c_str(), nullptr, 1);
+  body->StyleChanged(kChangeStyle);
+  return ScriptMayContinue(cx);
+}
+
 bool SetDocumentProperty(JSContext* cx, int id, const JS::CallArgs& args) {
   HTMLDocument* document = ThisDocument(args);
   args.rval().setUndefined();
   JS::HandleValue value = args.get(0);
   if (!document) return true;
-  const char* name = PassOnName(id);
-  if (id == kFgColor) name = "text";
-  if (name) {
+  if (id == kFgColor) return SetForegroundColor(cx, document, value);
+  if (const char* name = PassOnName(id)) {
     JS::RootedObject body(cx, ElementScriptObject(document->GetBody()));
     if (body && !JS_SetProperty(cx, body, name, value)) return false;
     return ScriptMayContinue(cx);

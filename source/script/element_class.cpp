@@ -10,9 +10,11 @@
 #include <js/PropertySpec.h>
 
 #include "document/engine_event.h"
+#include "document/html_body_element.h"
 #include "document/html_document.h"
 #include "document/html_element.h"
 #include "document/html_names.h"
+#include "document/html_values.h"
 #include "layout/control_notice.h"
 #include "layout/css_parser.h"
 #include "layout/css_properties.h"
@@ -448,12 +450,26 @@ int32_t BodyAttribute(int id) {
   }
 }
 
-HTMLElement* ThisBody(const JS::CallArgs& args) {
-  return static_cast<HTMLElement*>(ThisPrivate(args, kClassBody));
+HTMLBodyElement* ThisBody(const JS::CallArgs& args) {
+  auto* element = static_cast<HTMLElement*>(ThisPrivate(args, kClassBody));
+  return element && element->GetElementType() == kElementBody ? static_cast<HTMLBodyElement*>(element) : nullptr;
 }
 
+uint32_t BodyColor(HTMLBodyElement* body, int id) {
+  switch (id) {
+    case kALink: return body->GetActiveLinkColor();
+    case kBgColor: return body->GetBgColor();
+    case kLink: return body->GetLinkColor();
+    case kText: return body->GetTextColor();
+    case kVLink: return body->GetVisitedLinkColor();
+    default: return 0;
+  }
+}
+
+// Colours read as the BODY holds them, so a colour a script wrote reads
+// back; a colour of 0 leaves the value.
 bool GetBodyProperty(JSContext* cx, int id, const JS::CallArgs& args) {
-  HTMLElement* body = ThisBody(args);
+  HTMLBodyElement* body = ThisBody(args);
   JS::MutableHandleValue out = args.rval();
   out.setUndefined();
   if (!body) return true;
@@ -462,14 +478,16 @@ bool GetBodyProperty(JSContext* cx, int id, const JS::CallArgs& args) {
     if (document) out.setInt32(id == kScrollLeft ? document->GetScrollX() : document->GetScrollY());
     return true;
   }
-  char16_t* text = body->CopyBlockAttribute(BodyAttribute(id));
-  bool ok = !text || SetScriptText(cx, out, text);
-  FreeWideString(text);
-  return ok;
+  if (id == kBackground) return !body->GetBackgroundURL() || SetScriptText(cx, out, body->GetBackgroundURL());
+  uint32_t color = BodyColor(body, id);
+  if (!color) return true;
+  char16_t text[kHtmlFormatBufferSize];
+  FormatHtmlColor(color, text);
+  return SetScriptText(cx, out, text);
 }
 
 bool SetBodyProperty(JSContext* cx, int id, const JS::CallArgs& args) {
-  HTMLElement* body = ThisBody(args);
+  HTMLBodyElement* body = ThisBody(args);
   args.rval().setUndefined();
   if (!body) return true;
   HTMLDocument* document = body->GetDocument();
@@ -498,7 +516,31 @@ const JSPropertySpec kBodyProperties[] = {
 };
 #undef BODY_PROPERTY
 
+const JSFunctionSpec kBodyFunctions[] = {
+    JS_FN("blur", ElementBlur, 0, 0),
+    JS_FN("focus", ElementFocus, 0, 0),
+    JS_FS_END,
+};
+
 }  // namespace
+
+// blur gives the focus to the BODY of the element's document, focus to the
+// element itself.
+bool ElementBlur(JSContext*, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  args.rval().setUndefined();
+  HTMLElement* element = ThisElement(args);
+  HTMLDocument* document = element ? element->GetDocument() : nullptr;
+  if (document && document->GetBody()) document->GetBody()->SetFocus(nullptr, 0);
+  return true;
+}
+
+bool ElementFocus(JSContext*, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  args.rval().setUndefined();
+  if (HTMLElement* element = ThisElement(args)) element->SetFocus(nullptr, 0);
+  return true;
+}
 
 void RegisterElementClasses() {
   ScriptClassContents element;
@@ -514,6 +556,7 @@ void RegisterElementClasses() {
   }
   ScriptClassContents body = GetScriptClassContents(kClassBody);
   body.properties = kBodyProperties;
+  body.functions = kBodyFunctions;
   SetScriptClassContents(kClassBody, body);
   ScriptClassContents style;
   style.properties = kStyleProperties.data();

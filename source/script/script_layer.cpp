@@ -17,6 +17,7 @@
 #include "script/document_class.h"
 #include "script/element_class.h"
 #include "script/element_kinds.h"
+#include "script/form_operations.h"
 #include "script/location_class.h"
 #include "script/style_sheet_class.h"
 #include "script/window_class.h"
@@ -166,6 +167,10 @@ bool InstallScriptLayer() {
   SetScriptOperations(&kOperations);
   SetScriptElementOperations(&kScriptElementOperations);
   SetWindowHistory({GoInHistory, TakeBackTwo});
+  // Until the form code installs its own, radios are rings of themselves
+  // and a script's submit does nothing.
+  static const FormControlOperations kNoFormCode{};
+  if (!InstalledFormControlOperations()) InstallFormControlOperations(&kNoFormCode);
   // The page load hooks are shared with the view: keep what is installed and
   // add the javascript: runner.
   if (const PageLoadHooks* installed = GetPageLoadHooks()) g_page_load_hooks = *installed;

@@ -82,10 +82,8 @@ bool ResolveSheet(JSContext* cx, JS::HandleObject object, JS::HandleId id, bool*
   JS_StringEqualsAscii(cx, id.toString(), "rules", &rules);
   JS_StringEqualsAscii(cx, id.toString(), "imports", &imports);
   if (!rules && !imports) return true;
-  DocumentScriptContext* context = DocumentScriptContext::FromWindow(JS::GetNonCCWObjectGlobal(object));
-  JSObject* made = context ? context->NewObject(kClassCollection) : nullptr;
+  JSObject* made = RootlessCollection(cx, object, rules ? kCollectionRules : kCollectionImports);
   if (!made) return true;
-  JS::SetReservedSlot(made, 2, JS::Int32Value(rules ? 14 : 15));
   JS::RootedValue value(cx, JS::ObjectValue(*made));
   if (!JS_DefinePropertyById(cx, object, id, value, JSPROP_READONLY | JSPROP_ENUMERATE)) return false;
   *resolved = true;

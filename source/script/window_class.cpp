@@ -19,6 +19,7 @@
 #include "script/class_support.h"
 #include "script/collection_class.h"
 #include "script/document_script_context.h"
+#include "script/form_operations.h"
 #include "script/script.h"
 #include "script/script_classes.h"
 #include "script/script_runtime.h"
@@ -53,18 +54,6 @@ JSObject* WindowOfDocument(HTMLDocument* document) {
   DocumentScriptContext* context = document ? document->GetScriptContext() : nullptr;
   return context ? context->GetWindow() : nullptr;
 }
-
-// Up the frame chain as "_top" climbs: never past a quarantined frame.
-HTMLDocument* TopOf(HTMLDocument* document) {
-  for (int steps = 0; document && steps <= HTMLDocument::kMaxFrameDepth; ++steps) {
-    if (document->IsQuarantined()) return document;
-    HTMLDocument* parent = document->GetParentDocument();
-    if (!parent) return document;
-    document = parent;
-  }
-  return document;
-}
-
 
 // --- properties ------------------------------------------------------------------
 
@@ -144,7 +133,7 @@ bool GetWindowProperty(JSContext* cx, int id, const JS::CallArgs& args) {
       return true;
     }
     case kTop:
-      SetObjectOrNull(out, WindowOfDocument(TopOf(document)));
+      SetObjectOrNull(out, WindowOfDocument(ClimbToTop(document)));
       return true;
     case kStatus: {
       const char16_t* status = document->GetWindowStatus();
@@ -539,7 +528,17 @@ bool ResolveWindowName(JSContext* cx, JS::HandleObject window, JS::HandleId id, 
     NameOrIdMatcher named(name.c_str());
     found = context->GetPlaceholderBody()->FindInSubtree(&named, nullptr);
   }
-  if (found && DefineElement(cx, window, id, found)) *resolved = true;
+  if (!found) return true;
+  // A radio that shares its name (which is the name looked up) with others
+  // stands for its whole group.
+  const char16_t* radio_name = found->GetElementType() == kElementRadioInput ? found->GetName() : nullptr;
+  if (radio_name && *radio_name && name == radio_name && NextRadioOf(found) != found) {
+    JS::RootedObject group(cx, ElementCollection(cx, found, kCollectionRadios, nullptr));
+    if (group && JS_DefinePropertyById(cx, window, id, group, JSPROP_READONLY | JSPROP_ENUMERATE)) *resolved = true;
+    JS_ClearPendingException(cx);
+    return true;
+  }
+  if (DefineElement(cx, window, id, found)) *resolved = true;
   JS_ClearPendingException(cx);
   return true;
 }

@@ -224,4 +224,44 @@ TEST(FrameElementTest, SearchesAndLinkTargetsCrossIntoFrameDocuments) {
   EXPECT_EQ(link->ResolveTargetDocument(u"_top"), &document);
 }
 
+// The page a frame shows takes the frame's margins as its BODY's paddings;
+// a top page and a margin below 0 give none.
+TEST(FrameElementTest, FrameMarginsAreThePaddingsOfTheBodyItShows) {
+  struct Case {
+    const char* frame;
+    int32_t top;
+    int32_t left;
+  };
+  const Case cases[] = {
+      {"<frameset><frame marginwidth=7 marginheight=3></frameset>", 3, 7},
+      {"<frameset><frame></frameset>", 0, 0},
+      {"<frameset><frame marginwidth=-5 marginheight=2></frameset>", 2, 0},
+      {"<p><iframe marginwidth=12 marginheight=9></iframe>", 9, 12},
+  };
+  auto padding = [](HTMLElement* body, int side) {
+    CssLength length{};
+    body->GetPadding(side, &length);
+    EXPECT_EQ(length.unit, static_cast<uint32_t>(kCssUnitPx));
+    return static_cast<int32_t>(length.integer);
+  };
+  for (const Case& c : cases) {
+    HTMLDocument document;
+    WritePage(&document, {c.frame});
+    HTMLFrameElement* frame = FrameOf(&document);
+    if (!frame) {
+      frame = static_cast<HTMLFrameElement*>(FindFirst(document.GetBody(), kElementIFrame));
+    }
+    ASSERT_NE(frame, nullptr) << c.frame;
+    HTMLDocument* inner = frame->GetContentDocument();
+    WritePage(inner, {"<p>inside"});
+    HTMLElement* body = inner->GetBody();
+    ASSERT_NE(body, nullptr) << c.frame;
+    EXPECT_EQ(padding(body, 0), c.top) << c.frame;
+    EXPECT_EQ(padding(body, 2), c.top) << c.frame;
+    EXPECT_EQ(padding(body, 1), c.left) << c.frame;
+    EXPECT_EQ(padding(body, 3), c.left) << c.frame;
+    EXPECT_EQ(padding(document.GetBody(), 0), 0) << "the top page: " << c.frame;
+  }
+}
+
 }  // namespace

@@ -153,6 +153,32 @@ TEST_F(EngineInterface, PasswordFocusIsSeen) {
   EXPECT_EQ(EngineFocusIsPassword(page.browser()), 1);
 }
 
+// A FRAME or IFRAME answers the document it shows, and the password
+// question follows the focus into it; other elements answer no document.
+TEST_F(EngineInterface, FramesAnswerTheirDocuments) {
+  std::string inner = std::string(::testing::TempDir()) + "engine_interface_inner.html";
+  std::ofstream(inner) << "<html><body><input type=password name=secret></body></html>";
+  InterfaceBrowser page("<html><body><p id=text>x</p><iframe name=box src=\"file://" + inner +
+                        "\"></iframe></body></html>");
+  HTMLDocument* document = page.document();
+  HTMLElement* frame = EngineFindElement(document, nullptr, "box", -2, 0);
+  HTMLElement* text = EngineFindElement(document, "text", nullptr, -2, 0);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(EngineGetFrameDocument(text), nullptr);
+  EXPECT_EQ(EngineGetFrameDocument(nullptr), nullptr);
+  HTMLDocument* shown = EngineGetFrameDocument(frame);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown, frame->GetFrameDocument());
+  HTMLElement* secret = EngineFindElement(shown, nullptr, "secret", -2, 0);
+  ASSERT_NE(secret, nullptr);
+  document->SetFocusedElement(frame);
+  EXPECT_EQ(EngineFocusIsPassword(page.browser()), 0);
+  shown->SetFocusedElement(secret);
+  EXPECT_EQ(EngineFocusIsPassword(page.browser()), 1);
+  std::remove(inner.c_str());
+}
+
 int CallbackOne(Browser*, HTMLDocument*, HTMLElement*, EngineEvent*, const char*) { return 0; }
 int CallbackTwo(Browser*, HTMLDocument*, HTMLElement*, EngineEvent*, const char*) { return 2; }
 
