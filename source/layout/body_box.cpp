@@ -236,7 +236,11 @@ void BodyBox::GetBounds(Rect* out) {
 // ---------------------------------------------------------------------------
 // Focus through the proxies
 
-int BodyBox::AcceptsFocusChanges() { return View() != nullptr ? 1 : 0; }
+// Only a laid-out page in a view: until then the document keeps the focus
+// and the anchor to scroll to, and gives them after the layout.
+int BodyBox::AcceptsFocusChanges() {
+  return View() != nullptr && !state_.Has(kStaleFlags | kFlowLayoutInProgress) ? 1 : 0;
+}
 
 int BodyBox::FocusElement(HTMLElement* element) {
   proxies_.SetManager(View());

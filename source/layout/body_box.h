@@ -58,6 +58,7 @@ class BodyBox : public FlowDisplay, public BodyFocusHolder {
   void GetBounds(Rect* out) override;
 
   // --- focus through the proxies ----------------------------------------------------------
+  // 1 while the page is laid out in a view.
   int AcceptsFocusChanges() override;
   int FocusElement(HTMLElement* element) override;
   void BlurElement(HTMLElement* element) override;

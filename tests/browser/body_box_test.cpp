@@ -175,6 +175,12 @@ TEST_F(BodyBoxTest, TheAnchorOfTheAddressIsScrolledToOnceThePageIsLaidOut) {
   EXPECT_EQ(View()->GetViewRect().top, where.top);
 }
 
+TEST_F(BodyBoxTest, AnAnchorThePageLacksIsForgottenOnceThePageIsLaidOut) {
+  Load(TallPage(), 240, 268, "#nosuch");
+  EXPECT_EQ(Document()->GetPendingAnchor(), nullptr);
+  EXPECT_EQ(View()->GetViewRect().top, 0);
+}
+
 TEST_F(BodyBoxTest, AFocusWaitingInTheDocumentIsGivenAfterTheNextLayout) {
   Load("<body><p><a id=\"one\" href=\"one.html\">One</a></p></body>");
   HTMLElement* one = ById("one");
