@@ -21,7 +21,7 @@
 #include "document/html_names.h"
 #include "document/html_values.h"
 
-class BackgroundImage;
+class CachedImage;
 class FlowDisplay;
 
 // CSS property ids (index in the alphabetical property table) and keyword
@@ -83,8 +83,9 @@ class HTMLFlowElement : public HTMLElementContainer {
   virtual DisplayElement* GetFlowDisplay(int create);
   // The flow box itself (made the same way), or null.
   FlowDisplay* GetFlowBox(int create);
-  // The loaded background picture, or null while there is none.
-  virtual BackgroundImage* GetBackgroundImage() { return nullptr; }
+  // The background picture, or null while none has been handed to the
+  // element; the box draws it once it has finished decoding.
+  virtual CachedImage* GetBackgroundImage() { return nullptr; }
   // DIV, LI and the P family store it.
   virtual void SetAlign(int32_t align);
   const char16_t* GetBackgroundURL() const { return background_url_; }

@@ -6,7 +6,7 @@
 #include "document/engine_event.h"
 #include "document/html_element.h"
 #include "document/html_flow_element.h"
-#include "layout/background_image.h"
+#include "layout/cached_image.h"
 #include "layout/css_properties.h"
 #include "layout/display_manager.h"
 #include "layout/float_context.h"
@@ -513,8 +513,8 @@ void FlowDisplay::PaintBackground(const Rect& r, RenderContext* context) {
 
 void FlowDisplay::PaintBackgroundImage(const Rect& r, RenderContext* context) {
   auto* flow = dynamic_cast<HTMLFlowElement*>(element_);
-  BackgroundImage* image = flow != nullptr ? flow->GetBackgroundImage() : nullptr;
-  if (image == nullptr || !image->IsLoaded()) return;
+  CachedImage* image = flow != nullptr ? flow->GetBackgroundImage() : nullptr;
+  if (image == nullptr || image->GetStatus() != kImageDecoded) return;
   CssLength px{kCssUnitPx, 0, 0}, py{kCssUnitPx, 0, 0};
   flow->GetBackgroundPositionX(&px);
   flow->GetBackgroundPositionY(&py);
@@ -527,7 +527,9 @@ void FlowDisplay::PaintBackgroundImage(const Rect& r, RenderContext* context) {
   FlowBackgroundTiling tiling;
   if (PlaceFlowBackground(r, image->GetWidth(), image->GetHeight(), px, py, GetElementEm(),
                           flow->GetBackgroundRepeat(), fixed, view_x, view_y, &tiling))
-    image->DrawTiled(tiling.area, tiling.x, tiling.y, context);
+    // The tiled draw takes the tile corner as an offset from the area's.
+    image->ReleaseAnimation(image->DrawTiled(nullptr, tiling.area, tiling.x - tiling.area.left,
+                                             tiling.y - tiling.area.top, context));
 }
 
 void FlowDisplay::SetRect(const Rect& rect) {
