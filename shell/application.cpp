@@ -16,9 +16,11 @@
 #include "port/png_file.h"
 #include "port/single_instance.h"
 #include "port/thread.h"
+#include "shell/chrome_glue.h"
 #include "shell/engine_interface.h"
 #include "shell/speech_output.h"
 #include "shell/voice_recognizer.h"
+#include "shell/window_input.h"
 
 namespace {
 
@@ -61,6 +63,10 @@ constexpr OptionWrite kShellOptions[] = {
 constexpr char kAboutText[] = "Lorvasil\nA speech-enabled web browser\nVersion 1.0";
 
 }  // namespace
+
+void ApplyShellOptions() {
+  for (const OptionWrite& write : kShellOptions) EngineOptions::Set(write.index, write.value);
+}
 
 // ---------------------------------------------------------------- clipboard
 
@@ -126,32 +132,47 @@ const char* PasteFromClipboard() {
 
 // ---------------------------------------------------------------- host events
 
-int32_t ApplicationHostEvent(Browser*, HostEvent* event) {
-  if (event == nullptr) return 0;
-  if (event->code == kHostEventNavigationRequest && PortWindow::HeadlessRequested()) {
-    NavigationRequestPayload payload;
-    std::memcpy(&payload, event->payload, sizeof payload);
-    std::string address;
-    for (const char16_t* p = payload.url; p && *p; ++p)
-      address += *p < 0x80 ? static_cast<char>(*p) : '?';
-    PrintQuoted("navigate", address.c_str());
-  }
-  // Until the chrome decides, every navigation the page asks for goes ahead.
-  return event->code == kHostEventNavigationRequest ? 1 : 0;
+void ApplicationHostEvent(Browser*, HostEvent* event) {
+  if (event == nullptr || !PortWindow::HeadlessRequested() || !IsPageLoadRequest(event)) return;
+  NavigationRequestPayload payload;
+  std::memcpy(&payload, event->payload, sizeof payload);
+  std::string address;
+  for (const char16_t* p = payload.url; p && *p; ++p) address += *p < 0x80 ? static_cast<char>(*p) : '?';
+  PrintQuoted("navigate", address.c_str());
 }
+
+namespace {
+
+Application* g_application = nullptr;
+
+// What the chrome asks of the application.
+void ChromeShowMessage(const char* caption, const char* text) {
+  if (g_application) g_application->PostMessageBox(text ? text : "", caption ? caption : "");
+}
+void ChromeStartVoice() {
+  if (g_application) g_application->StartVoiceInput();
+}
+constexpr ChromeHost kApplicationChromeHost = {SpeakText, ChromeShowMessage, ChromeStartVoice,
+                                               nullptr};
+
+}  // namespace
 
 // ---------------------------------------------------------------- application
 
-Application::Application() = default;
+Application::Application() { g_application = this; }
 
 Application::~Application() {
+  if (g_application == this) g_application = nullptr;
+  SetChromeHost(nullptr);
+  SetChromeEventObserver(nullptr);
   SetClipboardWindow(nullptr);
   g_raise_target.store(nullptr);
 }
 
 int Application::Run() {
   EngineInit();
-  for (const OptionWrite& write : kShellOptions) EngineOptions::Set(write.index, write.value);
+  EngineRegisterNamedHandler(chromeLoadHandler, "chromeLoadHandler");
+  ApplyShellOptions();
   if (!InitInstance()) return 0;
   PortMessage message;
   int exit_code = 0;
@@ -168,7 +189,7 @@ int Application::Run() {
   window_->KillTimer(1);
   // The browser goes before the engine, whose script pool must not find
   // the documents' script contexts alive.
-  EngineCloseBrowser(browser_);
+  CloseChromeBrowser();
   browser_ = nullptr;
   EngineShutdown();
   DestroyGraphicsPort(host_.port);
@@ -230,13 +251,12 @@ bool Application::InitInstance() {
 
   if (const char* start = std::getenv("LORVASIL_START"); start && *start) default_url_ = start;
   if (CreateGraphicsPort(&host_, window_.get()) == 0) {
-    host_.user_data = nullptr;
-    host_.event_callback = ApplicationHostEvent;
-    // Until the chrome page exists the window shows the start page itself.
-    browser_ = EngineCreateBrowser(&host_, default_url_.c_str());
+    SetChromeHost(&kApplicationChromeHost);
+    SetChromeEventObserver(ApplicationHostEvent);
+    SetChromeDefaultUrl(default_url_.c_str());
+    browser_ = CreateChromeBrowser(&host_);
     // The view starts on a white back buffer of the window's size.
     EngineResizeView(browser_, window_->client_width(), window_->client_height());
-    if (browser_) EngineLoadUrl(browser_, default_url_.c_str());
   }
   window_->SetTimer(1, 50);
   window_->Show();
@@ -270,43 +290,33 @@ bool Application::TranslateAccelerator(const PortMessage& message) {
   return true;
 }
 
-void Application::Dispatch(EngineEvent* event) {
-  if (browser_ == nullptr || event->type == 0) return;
-  EngineSuspendDraw(browser_);
-  EngineDispatchEvent(browser_, event);
-  EngineResumeDraw(browser_);
-  EngineDraw(browser_);
-  EngineRunLoadQueue(browser_);
-  EngineDraw(browser_);
-}
+void Application::Dispatch(EngineEvent* event) { DispatchInput(browser_, event); }
 
-void Application::Tick() {
-  if (browser_ == nullptr) return;
-  EngineRunTimers(browser_);
-  EngineDraw(browser_);
-  EngineRunLoadQueue(browser_);
-  EngineDraw(browser_);
-}
+void Application::Tick() { RunWindowTick(browser_); }
 
 void Application::OnKeyDown(uint32_t virtual_key, int64_t held) {
   // Every key consumes the recognizer's flag it was sent with, so a typed
   // key after an injected one is spoken whatever the injected key was.
   const bool voice_key = VoiceKeyFlag.exchange(0) != 0;
-  const bool password = browser_ != nullptr && EngineFocusIsPassword(browser_) != 0;
-  KeyAction action = TranslateKeyDown(latches_, virtual_key, held, voice_key, password);
-  if (action.speak) SpeakText(action.echo);
-  if (!action.makes_event) return;
-  EngineEvent event;
-  event.type = kEventKeyDown;
-  event.x = action.key_code;
-  event.flags = action.flags;
-  Dispatch(&event);
-  if (action.key_up_after) {
-    EngineEvent up;
-    up.type = kEventKeyUp;
-    up.x = action.key_code;
-    Dispatch(&up);
+  HandleKeyDown(browser_, latches_, virtual_key, held, voice_key, SpeakText);
+}
+
+void Application::StartVoiceInput() {
+  voice_started_ = true;
+  DoRecognize(*this);
+}
+
+void Application::PostMessageBox(const std::string& text, const std::string& caption) {
+  if (!window_) return;
+  if (PortWindow::HeadlessRequested()) {
+    // Nothing to click away: the headless window prints it at once.
+    window_->ShowMessageBox(text, caption);
+    return;
   }
+  PortMessage box;
+  box.kind = static_cast<PortMessageKind>(kMessageOwnedBox);
+  box.data = new std::pair<std::string, std::string>(text, caption);
+  window_->PostMessage(box);
 }
 
 int64_t Application::Handle(PortWindow& window, const PortMessage& message) {
@@ -374,6 +384,12 @@ int64_t Application::Handle(PortWindow& window, const PortMessage& message) {
         EngineDraw(browser_);
       }
       return 0;
+    case kMessageOwnedBox: {
+      std::unique_ptr<const std::pair<std::string, std::string>> texts(
+          static_cast<const std::pair<std::string, std::string>*>(message.data));
+      if (texts) window.ShowMessageBox(texts->first, texts->second);
+      return 0;
+    }
     case kMessageBox: {
       const auto* texts = static_cast<const std::pair<std::string, std::string>*>(message.data);
       if (texts) window.ShowMessageBox(texts->first, texts->second);

@@ -1,8 +1,8 @@
 // The application: the single main window, its message handling and the
 // engine it drives.  Start-up writes the shell's engine options, makes the
-// window (240 by 268, "Lorvasil"), the graphics port on it and the browser
-// showing the start page; a 50 ms timer runs the engine's timers and load
-// queue; keys go through the key table with their spoken echoes, the
+// window (240 by 268, "Lorvasil"), the graphics port on it and the chrome
+// browser around the start page (chrome_glue.h); a 50 ms timer runs the
+// engine's timers and load queue; keys go through the key table with their spoken echoes, the
 // pointer becomes engine events; Ctrl+A shows About and Ctrl+Q quits.
 //
 // With LORVASIL_HEADLESS=1 the same program runs on the headless window and
@@ -33,7 +33,8 @@ class HostBrowser;
 class PortSingleInstance;
 struct EngineEvent;
 
-// The start page, which LORVASIL_START replaces.
+// The page the chrome's content frame shows first, which LORVASIL_START
+// replaces.
 constexpr char kDefaultStartUrl[] = "local://home.html";
 
 // Commands of the main window's menu and accelerators.
@@ -57,6 +58,11 @@ class Application : public VoiceActions {
   void ShowMessageBox(const char* text, const char* caption) override;
   // Printed as `heard "WORD"` on standard output in the headless mode.
   void HeardWord(const char* word) override;
+  // The chrome's voice button.
+  void StartVoiceInput();
+  // A message box shown from the message loop, so the caller never waits
+  // (printed at once in the headless mode).
+  void PostMessageBox(const std::string& text, const std::string& caption);
 
  private:
   enum : int32_t {
@@ -64,6 +70,7 @@ class Application : public VoiceActions {
     kMessageLoadHome,
     kMessageReadPage,
     kMessageBox,
+    kMessageOwnedBox,  // a message box whose texts the handler frees
   };
 
   bool InitInstance();
@@ -87,8 +94,12 @@ class Application : public VoiceActions {
   bool voice_started_ = false;
 };
 
-// The host's event callback: navigation is accepted, the rest is noted.
-int32_t ApplicationHostEvent(Browser* browser, HostEvent* event);
+// The shell's engine options, written in their order after EngineInit.
+void ApplyShellOptions();
+
+// Sees every host event of the chrome browser: in the headless mode each page
+// load asked for is printed as `navigate "ADDRESS"`.
+void ApplicationHostEvent(Browser* browser, HostEvent* event);
 
 // The clipboard of the engine's text fields: 8-bit Latin-1 text, held on
 // the desktop as UTF-8 ("?" for what Latin-1 lacks).  A pasted text stays

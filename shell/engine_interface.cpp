@@ -266,28 +266,10 @@ HTMLDocument* EngineGetScriptDocument(JSContext* cx) {
 
 int32_t EngineDefineNative(HTMLDocument* document, const char* name, EngineNative native,
                            int32_t argument_count) {
-  if (document == nullptr || name == nullptr || native == nullptr) return -1;
-  DocumentScriptContext* context = document->GetScriptContext();
-  if (context == nullptr || context->GetWindow() == nullptr) return -1;
-  char cut[64];
-  std::strncpy(cut, name, sizeof cut - 1);
-  cut[sizeof cut - 1] = 0;
-  ExecContext* exec = context->AcquireExecContext();
-  if (exec == nullptr) return -1;
-  JSContext* cx = exec->cx;
-  JS::RootedObject window(cx, context->GetWindow());
-  bool present = false;
-  int32_t result = 0;
-  if (!JS_HasProperty(cx, window, cut, &present)) {
-    JS_ClearPendingException(cx);
-    result = -1;
-  } else if (!present &&
-             !JS_DefineFunction(cx, window, cut, native, static_cast<unsigned>(argument_count), 0)) {
-    JS_ClearPendingException(cx);
-    result = -1;
-  }
-  context->ReleaseExecContext(exec);
-  return result;
+  if (document == nullptr || name == nullptr || native == nullptr) return 0;
+  // Kept with the document, so the natives outlive the pages it shows; its
+  // window (and the windows of frames below it) find them by name.
+  return document->DefineNativeFunction(reinterpret_cast<void*>(native), argument_count, name);
 }
 
 void EngineSaveForOffline(HTMLDocument*) {}

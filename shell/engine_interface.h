@@ -79,8 +79,10 @@ void EngineLoadPendingUrl(HTMLDocument* document);
 HostBrowser* EngineGetBrowser(HTMLDocument* document);
 HTMLDocument* EngineGetScriptDocument(JSContext* cx);
 using EngineNative = bool (*)(JSContext* cx, unsigned argc, JS::Value* vp);
-// Defines the native on the document's window (names of at most 63 bytes; a
-// name already there is left alone): 0, or -1 without a script context.
+// Defines the native on the document (names of at most 63 bytes; a name
+// already there is left alone): the document's scripts, and those of frames
+// below it that are not quarantined, find it by name.  1 when added, 0 when
+// the name is there already or cannot be stored.
 int32_t EngineDefineNative(HTMLDocument* document, const char* name, EngineNative native,
                            int32_t argument_count);
 void EngineSaveForOffline(HTMLDocument* document);

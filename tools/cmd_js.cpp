@@ -30,14 +30,14 @@
 #include "tools/charset_text.h"
 #include "tools/headless.h"
 #include "tools/headless_browser.h"
+#include "tools/js_chrome.h"
+#include "tools/script_run.h"
 #include "platform/timer_manager.h"
 #include "port/clock.h"
 
 namespace {
 
 constexpr const char* kCommand = "js";
-
-void PrintError(const char* text) { std::printf("error %s\n", headless_quote(text).c_str()); }
 
 std::string AddressOf(const std::string& page) {
   for (const char* scheme : {"local:", "file:", "http:"}) {
@@ -48,41 +48,6 @@ std::string AddressOf(const std::string& page) {
   std::string address = std::string("file://") + absolute;
   std::free(absolute);
   return address;
-}
-
-const char* TypeName(JSContext* cx, JS::HandleValue value) {
-  if (value.isNull()) return "null";
-  switch (JS_TypeOfValue(cx, value)) {
-    case JSTYPE_UNDEFINED: return "undefined";
-    case JSTYPE_OBJECT: return "object";
-    case JSTYPE_FUNCTION: return "function";
-    case JSTYPE_STRING: return "string";
-    case JSTYPE_NUMBER: return "number";
-    case JSTYPE_BOOLEAN: return "boolean";
-    case JSTYPE_SYMBOL: return "symbol";
-    case JSTYPE_BIGINT: return "bigint";
-    default: return "unknown";
-  }
-}
-
-void PrintResult(DocumentScriptContext* context, JS::HandleValue value) {
-  ExecContext* exec = context->AcquireExecContext();
-  if (!exec) {
-    std::printf("result none\n");
-    return;
-  }
-  JSContext* cx = exec->cx;
-  const char* type = TypeName(cx, value);
-  if (value.isUndefined() || value.isNull()) {
-    std::printf("result %s\n", type);
-  } else {
-    JS::RootedString text(cx, JS::ToString(cx, value));
-    JS::UniqueChars utf8 = text ? JS_EncodeStringToUTF8(cx, text) : nullptr;
-    if (utf8) std::printf("result %s %s\n", type, headless_quote(utf8.get()).c_str());
-    else std::printf("result %s\n", type);
-    JS_ClearPendingException(cx);
-  }
-  context->ReleaseExecContext(exec);
 }
 
 constexpr int32_t kTickMs = 50;
@@ -98,6 +63,7 @@ void LetTimePass(headless::HeadlessBrowser* browser, int32_t ms) {
 }
 
 int RunJs(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--chrome") return headless::RunJsChrome(argc, argv);
   int32_t page_time = 10000;
   int first = 1;
   if (argc >= 3 && std::string(argv[1]) == "--timers") {
@@ -116,7 +82,7 @@ int RunJs(int argc, char** argv) {
   if (address.empty()) return headless::Fail(kCommand, std::string("cannot read ") + argv[1]);
   InstallEngineServices();
   InstallScriptLayer();
-  SetScriptErrorReporter(PrintError);
+  SetScriptErrorReporter(headless::PrintScriptError);
   std::u16string wide;
   for (unsigned char c : address) wide += static_cast<char16_t>(c);
   int status = 0;
@@ -128,28 +94,7 @@ int RunJs(int argc, char** argv) {
     LetTimePass(&browser, page_time);
     HTMLDocument* document = browser.document();
     for (int i = 2; i < argc; ++i) {
-      DocumentScriptContext* context = document->GetScriptContext();
-      JSObject* window = context ? context->GetWindow() : nullptr;
-      ScriptContextPool* pool = GetScriptContextPool();
-      if (!window || !pool) {
-        std::printf("result none\n");
-        continue;
-      }
-      context->AddRef();
-      int32_t length = 0;
-      std::vector<char16_t> text = charset_text::DecodeUtf8(argv[i], &length);
-      auto* script = new Script(context, window, nullptr, 0);
-      JS::RootedValue value(pool->GetJSContext());
-      int compiled = script->Compile(text.data(), length);
-      int run = compiled == 0 ? script->Run(&value) : kScriptNothingCompiled;
-      if (run == kScriptWasStopped) std::printf("stopped\n");
-      if (run == kScriptDone && !script->LastRunFailed()) {
-        PrintResult(context, value);
-      } else {
-        std::printf("result none\n");
-      }
-      if (run != kScriptAborted) delete script;
-      context->Release();
+      headless::RunScriptStep(document, argv[i]);
       browser.browser()->RunLoadQueue();
       LetTimePass(&browser, page_time);
       document = browser.document();
@@ -163,4 +108,7 @@ int RunJs(int argc, char** argv) {
 
 }  // namespace
 
-LORVASIL_HEADLESS_COMMAND("js", "js [--timers MS] PAGE [SCRIPT]...   run scripts in a loaded page's window", RunJs)
+LORVASIL_HEADLESS_COMMAND("js",
+                          "js [--timers MS] PAGE [SCRIPT]... | js --chrome PAGE [STEP]...   run scripts in a loaded "
+                          "page's window, or in the browser as the application starts it",
+                          RunJs)

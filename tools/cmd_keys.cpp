@@ -42,6 +42,8 @@
 #include "shell/speech_output.h"
 #include "tools/headless.h"
 #include "tools/headless_browser.h"
+#include "tools/js_chrome.h"
+#include "tools/key_words.h"
 #include "tools/page_address.h"
 #include "tools/page_speech.h"
 #include "tools/resolve_option.h"
@@ -102,52 +104,6 @@ std::string FocusLine(HTMLElement* element) {
   size_t end = dump.find('\n');
   if (end != std::string::npos) dump.resize(end);
   return "focus " + dump + FrameSuffix(element->GetDocument());
-}
-
-// Each word is the key a keyboard sends: a virtual key and the modifiers
-// held.  The window's key table makes the engine key and the echo of it.
-struct KeyWord {
-  const char* word;
-  uint32_t virtual_key;
-  int64_t held;
-};
-constexpr KeyWord kKeyWords[] = {
-    {"TAB", 9, 0},
-    {"RIGHT", 39, 0},
-    {"SHIFT+TAB", 9, kPortModifierShift},
-    {"LEFT", 37, 0},
-    {"UP", 38, 0},
-    {"DOWN", 40, 0},
-    {"CTRL+UP", 38, kPortModifierControl},
-    {"CTRL+DOWN", 40, kPortModifierControl},
-    {"CTRL+LEFT", 37, kPortModifierControl},
-    {"CTRL+RIGHT", 39, kPortModifierControl},
-    {"ENTER", 13, 0},
-    {"SPACE", 32, 0},
-    {"BACKSPACE", 8, 0},
-};
-
-// The key of a word, or false for an unknown word.  A capital letter is its
-// key with Shift held.
-bool KeyOf(const std::string& word, KeyWord* key) {
-  for (const KeyWord& known : kKeyWords) {
-    if (word == known.word) {
-      *key = known;
-      return true;
-    }
-  }
-  if (word.size() != 1) return false;
-  char c = word[0];
-  if (c >= 'a' && c <= 'z') {
-    *key = {nullptr, static_cast<uint32_t>(c - 'a' + 'A'), 0};
-  } else if (c >= 'A' && c <= 'Z') {
-    *key = {nullptr, static_cast<uint32_t>(c), kPortModifierShift};
-  } else if (c >= '0' && c <= '9') {
-    *key = {nullptr, static_cast<uint32_t>(c), 0};
-  } else {
-    return false;
-  }
-  return true;
 }
 
 // The words that act on the browser rather than on the view.
@@ -228,6 +184,7 @@ bool ReadSize(const char* text, int* out) {
 }
 
 int RunKeys(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--chrome") == 0) return headless::RunKeysChrome(argc, argv);
   int width = 240;
   int height = 268;
   int i = 1;
@@ -249,8 +206,8 @@ int RunKeys(int argc, char** argv) {
   std::vector<std::string> words(argv + i, argv + argc);
   // Every word is checked before anything runs.
   for (const std::string& word : words) {
-    KeyWord key;
-    if (word.compare(0, 3, "go=") != 0 && !IsBrowserWord(word) && !KeyOf(word, &key)) {
+    headless::KeyWord key;
+    if (word.compare(0, 3, "go=") != 0 && !IsBrowserWord(word) && !headless::KeyOf(word, &key)) {
       return headless::Fail(kCommand, "unknown word " + headless_quote(word));
     }
   }
@@ -300,8 +257,8 @@ int RunKeys(int argc, char** argv) {
           Emit(HistoryLine("back", host->GetBackList()));
           Emit(HistoryLine("forward", host->GetForwardList()));
         } else {
-          KeyWord key;
-          KeyOf(word, &key);
+          headless::KeyWord key;
+          headless::KeyOf(word, &key);
           KeyAction action =
               TranslateKeyDown(latches, key.virtual_key, key.held, false,
                                EngineFocusIsPassword(browser.browser()) != 0);
@@ -330,6 +287,7 @@ int RunKeys(int argc, char** argv) {
 }  // namespace
 
 LORVASIL_HEADLESS_COMMAND("keys",
-                          "keys [--width W] [--height H] [--resolve NAME:ADDRESS]... PAGE WORD...   keys and typed addresses handled by a "
-                          "browser: focus, page loads, scrolling and speech",
+                          "keys [--width W] [--height H] [--resolve NAME:ADDRESS]... PAGE WORD... | keys --chrome PAGE WORD...   "
+                          "keys and typed addresses handled by a browser (or by the chrome browser): focus, page loads, "
+                          "scrolling and speech",
                           RunKeys)

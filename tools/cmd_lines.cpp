@@ -3,9 +3,11 @@
 //       [--float left|right:WxH]... [--png OUT] (TEXT | --file FILE)
 //
 // Breaks one text into lines as a flow N pixels wide does: the floats, boxes
-// of fixed size, are placed in order at row 0; then the text, as one run in
-// the given font, goes through the wrapping line builder (the no-wrap one
-// with --nowrap) over a float context whose edges are 0 and N - 1, ending
+// of fixed size, are placed in order at row 0; then the text, the only text
+// node of a DIV in a document shown in a view (every font of the document
+// is the given one), goes as the node's runs through the wrapping line
+// builder (the no-wrap one with --nowrap) over a float context whose edges
+// are 0 and N - 1, ending
 // with a last FinishLine; with --png the floats and runs are also drawn into a
 // picture as wide as the flow and as high as its lines.  Prints "float x y w h" per float, "run x y w h
 // "TEXT"" per placed run with text, in text order, then "height H" (the
@@ -20,12 +22,18 @@
 #include <string>
 #include <vector>
 
+#include "document/browser.h"
+#include "document/html_body_element.h"
+#include "document/html_document.h"
+#include "document/text_node.h"
+#include "layout/display_manager.h"
 #include "layout/float_context.h"
 #include "layout/font_cache.h"
 #include "layout/font_word.h"
 #include "layout/line_builder.h"
 #include "layout/render_context.h"
-#include "layout/text_run.h"
+#include "layout/text_display.h"
+#include "net/engine_services.h"
 #include "platform/object_lifetimes.h"
 #include "platform/wide_string.h"
 #include "port/gdi.h"
@@ -60,6 +68,44 @@ class FloatBox : public BoundaryUnit {
   int side_;
   int32_t w_, h_;
 };
+
+// The browser of the lines' document: no loads, no host, and one font.
+class LinesBrowser : public Browser {
+ public:
+  explicit LinesBrowser(ObjectReference* font) : font_(font) {}
+  NamedHandler* GetTagHandler(int32_t) override { return nullptr; }
+  int32_t SendHostEvent(HostEvent*) override { return 1; }
+  void OnTitleChanged(const char16_t*) override {}
+  HTMLDocument* GetTopDocument() override { return nullptr; }
+  const char16_t* GetStatusText() override { return nullptr; }
+  int32_t RequestNavigation(LoadJob*, const Url*, const Url*, HTMLDocument*, int32_t) override { return -1; }
+  int32_t StopDocumentLoads(HTMLDocument*) override { return 0; }
+  void CancelJobsForDocument(HTMLDocument*, int32_t) override {}
+  void CancelScriptJobsForDocument(HTMLDocument*) override {}
+  void Lock() override {}
+  void Unlock() override {}
+  void ForgetDocumentHistory(HTMLDocument*) override {}
+  ObjectReference* GetFont(uint16_t) override { return font_; }
+  ObjectReference* GetDefaultFont() override { return font_; }
+
+ private:
+  ObjectReference* font_;
+};
+
+// The document: BODY holding one DIV whose only child is a text node with
+// the text as given (no references decoded, white space kept).
+HTMLTextNode* MakeLinesDocument(HTMLDocument* document, const std::vector<char16_t>& text, int32_t length) {
+  if (document->OpenWriteStream() != 0) return nullptr;
+  const char16_t markup[] = u"<div></div>";
+  document->WriteText(markup, static_cast<int32_t>(std::char_traits<char16_t>::length(markup)));
+  document->CloseWriteStream();
+  HTMLElement* body = document->GetBody();
+  HTMLElement* div = body ? body->GetFirstChild() : nullptr;
+  if (!div) return nullptr;
+  auto* node = new HTMLTextNode(document, text.data(), length);
+  div->AppendChild(node);
+  return node;
+}
 
 bool ParseInt(const char* text, int32_t low, int32_t high, int32_t* out) {
   char* end = nullptr;
@@ -125,7 +171,14 @@ int LayOut(const Layout& l, const std::string* png, std::string* out, int32_t* h
     } else {
       int32_t length = 0;
       std::vector<char16_t> text16 = charset_text::DecodeUtf8(l.text, &length);
-      TextRunSource source(text16.data(), length, context, font);
+      LinesBrowser browser(reference);
+      DisplayManager view;
+      view.SetRenderContext(context);
+      view.SetViewRect(Rect{0, 0, l.width - 1, 0});
+      HTMLDocument document(&browser);
+      document.SetView(&view);
+      HTMLTextNode* node = MakeLinesDocument(&document, text16, length);
+      if (!node) status = headless::Fail(kCommand, "cannot make the document");
 
       FloatContext fc;
       fc.Init(0, l.width - 1);
@@ -143,35 +196,44 @@ int LayOut(const Layout& l, const std::string* png, std::string* out, int32_t* h
       builder->SetContainingWidth(l.width);
       builder->SetFloatContext(&fc);
       builder->ResetLineBox();
-      TextRun* run = source.FirstRun();
-      builder->AddItem(run, run->GetDisplayKind());
+      LayoutUnit* unit = node ? node->GetLayoutUnit() : nullptr;
+      if (unit) builder->AddItem(unit, unit->GetDisplayKind());
       builder->FinishLine();
       *height = builder->Y();
+      // The runs the lines hold, in text order (a run that had nothing left
+      // after trimming is not shown).
+      auto each_run = [&](auto f) {
+        for (TextDisplay* r = node ? node->GetTextDisplay(nullptr) : nullptr; r && r->GetStart() >= 0;
+             r = r->GetNextRun()) {
+          int32_t count = 0;
+          const char16_t* drawn = r->GetDrawnText(&count);
+          if (drawn && count > 0) f(r, drawn, count);
+        }
+      };
 
-      if (png) {
+      if (status == 0 && png) {
         for (auto& f : *l.floats) {
           Rect box{f->x_, f->y_, f->x_ + f->GetWidth() - 1, f->y_ + f->GetHeight() - 1};
           port->ops->DrawRect(port, &box, 0x808080, 0xD0D0D0, 1);
         }
-        source.ForEachRun([&](TextRun* r) {
-          if (r->placed()) r->Draw(r->x(), r->y(), 0x000000);
+        context->SetClip(Rect{0, 0, l.width - 1, std::max(*height, 1) - 1});
+        each_run([&](TextDisplay* r, const char16_t*, int32_t) {
+          r->Draw(r->rect().left, r->rect().top, 0, 0, context);
         });
         if (!canvas.Finish(*png)) status = headless::Fail(kCommand, "cannot write " + *png);
-      } else {
+      } else if (status == 0) {
         for (auto& f : *l.floats) {
           *out += "float " + std::to_string(f->x_) + " " + std::to_string(f->y_) + " " +
                   std::to_string(f->GetWidth()) + " " + std::to_string(f->GetHeight()) + "\n";
         }
-        source.ForEachRun([&](TextRun* r) {
-          int32_t from, count;
-          r->DrawnRange(&from, &count);
-          if (!r->placed() || count <= 0) return;
-          *out += "run " + std::to_string(r->x()) + " " + std::to_string(r->y()) + " " +
+        each_run([&](TextDisplay* r, const char16_t* drawn, int32_t count) {
+          *out += "run " + std::to_string(r->rect().left) + " " + std::to_string(r->rect().top) + " " +
                   std::to_string(r->GetWidth()) + " " + std::to_string(r->GetHeight()) + " " +
-                  headless_quote(WideToUtf8(source.text() + from, static_cast<size_t>(count))) + "\n";
+                  headless_quote(WideToUtf8(drawn, static_cast<size_t>(count))) + "\n";
         });
         *out += "height " + std::to_string(*height) + "\n";
       }
+      document.SetView(nullptr);
     }
   }
   context->Destroy();
@@ -182,6 +244,7 @@ int LayOut(const Layout& l, const std::string* png, std::string* out, int32_t* h
 }
 
 int RunLines(int argc, char** argv) {
+  InstallEngineServices();
   int32_t width = 240, size = 8;
   std::string family = "Times", font_file, file, text, png;
   bool have_text = false, have_file = false, nowrap = false;

@@ -706,6 +706,47 @@ PAGE_ICONS = {
 }
 
 
+# The status bar's save and online buttons: each in colour, and in greys
+# for the disabled look.
+SAVE_COLOURS = {"tray": "#3d4654", "tray_face": ("vgrad", 12.5, "#f7b54a", 17.0, "#d9821a"),
+                "arrow": "#1d4f9c", "arrow_face": ("vgrad", 2.0, "#6fb0ff", 12.0, "#2f6fc8")}
+SAVE_GREYS = {"tray": "#8a919b", "tray_face": ("vgrad", 12.5, "#e2e5e9", 17.0, "#b9bec6"),
+              "arrow": "#7d8692", "arrow_face": ("vgrad", 2.0, "#d6dae0", 12.0, "#a9b0ba")}
+ONLINE_COLOURS = {"rim": "#1c5a2a", "face": ("rgrad", 8.0, 8.0, 8.5, "#b8f0a0", "#3fa34a"),
+                  "grid": "#1c5a2a", "spark": "#ffd21e"}
+ONLINE_GREYS = {"rim": "#7d8692", "face": ("rgrad", 8.0, 8.0, 8.5, "#eceef1", "#b4bac3"),
+                "grid": "#7d8692", "spark": "#c4cad2"}
+
+
+def save_icon(c):
+    """A tray with an arrow going down into it."""
+    return [("rrect", 2.5, 11.5, 17.5, 18.0, 1.5, c["tray"]),
+            ("rect", 3.5, 12.5, 16.5, 17.0, c["tray_face"]),
+            ("rect", 6.5, 12.5, 13.5, 14.0, c["tray"]),
+            ("poly", [(7.4, 1.8), (12.6, 1.8), (12.6, 7.2), (15.6, 7.2), (10.0, 12.8),
+                      (4.4, 7.2), (7.4, 7.2)], c["arrow"]),
+            ("poly", [(8.3, 2.7), (11.7, 2.7), (11.7, 8.1), (13.6, 8.1), (10.0, 11.6),
+                      (6.4, 8.1), (8.3, 8.1)], c["arrow_face"])]
+
+
+def online_icon(c):
+    """A globe with a spark: the network within reach."""
+    return [("circle", 10, 10, 7.6, c["rim"]),
+            ("circle", 10, 10, 6.8, c["face"]),
+            ("ring", 10, 10, 3.2, 4.0, c["grid"]),
+            ("rect", 3.2, 9.5, 16.8, 10.5, c["grid"]),
+            ("line", 10, 3.2, 10, 16.8, 1.0, c["grid"]),
+            ("circle", 15.6, 4.4, 2.4, c["rim"]),
+            ("circle", 15.6, 4.4, 1.6, c["spark"])]
+
+
+PAGE_ICONS.update({
+    "savetoarchive.png": save_icon(SAVE_COLOURS),
+    "savetoarchive_disabled.png": save_icon(SAVE_GREYS),
+    "online.png": online_icon(ONLINE_COLOURS),
+    "online_disabled.png": online_icon(ONLINE_GREYS),
+})
+
 def globe_frame(phase):
     """One frame of the spinning globe (16 x 16): land moves across a
     shaded sphere."""

@@ -40,8 +40,10 @@ DisplayManager* ManagerOf(DisplayElement* display) { return display ? display->G
 // ---------------------------------------------------------------------------
 
 void HTMLElement::SetFocus(HTMLElement* sub_target, int32_t index) {
-  focus_sub_target_ = sub_target;
-  focus_index_ = index;
+  if (sub_target || index || rare_) {
+    Rare()->focus_sub_target = sub_target;
+    rare_->focus_index = index;
+  }
   HTMLDocument* document = GetDocument();
   if (!document) return;
   document->SetFocusedElement(nullptr);
@@ -364,8 +366,9 @@ int HTMLElement::HandleNavigationKey(EngineEvent* event) {
 
   // Directional move from the remembered rectangle (or the first one).
   Rect origin_rect;
-  HTMLElement* origin_element = focus_sub_target_ ? focus_sub_target_ : this;
-  int32_t origin_index = focus_sub_target_ ? focus_index_ : 0;
+  HTMLElement* sub_target = GetFocusSubTarget();
+  HTMLElement* origin_element = sub_target ? sub_target : this;
+  int32_t origin_index = sub_target ? GetFocusIndex() : 0;
   if (!document || origin_element->GetBoundingRect(&origin_rect, origin_index) != 0) {
     SetFocus(nullptr, 0);
     return self.Alive() ? kEventHandled : kEventElementGone;
@@ -385,7 +388,7 @@ int HTMLElement::HandleNavigationKey(EngineEvent* event) {
   if (search.element) {
     search.element->SetFocus(search.sub_target, search.index);
   } else {
-    SetFocus(focus_sub_target_, focus_index_);
+    SetFocus(GetFocusSubTarget(), GetFocusIndex());
   }
   return self.Alive() ? kEventHandled : kEventElementGone;
 }

@@ -421,6 +421,7 @@ void HTMLDocument::ReleaseScriptContext() {
 // ---------------------------------------------------------------------------
 
 HTMLElement* HTMLDocument::FindFirstOfType(int32_t type) {
+  if (type == kElementFrameSet && HTMLFrameSetElement::LiveCount() == 0) return nullptr;
   TypeMatcher matcher(type);
   return Walk(&matcher, nullptr);
 }

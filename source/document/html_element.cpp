@@ -1,6 +1,8 @@
 #include "document/html_element.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "document/script_operations.h"
 
@@ -15,6 +17,7 @@
 #include "layout/style_engine.h"
 #include "url/url.h"
 #include "platform/atom_table.h"
+#include "platform/block_pool.h"
 #include "platform/sys.h"
 #include "platform/text_buffer.h"
 #include "platform/wide_string.h"
@@ -55,13 +58,7 @@ void AssignWeakRef(WeakRef** field, Referable* object) {
 // Class iterators
 // ---------------------------------------------------------------------------
 
-const char16_t* ClassIterator::Next() {
-  const char16_t* atom = current_;
-  if (atom && iter_.list) {
-    current_ = static_cast<const char16_t*>(iter_.list->NextPointer(&iter_));
-  }
-  return atom;
-}
+const char16_t* ClassIterator::Next() { return next_ != end_ ? *next_++ : nullptr; }
 
 ClassIterator* HTMLElement::NewClassIterator() {
   ClassIterator* iterator = g_free_class_iterators;
@@ -72,7 +69,8 @@ ClassIterator* HTMLElement::NewClassIterator() {
   } else {
     iterator = new ClassIterator();
   }
-  iterator->current_ = static_cast<const char16_t*>(classes_.FirstPointer(&iterator->iter_));
+  iterator->next_ = classes_;
+  iterator->end_ = classes_ + class_count_;
   return iterator;
 }
 
@@ -82,8 +80,7 @@ void ReleaseClassIterator(ClassIterator* iterator) {
     delete iterator;
     return;
   }
-  iterator->iter_ = RecordListIter();
-  iterator->current_ = nullptr;
+  iterator->next_ = iterator->end_ = nullptr;
   iterator->next_free_ = g_free_class_iterators;
   g_free_class_iterators = iterator;
   ++g_free_class_iterator_count;
@@ -102,36 +99,53 @@ void FreeClassIteratorCache() {
 // Construction and destruction
 // ---------------------------------------------------------------------------
 
+void* HTMLElement::operator new(std::size_t size) {
+  if (void* block = block_pool::Allocate(size)) return block;
+  throw std::bad_alloc();
+}
+
+void* HTMLElement::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return block_pool::Allocate(size);
+}
+
+void HTMLElement::operator delete(void* block, std::size_t size) { block_pool::Free(block, size); }
+
+HTMLElement::RareFields::RareFields() { script_handlers.Init(sizeof(ScriptHandlerRecord)); }
+
+HTMLElement::RareFields* HTMLElement::Rare() {
+  if (!rare_) rare_ = new RareFields();
+  return rare_;
+}
+
 HTMLElement::HTMLElement(const HtmlToken* tag, HTMLDocument* document, ScriptObject* script_object) {
-  classes_.InitPointerList();
-  script_handlers_.Init(sizeof(ScriptHandlerRecord));
   AssignWeakRef(&document_, document);
   if (script_object) SetScriptObject(script_object);
   if (tag) tag_id_ = tag->tagId;
   Browser* browser = document ? document->GetBrowser() : nullptr;
   if (browser) {
-    native_handler_ = browser->GetTagHandler(tag_id_);
-    if (native_handler_) {
+    SetNativeHandler(browser->GetTagHandler(tag_id_));
+    if (NamedHandler* handler = GetNativeHandler()) {
       EngineEvent event;
       event.type = kEventElementCreated;
-      native_handler_->Invoke(this, &event, handler_argument_);
+      handler->Invoke(this, &event, rare_->handler_argument);
     }
   }
 }
 
 HTMLElement::~HTMLElement() {
-  if (native_handler_) {
+  if (NamedHandler* handler = GetNativeHandler()) {
     EngineEvent event;
     event.type = kEventElementDestroyed;
-    native_handler_->Invoke(this, &event, handler_argument_);
+    handler->Invoke(this, &event, rare_->handler_argument);
   }
-  sys_free(handler_argument_);
-  handler_argument_ = nullptr;
-  delete owned_handler_;
-  owned_handler_ = nullptr;
+  if (rare_) {
+    sys_free(rare_->handler_argument);
+    rare_->handler_argument = nullptr;
+    delete rare_->owned_handler;
+    rare_->owned_handler = nullptr;
+  }
   // Handlers first: they run against the element's script object.
   RemoveAllEventHandlers();
-  script_handlers_.Clear();
   ReleaseScriptObject();
   sys_free(attribute_block_);
   attribute_block_ = nullptr;
@@ -157,10 +171,14 @@ HTMLElement::~HTMLElement() {
   ClearClassNames();
   if (PostedEventQueue* queue = GetPostedEventQueue()) queue->Purge(this);
   font_entry_.Clear();
-  ReleaseWeakRef(form_);
-  form_ = nullptr;
+  if (rare_) {
+    ReleaseWeakRef(rare_->form);
+    rare_->form = nullptr;
+  }
   ReleaseWeakRef(document_);
   document_ = nullptr;
+  delete rare_;
+  rare_ = nullptr;
   // ~Referable then clears every weak reference to the element.
 }
 
@@ -175,8 +193,10 @@ HTMLDocument* HTMLElement::GetDocument() const {
 }
 
 void HTMLElement::SetOwnedHandler(NamedHandler* handler) {
-  if (owned_handler_ != handler) delete owned_handler_;
-  owned_handler_ = handler;
+  if (!handler && !rare_) return;
+  RareFields* rare = Rare();
+  if (rare->owned_handler != handler) delete rare->owned_handler;
+  rare->owned_handler = handler;
 }
 
 
@@ -410,9 +430,10 @@ HTMLElement* FindAncestorMatching(HTMLElement* element, ElementVisitor* visitor)
 
 int HTMLElement::RunNativeHandlers(EngineEvent* event) {
   int result = kEventNotHandled;
-  if (owned_handler_) result = owned_handler_->Invoke(this, event, handler_argument_);
-  if (result == kEventNotHandled && native_handler_) {
-    result = native_handler_->Invoke(this, event, handler_argument_);
+  if (!rare_) return result;
+  if (rare_->owned_handler) result = rare_->owned_handler->Invoke(this, event, rare_->handler_argument);
+  if (result == kEventNotHandled && rare_ && rare_->native_handler) {
+    result = rare_->native_handler->Invoke(this, event, rare_->handler_argument);
   }
   return result;
 }
@@ -420,21 +441,23 @@ int HTMLElement::RunNativeHandlers(EngineEvent* event) {
 // The handler bound to the event's type runs; without one, a function that
 // a script stored under the handler's name on the element's object does.
 int HTMLElement::RunScriptHandler(EngineEvent* event) {
+  if (!rare_) return kEventNotHandled;
   RecordListIter it;
-  for (auto* record = static_cast<ScriptHandlerRecord*>(script_handlers_.First(&it)); record;
-       record = static_cast<ScriptHandlerRecord*>(script_handlers_.Next(&it))) {
+  for (auto* record = static_cast<ScriptHandlerRecord*>(rare_->script_handlers.First(&it)); record;
+       record = static_cast<ScriptHandlerRecord*>(rare_->script_handlers.Next(&it))) {
     if (record->event_code != event->type) continue;
     const ScriptOperations* scripts = GetScriptOperations();
     return scripts->RunHandler ? scripts->RunHandler(record->handler, event) : kEventNotHandled;
   }
-  if (!script_object_) return kEventNotHandled;
+  if (!OwnScriptObject()) return kEventNotHandled;
   const char* name = EventAttributeName(event->type);
   HTMLDocument* document = GetDocument();
   if (!name || !document) return kEventNotHandled;
+  // Making the context may give the element a new object: it is read after.
   DocumentScriptContext* context = document->GetScriptContext();
   const ScriptOperations* scripts = GetScriptOperations();
   if (!context || !scripts->RunPropertyHandler) return kEventNotHandled;
-  return scripts->RunPropertyHandler(context, script_object_, name, event);
+  return scripts->RunPropertyHandler(context, OwnScriptObject(), name, event);
 }
 
 int HTMLElement::DefaultEventAction(EngineEvent*) { return kEventNotHandled; }
@@ -588,8 +611,8 @@ void HTMLElement::BindEventHandler(int32_t event_code, const char* name, const c
   if (!document) return;
   const ScriptOperations* scripts = GetScriptOperations();
   RecordListIter it;
-  for (auto* record = static_cast<ScriptHandlerRecord*>(script_handlers_.First(&it)); record;
-       record = static_cast<ScriptHandlerRecord*>(script_handlers_.Next(&it))) {
+  for (auto* record = rare_ ? static_cast<ScriptHandlerRecord*>(rare_->script_handlers.First(&it)) : nullptr;
+       record; record = static_cast<ScriptHandlerRecord*>(rare_->script_handlers.Next(&it))) {
     if (record->event_code != event_code) continue;
     if (function) {
       if (scripts->ReplaceHandlerFunction) scripts->ReplaceHandlerFunction(record->handler, function);
@@ -610,16 +633,17 @@ void HTMLElement::BindEventHandler(int32_t event_code, const char* name, const c
   }
   if (!handler) return;
   ScriptHandlerRecord record = {event_code, handler};
-  if (script_handlers_.PushBack(&record) < 0 && scripts->ReleaseHandler) scripts->ReleaseHandler(handler);
+  if (Rare()->script_handlers.PushBack(&record) < 0 && scripts->ReleaseHandler) scripts->ReleaseHandler(handler);
 }
 
 void HTMLElement::DetachEvent(int32_t event_code) {
+  if (!rare_) return;
   RecordListIter it;
-  for (auto* record = static_cast<ScriptHandlerRecord*>(script_handlers_.First(&it)); record;
-       record = static_cast<ScriptHandlerRecord*>(script_handlers_.Next(&it))) {
+  for (auto* record = static_cast<ScriptHandlerRecord*>(rare_->script_handlers.First(&it)); record;
+       record = static_cast<ScriptHandlerRecord*>(rare_->script_handlers.Next(&it))) {
     if (record->event_code != event_code) continue;
     EventHandlerScript* handler = record->handler;
-    script_handlers_.RemoveCurrent(&it);
+    rare_->script_handlers.RemoveCurrent(&it);
     const ScriptOperations* scripts = GetScriptOperations();
     if (scripts->ReleaseHandler) scripts->ReleaseHandler(handler);
     return;
@@ -627,13 +651,14 @@ void HTMLElement::DetachEvent(int32_t event_code) {
 }
 
 void HTMLElement::RemoveAllEventHandlers() {
+  if (!rare_) return;
   RecordListIter it;
-  auto* record = static_cast<ScriptHandlerRecord*>(script_handlers_.First(&it));
+  auto* record = static_cast<ScriptHandlerRecord*>(rare_->script_handlers.First(&it));
   if (!record) return;
   const ScriptOperations* scripts = GetScriptOperations();
   while (record) {
     EventHandlerScript* handler = record->handler;
-    record = static_cast<ScriptHandlerRecord*>(script_handlers_.RemoveCurrent(&it));
+    record = static_cast<ScriptHandlerRecord*>(rare_->script_handlers.RemoveCurrent(&it));
     if (scripts->ReleaseHandler) scripts->ReleaseHandler(handler);
   }
 }
@@ -678,13 +703,13 @@ void HTMLElement::ApplyAttributes(const HtmlToken* tag, HTMLDocument* document, 
         work[used++] = 0;
       }
       SetAttribute(id, value, document, notify);
-    } else if (native_handler_) {
+    } else if (NamedHandler* handler = GetNativeHandler()) {
       char16_t* name = CopyWide(attribute.name, attribute.nameLength);
       EngineEvent event;
       event.type = kEventUnknownAttribute;
       event.x = reinterpret_cast<intptr_t>(name);
       event.y = reinterpret_cast<intptr_t>(value);
-      if (name) native_handler_->Invoke(this, &event, handler_argument_);
+      if (name) handler->Invoke(this, &event, rare_->handler_argument);
       sys_free(name);
     }
   }
@@ -701,11 +726,12 @@ void HTMLElement::ApplyAttributes(const HtmlToken* tag, HTMLDocument* document, 
 
 void HTMLElement::ParseEventHandlerAttribute(const char16_t* text) {
   if (!text) return;
+  RareFields* rare = Rare();
   const char16_t* open = sys_wcschr(text, u'(');
   if (!open) {
-    native_handler_ = FindNamedHandler(text);
-    sys_free(handler_argument_);
-    handler_argument_ = nullptr;
+    rare->native_handler = FindNamedHandler(text);
+    sys_free(rare->handler_argument);
+    rare->handler_argument = nullptr;
     return;
   }
   // The argument runs to the ")" that closes the "(" (nested parentheses
@@ -717,12 +743,12 @@ void HTMLElement::ParseEventHandlerAttribute(const char16_t* text) {
     if (*end == u')' && --depth == 0) break;
   }
   char16_t* argument = CopyWide(start, static_cast<int32_t>(end - start));
-  sys_free(handler_argument_);
-  handler_argument_ = argument;
-  native_handler_ = FindNamedHandlerN(text, static_cast<int32_t>(open - text));
-  if (!native_handler_) {
-    sys_free(handler_argument_);
-    handler_argument_ = nullptr;
+  sys_free(rare->handler_argument);
+  rare->handler_argument = argument;
+  rare->native_handler = FindNamedHandlerN(text, static_cast<int32_t>(open - text));
+  if (!rare->native_handler) {
+    sys_free(rare->handler_argument);
+    rare->handler_argument = nullptr;
   }
 }
 
@@ -730,9 +756,13 @@ void HTMLElement::ParseEventHandlerAttribute(const char16_t* text) {
 // Form membership and element kind
 // ---------------------------------------------------------------------------
 
-HTMLElement* HTMLElement::GetForm() { return form_ ? static_cast<HTMLElement*>(form_->Get()) : nullptr; }
+HTMLElement* HTMLElement::GetForm() {
+  return rare_ && rare_->form ? static_cast<HTMLElement*>(rare_->form->Get()) : nullptr;
+}
 
-void HTMLElement::SetForm(HTMLElement* form) { AssignWeakRef(&form_, form); }
+void HTMLElement::SetForm(HTMLElement* form) {
+  if (form || rare_) AssignWeakRef(&Rare()->form, form);
+}
 
 int HTMLElement::MatchesNameOrId(const char16_t* text) {
   if (!text) return 0;
@@ -769,6 +799,9 @@ void HTMLElement::FinishElement() {
 void HTMLElement::SetClassName(const char16_t* text, HTMLDocument* document) {
   if (!text || !*text) return;
   if (!document && (!parent_ || !GetDocument())) return;
+  // Each name goes in front of those the element has; names beyond the
+  // most a count holds are dropped.
+  std::vector<const char16_t*> added;
   const char16_t* p = text;
   while (*p) {
     while (*p == u',' || *p == u' ') ++p;
@@ -778,8 +811,25 @@ void HTMLElement::SetClassName(const char16_t* text, HTMLDocument* document) {
     char16_t* piece = CopyWide(start, static_cast<int32_t>(p - start));
     const char16_t* atom = piece ? InternAtom(piece) : nullptr;
     sys_free(piece);
-    if (atom && classes_.PushFront(&atom) != 0) ReleaseAtom(atom);
+    if (!atom) continue;
+    if (class_count_ + added.size() >= kMaxClassNames) {
+      ReleaseAtom(atom);
+      continue;
+    }
+    added.push_back(atom);
   }
+  if (added.empty()) return;
+  size_t count = class_count_ + added.size();
+  auto* names = static_cast<const char16_t**>(block_pool::Allocate(count * sizeof(const char16_t*)));
+  if (!names) {
+    for (const char16_t* atom : added) ReleaseAtom(atom);
+    return;
+  }
+  std::copy(added.rbegin(), added.rend(), names);
+  std::copy(classes_, classes_ + class_count_, names + added.size());
+  block_pool::Free(classes_, class_count_ * sizeof(const char16_t*));
+  classes_ = names;
+  class_count_ = static_cast<uint16_t>(count);
 }
 
 void HTMLElement::DropAttributeBlock() {
@@ -788,11 +838,10 @@ void HTMLElement::DropAttributeBlock() {
 }
 
 void HTMLElement::ClearClassNames() {
-  RecordListIter iter;
-  for (void* atom = classes_.FirstPointer(&iter); atom; atom = classes_.NextPointer(&iter)) {
-    ReleaseAtom(static_cast<const char16_t*>(atom));
-  }
-  classes_.Clear();
+  for (uint16_t i = 0; i < class_count_; ++i) ReleaseAtom(classes_[i]);
+  block_pool::Free(classes_, class_count_ * sizeof(const char16_t*));
+  classes_ = nullptr;
+  class_count_ = 0;
 }
 
 HTMLDocument* HTMLElement::GetFrameDocument() { return nullptr; }
@@ -808,24 +857,26 @@ int HTMLElement::MatchesPseudoClass(int32_t code) { return code == 7 ? 1 : 0; }
 // A missing object is made by the document's script context; without one
 // there is none.
 ScriptObject* HTMLElement::GetScriptObject() {
-  if (script_object_) return script_object_;
+  if (ScriptObject* object = OwnScriptObject()) return object;
   HTMLDocument* document = GetDocument();
   DocumentScriptContext* context = document ? document->GetScriptContext() : nullptr;
-  if (!context || script_object_) return script_object_;
+  if (!context || OwnScriptObject()) return OwnScriptObject();
   const ScriptOperations* scripts = GetScriptOperations();
-  if (scripts->MakeElementObject) script_object_ = scripts->MakeElementObject(context, this);
-  return script_object_;
+  if (scripts->MakeElementObject) {
+    if (ScriptObject* made = scripts->MakeElementObject(context, this)) Rare()->script_object = made;
+  }
+  return OwnScriptObject();
 }
 
 void HTMLElement::SetScriptObject(ScriptObject* object) {
-  if (script_object_ == object) return;
+  if (OwnScriptObject() == object) return;
   ReleaseScriptObject();
-  script_object_ = object;
+  if (object) Rare()->script_object = object;
 }
 
 void HTMLElement::ReleaseScriptObject() {
-  if (ScriptObject* object = script_object_) {
-    script_object_ = nullptr;
+  if (ScriptObject* object = OwnScriptObject()) {
+    rare_->script_object = nullptr;
     const ScriptOperations* scripts = GetScriptOperations();
     if (scripts->ReleaseObject) scripts->ReleaseObject(object);
   }

@@ -1,8 +1,9 @@
 // HTMLElement: the base of every node of the document tree, elements of
 // every tag and text nodes alike.  It carries the tree links, the weak
 // reference to its document, the tag id, the id and class names (with their
-// atoms for selector matching), the attributes as parsed, the native and
-// script event handlers, the script object and a flag word.
+// atoms for selector matching), the attributes as parsed and a flag word;
+// the native and script event handlers, the script object, the form and the
+// remembered focus sit in a record made the first time one is set.
 //
 // Its virtual operations come first as a LayoutUnit (what the line builder
 // and the boxes ask), then the element's own: the child list, markup,
@@ -11,7 +12,9 @@
 // HTMLElementContainer adds the child list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "layout/css_value.h"
 #include "layout/layout_unit.h"
@@ -75,8 +78,8 @@ class ClassIterator {
   friend class HTMLElement;
   friend void ReleaseClassIterator(ClassIterator* iterator);
   friend void FreeClassIteratorCache();
-  RecordListIter iter_;
-  const char16_t* current_ = nullptr;
+  const char16_t* const* next_ = nullptr;  // the atoms still to answer
+  const char16_t* const* end_ = nullptr;
   ClassIterator* next_free_ = nullptr;
 };
 void ReleaseClassIterator(ClassIterator* iterator);
@@ -94,6 +97,10 @@ class StyleSubject {
   // Pseudo-class codes: the base answers 1 for 7 (none) and 0 for the others.
   virtual int MatchesPseudoClass(int32_t code) = 0;
   virtual int32_t GetTagId() = 0;
+  // The engine stores inline declarations for the subject (MarkInlineStyle)
+  // and asks whether it ever did: 0 when it surely has none.
+  virtual void MarkInlineStyle() {}
+  virtual int HasInlineStyle() { return 1; }
 };
 
 class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
@@ -101,10 +108,17 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   // The attribute block is built in a work area of this size.
   static constexpr int32_t kAttributeBlockLimit = 2048;
   static constexpr uint8_t kAttributeBlockEnd = 0xFF;
+  // The most class names an element keeps.
+  static constexpr size_t kMaxClassNames = 0xFFFF;
 
   // tag may be null; script_object may be null.
   HTMLElement(const HtmlToken* tag, HTMLDocument* document, ScriptObject* script_object = nullptr);
   ~HTMLElement() override;
+
+  // Nodes of every class come from the block pool (platform/block_pool.h).
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* block, std::size_t size);
 
   // --- LayoutUnit -------------------------------------------------------------
   // (Notify and the destructor are the shared ones.)
@@ -277,6 +291,8 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   StyleSubject* GetParentSubject() override;
   int MatchesPseudoClass(int32_t code) override;
   int32_t GetTagId() override { return tag_id_; }
+  void MarkInlineStyle() override { flags_ |= kFlagInlineStyle; }
+  int HasInlineStyle() override { return (flags_ & kFlagInlineStyle) != 0; }
 
   // --- non-virtual ---------------------------------------------------------------
   HTMLDocument* GetDocument() const;
@@ -329,16 +345,18 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   // The value of an attribute id in the block (a new heap copy, freed with
   // FreeWideString), or null.
   char16_t* CopyBlockAttribute(int32_t attribute_id) const;
-  NamedHandler* GetNativeHandler() const { return native_handler_; }
-  const char16_t* GetHandlerArgument() const { return handler_argument_; }
-  void SetNativeHandler(NamedHandler* handler) { native_handler_ = handler; }
+  NamedHandler* GetNativeHandler() const { return rare_ ? rare_->native_handler : nullptr; }
+  const char16_t* GetHandlerArgument() const { return rare_ ? rare_->handler_argument : nullptr; }
+  void SetNativeHandler(NamedHandler* handler) {
+    if (handler || rare_) Rare()->native_handler = handler;
+  }
   // An element-owned handler (deleted with the element); runs before the
   // native handler.
   void SetOwnedHandler(NamedHandler* handler);
-  int32_t GetClassCount() const { return RecordList::Count(&classes_); }
+  int32_t GetClassCount() const { return class_count_; }
   ObjectReference* GetFontHolder() const { return font_entry_.GetHolder(); }
-  int32_t GetFocusIndex() const { return focus_index_; }
-  HTMLElement* GetFocusSubTarget() const { return focus_sub_target_; }
+  int32_t GetFocusIndex() const { return rare_ ? rare_->focus_index : 0; }
+  HTMLElement* GetFocusSubTarget() const { return rare_ ? rare_->focus_sub_target : nullptr; }
 
  protected:
   friend class HTMLElementContainer;
@@ -353,28 +371,44 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
                         JSObject* function, HTMLDocument* document);
   void ReleaseScriptObject();
 
-  // Fields in the order of the element record.
+  // What few elements use: the remembered focus sub-target, the native,
+  // owned and script handlers, the script object and the form.  Made on
+  // first use (null until then) and freed with the element, so the many
+  // plain nodes of a page do not carry these fields.
+  struct RareFields {
+    RareFields();
+    HTMLElement* focus_sub_target = nullptr;
+    int32_t focus_index = 0;
+    NamedHandler* native_handler = nullptr;
+    char16_t* handler_argument = nullptr;
+    NamedHandler* owned_handler = nullptr;
+    RecordList script_handlers;  // {event code, EventHandlerScript*}
+    ScriptObject* script_object = nullptr;
+    WeakRef* form = nullptr;
+  };
+  // The record, made when the element has none yet.
+  RareFields* Rare();
+  ScriptObject* OwnScriptObject() const { return rare_ ? rare_->script_object : nullptr; }
+
+  // Fields of the element record; pointers first and the narrow fields
+  // last, so that no padding sits between them.
   char16_t* id_ = nullptr;
-  RecordList classes_;  // pointers to interned class names
+  // The interned class names, the one added last first: a pooled block of
+  // class_count_ pointers, or null.
+  const char16_t** classes_ = nullptr;
   WeakRef* document_ = nullptr;
-  int32_t tag_id_ = -1;
-  uint16_t font_word_ = 0;
   ObjectRefSlot font_entry_;
-  int32_t display_kind_ = 0;
   const char16_t* id_atom_ = nullptr;
-  HTMLElement* focus_sub_target_ = nullptr;
-  int32_t focus_index_ = 0;
-  NamedHandler* native_handler_ = nullptr;
-  char16_t* handler_argument_ = nullptr;
-  NamedHandler* owned_handler_ = nullptr;
-  RecordList script_handlers_;  // {event code, EventHandlerScript*}
-  ScriptObject* script_object_ = nullptr;
-  WeakRef* form_ = nullptr;
+  RareFields* rare_ = nullptr;
   uint8_t* attribute_block_ = nullptr;
-  uint32_t flags_ = 0;
   HTMLElement* parent_ = nullptr;
   HTMLElement* next_sibling_ = nullptr;
   HTMLElement* previous_sibling_ = nullptr;
+  int32_t tag_id_ = -1;
+  int32_t display_kind_ = 0;
+  uint32_t flags_ = 0;
+  uint16_t font_word_ = 0;
+  uint16_t class_count_ = 0;
 };
 
 class HTMLElementContainer : public HTMLElement {

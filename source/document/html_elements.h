@@ -6,6 +6,7 @@
 // and event code.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "document/html_flow_element.h"
@@ -612,6 +613,9 @@ class HTMLFrameSetElement : public HTMLElementContainer {
 
   HTMLFrameSetElement(const HtmlToken* tag, HTMLDocument* document);
   ~HTMLFrameSetElement() override;
+  // How many exist now: while none does, a document's search for its
+  // frameset does not walk the tree.
+  static int32_t LiveCount() { return live_count_.load(std::memory_order_relaxed); }
   int32_t GetElementType() override;
   int IsKindOf(int32_t code) override;
   int GetDisplayKind() override { return kDisplayFrameset; }
@@ -642,4 +646,5 @@ class HTMLFrameSetElement : public HTMLElementContainer {
   uint16_t row_count_ = 0;
   HtmlLength* col_lengths_ = nullptr;
   HtmlLength* row_lengths_ = nullptr;
+  static inline std::atomic<int32_t> live_count_{0};
 };

@@ -305,6 +305,7 @@ int HTMLIFrameElement::GetDefaultStyle(int32_t property, CssValue* value) {
 
 HTMLFrameSetElement::HTMLFrameSetElement(const HtmlToken* tag, HTMLDocument* document)
     : HTMLElementContainer(tag, document) {
+  live_count_.fetch_add(1, std::memory_order_relaxed);
   SetFlags(kFlagFrameBorderOn);
   SetAttribute(kAttrBorder, u"6", document, 0);
   SetAttribute(kAttrCols, u"100%", document, 0);
@@ -314,6 +315,7 @@ HTMLFrameSetElement::HTMLFrameSetElement(const HtmlToken* tag, HTMLDocument* doc
 }
 
 HTMLFrameSetElement::~HTMLFrameSetElement() {
+  live_count_.fetch_sub(1, std::memory_order_relaxed);
   sys_free(col_lengths_);
   sys_free(row_lengths_);
 }

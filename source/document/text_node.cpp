@@ -7,6 +7,7 @@
 #include "document/html_names.h"
 #include "layout/display_manager.h"
 #include "layout/text_display.h"
+#include "platform/block_pool.h"
 #include "platform/speech_words.h"
 #include "platform/sys.h"
 #include "platform/text_buffer.h"
@@ -35,7 +36,13 @@ HTMLTextNode::~HTMLTextNode() {
   }
   first_run_ = nullptr;
   delete measure_;
-  sys_free(text_);
+  FreeText();
+}
+
+// Texts come from the block pool like the nodes: most are short.
+void HTMLTextNode::FreeText() {
+  if (text_) block_pool::Free(text_, (static_cast<size_t>(length_) + 1) * sizeof(char16_t));
+  text_ = nullptr;
 }
 
 HTMLTextNode::HTMLTextNode(HTMLDocument* document, const char16_t* text, int32_t length)
@@ -56,7 +63,7 @@ void HTMLTextNode::SetText(const char16_t* text, int32_t length) {
   }
   char16_t* copy = nullptr;
   if (length > 0) {
-    copy = static_cast<char16_t*>(sys_malloc((static_cast<size_t>(length) + 1) * sizeof(char16_t)));
+    copy = static_cast<char16_t*>(block_pool::Allocate((static_cast<size_t>(length) + 1) * sizeof(char16_t)));
     if (!copy) return;  // out of memory: the old text stays
     sys_memcpy(copy, text, static_cast<size_t>(length) * sizeof(char16_t));
     copy[length] = 0;
@@ -64,7 +71,7 @@ void HTMLTextNode::SetText(const char16_t* text, int32_t length) {
   // The measure forgets the old text before it goes (a new text may reuse
   // its memory).
   if (measure_) measure_->Bind(nullptr, 0, nullptr, nullptr);
-  sys_free(text_);
+  FreeText();
   text_ = copy;
   length_ = static_cast<uint32_t>(length);
 }

@@ -78,6 +78,8 @@ class HTMLTextNode : public HTMLElement {
   void Repaint(int paint_now) override;
 
  private:
+  void FreeText();
+
   uint32_t length_ = 0;
   char16_t* text_ = nullptr;
   TextDisplay* first_run_ = nullptr;

@@ -917,7 +917,8 @@ void DisplayManager::GetDisplayRectInContent(Rect* out, DisplayElement* display)
     *out = Rect{0, 0, 0, 0};
     return;
   }
-  DisplayElement* parent = display->GetParent();
+  // The real parent: GetParent may answer an event parent elsewhere.
+  DisplayElement* parent = display->parent();
   if (parent == nullptr) {
     display->GetRect(out);
     return;

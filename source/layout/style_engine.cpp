@@ -124,7 +124,8 @@ class StyleEngine::Entry : public HashableObject {
   }
 
   int32_t Equals(const HashableObject* other) const override {
-    const Entry* e = dynamic_cast<const Entry*>(other);
+    // The rule store holds nothing but entries.
+    const Entry* e = static_cast<const Entry*>(other);
     if (!e || e->kind_ != kind_ || e->property_ != property_) return 0;
     switch (kind_) {
       case kElement: return e->subject_ == subject_;
@@ -228,6 +229,7 @@ StyleEngine::~StyleEngine() {
 void StyleEngine::Reset() {
   rules_->Clear();
   rule_entries_ = 0;
+  for (uint8_t& stored : property_stored_) stored = 0;
   id_maximum_ = class_maximum_ = tag_maximum_ = -1;
   rule_counter_ = 0;
   imported_.Clear();
@@ -349,6 +351,9 @@ StyleEngine::Entry* StyleEngine::FindOrAddEntry(const Entry& key) {
     return nullptr;
   }
   ++rule_entries_;
+  if (key.kind_ != Entry::kElement && key.property_ >= 0 && key.property_ < kCssPropertyCount) {
+    property_stored_[key.property_] = 1;
+  }
   return entry;
 }
 
@@ -437,6 +442,8 @@ void StyleEngine::StoreInlineDeclarations(StyleSubject* subject, RecordList* dec
   if (!subject || !declarations) return;
   Entry* element = FindOrAddEntry(Entry::ForElement(subject));
   if (!element) return;
+  // An element so marked removes its declarations when it goes.
+  subject->MarkInlineStyle();
   RecordListIter iter;
   for (auto* d = static_cast<CssDeclaration*>(declarations->First(&iter)); d;
        d = static_cast<CssDeclaration*>(declarations->Next(&iter))) {
@@ -517,13 +524,17 @@ bool StyleEngine::SearchEntry(const Entry* entry, StyleSubject* subject, int64_t
 
 int StyleEngine::LookupValue(StyleSubject* subject, int32_t property, CssValue* value) {
   if (!subject) return -1;
-  Entry inline_key = Entry::ForInline(subject, property);
-  if (const Entry* entry = static_cast<const Entry*>(rules_->Find(&inline_key))) {
-    if (entry->state_ == kInlineValue) {
-      if (value) *value = entry->value_;
-      return 0;
+  // Most properties of most pages are set by no rule and no inline style.
+  if (property >= 0 && property < kCssPropertyCount && !property_stored_[property]) return -1;
+  if (subject->HasInlineStyle()) {
+    Entry inline_key = Entry::ForInline(subject, property);
+    if (const Entry* entry = static_cast<const Entry*>(rules_->Find(&inline_key))) {
+      if (entry->state_ == kInlineValue) {
+        if (value) *value = entry->value_;
+        return 0;
+      }
+      if (entry->state_ == kInlineInherit) return 1;
     }
-    if (entry->state_ == kInlineInherit) return 1;
   }
   int64_t best = -1;
   const RuleRecord* found = nullptr;

@@ -151,6 +151,9 @@ class StyleEngine {
   StyleEngineListener* listener_ = nullptr;
   uint32_t rule_entries_ = 0;
   uint32_t selector_count_ = 0;
+  // Non-zero for each property that an entry has been stored for since the
+  // last Reset; a lookup of any other property answers "not set" at once.
+  uint8_t property_stored_[kCssPropertyCount] = {};
 };
 
 // Length conversions.  Values are taken in 1/256 and computed in 64 bits;

@@ -77,6 +77,11 @@ const ResourceName kResourceNames[kLocalResourcesUsed] = {
     {"offline.png", kMimeImagePng},
     {"smallGlobe.gif", kMimeImageGif},
     {"gradient1.jpg", kMimeImageJpeg},
+    // The chrome's save and online-status icons, in colour and greyed.
+    {"savetoarchive.png", kMimeImagePng},
+    {"savetoarchive_disabled.png", kMimeImagePng},
+    {"online.png", kMimeImagePng},
+    {"online_disabled.png", kMimeImagePng},
 };
 
 struct Table {

@@ -18,7 +18,7 @@ struct LocalResource {
 };
 
 constexpr int kLocalResourceSlots = 149;
-constexpr int kLocalResourcesUsed = 54;
+constexpr int kLocalResourcesUsed = 58;
 
 // The table; slots past the used ones are empty.
 const LocalResource* GetLocalResourceTable();

@@ -55,37 +55,42 @@ void ObjectHashSet::FreeNode(Node* node) {
 
 int32_t ObjectHashSet::Insert(HashableObject* object) {
   if (!object || !nodes_) return -3;
-  uint32_t home = HomeOf(object);
+  uint32_t hash = object->Hash();
+  uint32_t home = hash % count_;
   Node* s = &nodes_[home];
   if (!s->object) {
     // s is free: take it off the free list as a chain of one.
     s->previous->next = s->next;
     s->next->previous = s->previous;
     s->object = object;
+    s->hash = hash;
     s->previous = s->next = s;
     return 0;
   }
-  if (HomeOf(s->object) != home) {
+  if (HomeOf(s) != home) {
     // s holds a member of another chain: move that member to a free node.
     Node* moved = TakeFreeNode();
     if (!moved) return -2;
     moved->object = s->object;
+    moved->hash = s->hash;
     moved->previous = s->previous;
     moved->next = s->next;
     s->previous->next = moved;
     s->next->previous = moved;
     s->object = object;
+    s->hash = hash;
     s->previous = s->next = s;
     return 0;
   }
   Node* node = s;
   do {
-    if (object->Equals(node->object)) return -1;
+    if (node->hash == hash && object->Equals(node->object)) return -1;
     node = node->next;
   } while (node != s);
   Node* added = TakeFreeNode();
   if (!added) return -2;
   added->object = object;
+  added->hash = hash;
   added->next = s;
   added->previous = s->previous;
   s->previous->next = added;
@@ -95,12 +100,13 @@ int32_t ObjectHashSet::Insert(HashableObject* object) {
 
 ObjectHashSet::Node* ObjectHashSet::FindNode(const HashableObject* key) const {
   if (!key || !nodes_) return nullptr;
-  uint32_t home = HomeOf(key);
+  uint32_t hash = key->Hash();
+  uint32_t home = hash % count_;
   Node* s = &nodes_[home];
-  if (!s->object || HomeOf(s->object) != home) return nullptr;
+  if (!s->object || HomeOf(s) != home) return nullptr;
   Node* node = s;
   do {
-    if (key->Equals(node->object)) return node;
+    if (node->hash == hash && key->Equals(node->object)) return node;
     node = node->next;
   } while (node != s);
   return nullptr;
@@ -123,6 +129,7 @@ HashableObject* ObjectHashSet::Remove(const HashableObject* key) {
     // holds an object deletes it).
     freed = s->next;
     s->object = freed->object;
+    s->hash = freed->hash;
   }
   freed->previous->next = freed->next;
   freed->next->previous = freed->previous;

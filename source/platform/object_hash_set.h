@@ -45,13 +45,17 @@ class ObjectHashSet {
   HashableObject* ObjectAt(uint32_t node) const { return node < count_ ? nodes_[node].object : nullptr; }
 
  private:
+  // A node keeps its object's hash, so that a search compares hashes
+  // before it reads any object.
   struct Node {
     HashableObject* object;
     Node* previous;
     Node* next;
+    uint32_t hash;
   };
 
   uint32_t HomeOf(const HashableObject* object) const { return object->Hash() % count_; }
+  uint32_t HomeOf(const Node* node) const { return node->hash % count_; }
   Node* TakeFreeNode();
   void FreeNode(Node* node);
   void BuildFreeList();

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/sys.h"
+#include "platform/block_pool.h"
 
 // --- RefCounted --------------------------------------------------------------
 
@@ -23,7 +23,7 @@ void RefCounted::Release() {
 void WeakRef::Release() {
   if (count == 1) {
     this->~WeakRef();
-    sys_free(this);
+    block_pool::Free(this, sizeof(WeakRef));
     return;
   }
   --count;
@@ -34,7 +34,7 @@ WeakRef* Referable::GetWeakRef() {
     ++weak_ref_->count;
     return weak_ref_;
   }
-  void* block = sys_malloc(sizeof(WeakRef));
+  void* block = block_pool::Allocate(sizeof(WeakRef));
   if (!block) return nullptr;
   // One count for the object itself, one for the caller.
   weak_ref_ = new (block) WeakRef{2, this};

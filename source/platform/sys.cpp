@@ -26,6 +26,8 @@ bool AllocationFails() {
 
 }  // namespace
 
+bool sys_debug_allocation_fails() { return AllocationFails(); }
+
 void sys_debug_fail_allocations(long after) {
   g_fail_after.store(after < 0 ? -1 : after, std::memory_order_relaxed);
 }

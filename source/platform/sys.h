@@ -26,6 +26,9 @@ char* sys_strdup(const char* text);  // null when out of memory or for null text
 // further successful sys_malloc/sys_calloc/sys_realloc calls every call
 // answers null, until the switch is reset with a negative value (the default).
 void sys_debug_fail_allocations(long after);
+// The same switch for allocators built on other memory (platform/block_pool):
+// true when this allocation must fail; it counts as one allocation.
+bool sys_debug_allocation_fails();
 
 // ---------------------------------------------------------------------------
 // 8-bit text and memory.  "Signed" comparisons compare characters as signed

@@ -331,7 +331,7 @@ HTMLElement* NthOption(HTMLElement* select, int32_t index) {
 // options[i] = option puts that option in the i-th place (the option there
 // goes), or first when there is no i-th one; options[i] = anything else
 // takes the i-th option out, into the elements scripts hold.
-void AssignOption(JSContext* cx, JSObject* self, int32_t index, JS::HandleValue value) {
+void AssignOption(JSContext*, JSObject* self, int32_t index, JS::HandleValue value) {
   HTMLElement* select = CollectionRoot(self);
   if (!select || select->GetElementType() != kElementSelect || index < 0) return;
   HTMLElement* option = nullptr;
@@ -344,7 +344,8 @@ void AssignOption(JSContext* cx, JSObject* self, int32_t index, JS::HandleValue 
     HTMLElement* parent = current ? current->GetParent() : nullptr;
     if (!parent) return;
     parent->RemoveChild(current);
-    DocumentScriptContext* context = CurrentScriptContext(cx);
+    HTMLDocument* document = select->GetDocument();
+    DocumentScriptContext* context = document ? document->GetScriptContext() : nullptr;
     if (!context || !context->AdoptElement(current)) delete current;
     return;
   }
@@ -428,7 +429,9 @@ bool ResolveCollection(JSContext* cx, JS::HandleObject object, JS::HandleId id, 
 
 JSObject* ElementCollection(JSContext* cx, HTMLElement* root, int kind, JS::HandleString name) {
   JSObject* root_object = ElementScriptObject(root);
-  DocumentScriptContext* context = root ? CurrentScriptContext(cx) : nullptr;
+  // The collection is of the root's own document, whichever script asked.
+  HTMLDocument* document = root ? root->GetDocument() : nullptr;
+  DocumentScriptContext* context = document ? document->GetScriptContext() : nullptr;
   if (!root_object || !context) return nullptr;
   JS::RootedObject held_root(cx, root_object);
   JSObject* made = context->NewObject(kClassCollection);

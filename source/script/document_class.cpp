@@ -7,6 +7,7 @@
 #include <js/Object.h>
 #include <js/PropertySpec.h>
 
+#include "document/browser.h"
 #include "document/element_visitor.h"
 #include "document/html_body_element.h"
 #include "document/html_document.h"
@@ -97,6 +98,12 @@ bool GetDocumentProperty(JSContext* cx, int id, const JS::CallArgs& args) {
   switch (id) {
     case kTitle:
       return SetScriptText(cx, out, document->GetTitle() ? document->GetTitle() : u"");
+    case kReferrer: {
+      Browser* browser = document->GetBrowser();
+      const char16_t* referrer = browser ? browser->GetReferrer(document) : nullptr;
+      if (browser) return SetScriptText(cx, out, referrer ? referrer : u"");
+      return true;
+    }
     case kUrl: {
       char16_t* text = document->GetURL()->ToNewString();
       bool ok = SetScriptText(cx, out, text ? text : u"");

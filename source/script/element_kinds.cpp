@@ -158,41 +158,19 @@ const char* AlignKeyword(int32_t index) {
   }
 }
 
-// The image's align, space and map settings as its tag and later
-// attribute writes gave them.
-int32_t ImageAlignIndex(HTMLImageElement* image) {
-  char16_t* text = image->CopyBlockAttribute(kAttrAlign);
-  int32_t index = text ? LookupImageAlign(text, 0) : -1;
-  FreeWideString(text);
-  return index;
-}
-
-int32_t ImageSpace(HTMLImageElement* image, int32_t attribute) {
-  char16_t* text = image->CopyBlockAttribute(attribute);
-  int32_t pixels = text ? sys_wcstol(text, 10) : 0;
-  FreeWideString(text);
-  return pixels < 0 ? 0 : pixels > 32767 ? 32767 : pixels;
-}
-
-bool ImageIsMap(HTMLImageElement* image) {
-  char16_t* text = image->CopyBlockAttribute(kAttrIsmap);
-  FreeWideString(text);
-  return text != nullptr;
-}
-
 bool GetImageProperty(JSContext* cx, int id, const JS::CallArgs& args) {
   auto* image = ThisOf<HTMLImageElement>(args, kClassImage, kElementImg);
   args.rval().setUndefined();
   if (!image) return true;
   switch (id) {
     case kImageName: return SetScriptText(cx, args.rval(), image->GetName() ? image->GetName() : u"");
-    case kImageAlign: return SetScriptNarrowText(cx, args.rval(), AlignKeyword(ImageAlignIndex(image)));
+    case kImageAlign: return SetScriptNarrowText(cx, args.rval(), AlignKeyword(image->GetAlign()));
     case kImageAlt: return SetScriptText(cx, args.rval(), image->GetAlt() ? image->GetAlt() : u"");
-    case kImageHSpace: args.rval().setInt32(ImageSpace(image, kAttrHspace)); return true;
-    case kImageIsMap: args.rval().setBoolean(ImageIsMap(image)); return true;
+    case kImageHSpace: args.rval().setInt32(static_cast<int16_t>(image->GetHspace())); return true;
+    case kImageIsMap: args.rval().setBoolean(image->IsMap()); return true;
     case kImageSrc: return SetScriptText(cx, args.rval(), image->GetSrc() ? image->GetSrc() : u"");
     case kImageUseMap: return SetScriptText(cx, args.rval(), image->GetUseMap() ? image->GetUseMap() : u"");
-    case kImageVSpace: args.rval().setInt32(ImageSpace(image, kAttrVspace)); return true;
+    case kImageVSpace: args.rval().setInt32(static_cast<int16_t>(image->GetVspace())); return true;
     case kImageWidth: args.rval().setInt32(image->GetBoxWidth()); return true;
     case kImageHeight: args.rval().setInt32(image->GetBoxHeight()); return true;
     default: return true;

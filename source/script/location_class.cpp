@@ -421,13 +421,23 @@ bool GetEventProperty(JSContext* cx, int id, const JS::CallArgs& args) {
       out.setInt32(event->type >= kEventKeyDown && event->type <= kEventKeyUp ? x : 0);
       return true;
     case kOffsetX:
-    case kScreenX:
-      out.setInt32(x);
-      return true;
     case kOffsetY:
-    case kScreenY:
-      out.setInt32(y);
+    case kScreenX:
+    case kScreenY: {
+      // Against the source element's place in its parent box; the screen
+      // position adds where that element stands in the outermost view.
+      int32_t offset_x = 0;
+      int32_t offset_y = 0;
+      int32_t view_x = 0;
+      int32_t view_y = 0;
+      if (source) {
+        GetElementOffset(source, &offset_x, &offset_y);
+        if (id == kScreenX || id == kScreenY) GetElementViewPosition(source, &view_x, &view_y);
+      }
+      bool horizontal = id == kOffsetX || id == kScreenX;
+      out.setInt32(horizontal ? x - offset_x + view_x : y - offset_y + view_y);
       return true;
+    }
     case kRepeat:
       out.setBoolean(event->type == kEventKeyDown);
       return true;

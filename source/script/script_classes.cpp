@@ -13,6 +13,10 @@ WindowResolver g_window_resolver = nullptr;
 // Window resolves the standard classes lazily first, then the names the
 // window class knows (its document's natives and elements).
 bool ResolveWindow(JSContext* cx, JS::HandleObject object, JS::HandleId id, bool* resolved) {
+  // What a window defines on itself belongs to its own realm, whoever asks:
+  // a page never receives an object (and through it the Function and the
+  // global) of the realm of a script that looked into it first.
+  JSAutoRealm realm(cx, object);
   if (!JS_ResolveStandardClass(cx, object, id, resolved)) return false;
   if (*resolved || !g_window_resolver) return true;
   return g_window_resolver(cx, object, id, resolved);
@@ -160,6 +164,8 @@ bool ResolveDomObject(JSContext* cx, JS::HandleObject object, JS::HandleId id, b
   *resolved = false;
   int class_id = ScriptClassIdOf(JS::GetClass(object));
   if (class_id < 0 || !g_contents[class_id].resolve) return true;
+  // As for windows: what an object defines on first use is of its own realm.
+  JSAutoRealm realm(cx, object);
   return g_contents[class_id].resolve(cx, object, id, resolved);
 }
 

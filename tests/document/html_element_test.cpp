@@ -328,6 +328,30 @@ TEST_F(ElementTest, ClassIteratorsAreReused) {
   ReleaseClassIterator(again);
 }
 
+// Names of later calls join those of earlier ones; a list longer than the
+// pooled block sizes is kept whole; clearing forgets every name.
+TEST_F(ElementTest, ClassNamesAddUpAcrossCalls) {
+  HTMLDocument document;
+  TestElement element(&document);
+  element.SetClassName(u"a b", &document);
+  element.SetClassName(u"c,d", &document);
+  EXPECT_EQ(element.GetClassCount(), 4);
+  EXPECT_EQ(ClassesOf(&element), (std::set<std::string>{"a", "b", "c", "d"}));
+  std::u16string many;
+  std::set<std::string> expected = {"a", "b", "c", "d"};
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "n" + std::to_string(i);
+    expected.insert(name);
+    many += std::u16string(name.begin(), name.end()) + u" ";
+  }
+  element.SetClassName(many.c_str(), &document);
+  EXPECT_EQ(element.GetClassCount(), 304);
+  EXPECT_EQ(ClassesOf(&element), expected);
+  element.ClearClassNames();
+  EXPECT_EQ(element.GetClassCount(), 0);
+  EXPECT_TRUE(ClassesOf(&element).empty());
+}
+
 // --- Events -------------------------------------------------------------------
 
 struct DispatchLog {

@@ -9,41 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "document/engine_event.h"
 #include "document/html_element.h"
 #include "layout/css_parser.h"
 #include "layout/css_properties.h"
 #include "layout/display_manager.h"
 #include "layout/inline_flow_display.h"
+#include "tests/layout/styled_element.h"
 
 namespace {
 
-// An element whose style rules are a table the test fills.
-class StyledElement : public HTMLElementContainer {
+// A styled element that also answers a display, a layout unit, a display
+// kind and a z-index the test sets.
+class BoxElement : public ::StyledElement {
  public:
-  StyledElement() : HTMLElementContainer(nullptr, nullptr) {}
-  int LookupStyleRule(int32_t property, CssValue* value) override {
-    auto it = rules_.find(property);
-    if (it == rules_.end()) return -1;
-    *value = it->second;
-    return 0;
-  }
-  void Keyword(int32_t property, uint32_t keyword) {
-    CssValue v{};
-    v.words[0] = keyword;
-    rules_[property] = v;
-  }
   void Px(int32_t property, int16_t pixels) { Length(property, kCssUnitPx, pixels); }
-  void Length(int32_t property, uint32_t unit, int16_t integer) {
-    CssValue v{};
-    SetCssValueLength(&v, CssLength{unit, integer, 0});
-    rules_[property] = v;
-  }
   void Solid(int side_style, int side_width, int16_t pixels) {
     Keyword(side_style, kCssBorderStyleSolid);
-    CssValue v{};
-    v.words[0] = kCssBorderWidthLength;
-    SetCssValueLength(&v, CssLength{kCssUnitPx, pixels, 0}, 1);
-    rules_[side_width] = v;
+    BorderWidth(side_width, kCssUnitPx, pixels);
   }
   DisplayElement* display = nullptr;
   DisplayElement* GetExistingDisplay() override { return display; }
@@ -51,11 +34,10 @@ class StyledElement : public HTMLElementContainer {
   // the display kind it answers.
   LayoutUnit* unit = nullptr;
   LayoutUnit* GetLayoutUnit() override { return unit ? unit : this; }
+  int32_t z_index = 0;
+  int32_t GetZIndex() override { return z_index; }
   int kind = -1;
-  int GetDisplayKind() override { return kind >= 0 ? kind : HTMLElementContainer::GetDisplayKind(); }
-
- private:
-  std::map<int32_t, CssValue> rules_;
+  int GetDisplayKind() override { return kind >= 0 ? kind : ::StyledElement::GetDisplayKind(); }
 };
 
 // A box with a fixed content height and, optionally, an intrinsic or a
@@ -102,7 +84,7 @@ std::string Str(const Rect& r) {
 }
 
 TEST(BoxDisplayTest, ItCompilesOverAViewAsWellAsAPlainDisplay) {
-  StyledElement element;
+  BoxElement element;
   BoxDisplay<DisplayManager> frame(&element);
   EXPECT_EQ(frame.GetType(), kDisplayManagerType);
   frame.SetRect(Rect{0, 0, 99, 49});
@@ -114,7 +96,7 @@ TEST(BoxDisplayTest, ItCompilesOverAViewAsWellAsAPlainDisplay) {
 }
 
 TEST(BoxDisplayTest, CommonAnswersComeFromTheDisplayRectangle) {
-  StyledElement element;
+  BoxElement element;
   InlineFlowDisplay box(&element);
   EXPECT_EQ(box.GetType(), kDisplayBase);
   box.SetRect(Rect{5, 6, 44, 25});
@@ -131,7 +113,7 @@ TEST(BoxDisplayTest, CommonAnswersComeFromTheDisplayRectangle) {
 }
 
 TEST(BoxDisplayTest, AnAbsoluteBoxWithRightAndWidthEndsAtTheContainersRightEdge) {
-  StyledElement element;
+  BoxElement element;
   element.Keyword(kCssPosition, kCssPositionAbsolute);
   element.Px(kCssRight, 10);
   element.Px(kCssWidth, 50);
@@ -233,7 +215,7 @@ TEST(BoxDisplayTest, PositionedBoxesArePlacedByTheirOffsetsSizesAndMargins) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StyledElement element;
+    BoxElement element;
     element.Keyword(kCssPosition, static_cast<uint32_t>(c.position));
     for (const Prop& p : c.props) element.Length(p.property, p.unit, p.value);
     DisplayElement parent;
@@ -257,7 +239,7 @@ TEST(BoxDisplayTest, PositionedBoxesArePlacedByTheirOffsetsSizesAndMargins) {
 // The box's own borders and paddings lie around the width and height; a
 // box with positioned descendants answers its own geometry for them.
 TEST(BoxDisplayTest, OwnBordersAndPaddingsSurroundTheContentAndPassToDescendants) {
-  StyledElement element;
+  BoxElement element;
   element.Keyword(kCssPosition, kCssPositionAbsolute);
   element.Px(kCssLeft, 10);
   element.Px(kCssTop, 10);
@@ -287,7 +269,7 @@ TEST(BoxDisplayTest, OwnBordersAndPaddingsSurroundTheContentAndPassToDescendants
 }
 
 TEST(BoxDisplayTest, ARelativeBoxStaysWhereItWasAndAnswersItsOwnBox) {
-  StyledElement element;
+  BoxElement element;
   element.Keyword(kCssPosition, kCssPositionRelative);
   element.Px(kCssLeft, 30);
   TestBox box(&element);
@@ -311,7 +293,7 @@ TEST(BoxDisplayTest, ARelativeBoxStaysWhereItWasAndAnswersItsOwnBox) {
 // The positioned descendants of a positioned box are laid out against its
 // geometry; one whose TOP is auto starts below the in-flow blocks before it.
 TEST(BoxDisplayTest, PositionedDescendantsWithTopAutoStartBelowTheBlocksBeforeThem) {
-  StyledElement outer;
+  BoxElement outer;
   outer.Keyword(kCssPosition, kCssPositionAbsolute);
   outer.Px(kCssLeft, 0);
   outer.Px(kCssTop, 0);
@@ -320,10 +302,10 @@ TEST(BoxDisplayTest, PositionedDescendantsWithTopAutoStartBelowTheBlocksBeforeTh
   outer.unit = &outer_box;
   outer.display = &outer_box;
   // Two blocks, 30 and 20 high, then two absolute boxes: TOP auto and TOP 5.
-  auto* first = new StyledElement;
-  auto* second = new StyledElement;
-  auto* below = new StyledElement;
-  auto* given = new StyledElement;
+  auto* first = new BoxElement;
+  auto* second = new BoxElement;
+  auto* below = new BoxElement;
+  auto* given = new BoxElement;
   outer.AppendChild(first);
   outer.AppendChild(second);
   outer.AppendChild(below);
@@ -337,7 +319,7 @@ TEST(BoxDisplayTest, PositionedDescendantsWithTopAutoStartBelowTheBlocksBeforeTh
   first_display.SetRect(Rect{0, 0, 99, 29});
   second_display.SetRect(Rect{0, 30, 99, 49});
   TestBox below_box(below), given_box(given);
-  for (StyledElement* e : {below, given}) {
+  for (BoxElement* e : {below, given}) {
     e->Keyword(kCssPosition, kCssPositionAbsolute);
     e->Px(kCssLeft, 0);
     e->Px(kCssWidth, 10);
@@ -358,6 +340,104 @@ TEST(BoxDisplayTest, PositionedDescendantsWithTopAutoStartBelowTheBlocksBeforeTh
   answer->Release();
   container->Release();
   outer.DeleteAllChildren();
+}
+
+// A display that records the box notices it is sent.
+class Recorder : public DisplayElement {
+ public:
+  void Notify(void* source, const ControlNotice* notice) override {
+    if (notice->kind != kBoxNoticeKind) return;
+    const auto* box = static_cast<const BoxNotice*>(notice);
+    heard.push_back(std::to_string(box->code) + " from " + (source ? "box" : "none") + " old " +
+                    std::to_string(box->old_kind) + "/" + std::to_string(box->old_position));
+  }
+  std::vector<std::string> heard;
+};
+
+void SendFromElement(HTMLElement* element, DisplayElement* display, int32_t code) {
+  ControlNotice notice{kNoticeElementChanged, code};
+  display->Notify(static_cast<Referable*>(element), &notice);
+}
+
+TEST(BoxDisplayTest, ElementNoticesTellTheAncestorBoxWhatChanged) {
+  BoxElement parent;
+  Recorder ancestor;
+  parent.display = &ancestor;
+  auto* element = new BoxElement;
+  parent.AppendChild(element);
+  InlineFlowDisplay box(element);
+  element->display = &box;
+  const int kind = box.GetDisplayKind();
+  box.GetPosition();
+  box.GetStackingKey();
+
+  // Nothing changed: nothing is sent.
+  SendFromElement(element, &box, kChangeStyle);
+  EXPECT_TRUE(ancestor.heard.empty());
+  // A notice from anyone but the element is not the box's business.
+  element->Keyword(kCssPosition, kCssPositionAbsolute);
+  ControlNotice stray{kNoticeElementChanged, kChangeStyle};
+  box.Notify(nullptr, &stray);
+  EXPECT_TRUE(ancestor.heard.empty());
+  // The position changed: the answers changed, with the old kind and position.
+  SendFromElement(element, &box, kChangeStyle);
+  ASSERT_EQ(ancestor.heard.size(), 1u);
+  EXPECT_EQ(ancestor.heard[0], "19 from box old " + std::to_string(kind) + "/0");
+  // A restyle that moves the box in z: the stacking notice.
+  box.GetStackingKey();
+  element->z_index = 5;
+  SendFromElement(element, &box, kElementNoticeRestyle);
+  ASSERT_EQ(ancestor.heard.size(), 2u);
+  EXPECT_EQ(ancestor.heard[1], "22 from box old 0/0");
+  parent.DeleteAllChildren();
+}
+
+TEST(BoxDisplayTest, SizeChangesTellTheParentAndHiddenBoxesAreNeverHit) {
+  BoxElement element;
+  Recorder parent;
+  InlineFlowDisplay box(&element);
+  box.AttachDisplay(&parent, nullptr);
+  EXPECT_EQ(box.parent(), &parent);
+  box.SetRect(Rect{0, 0, 9, 9});
+  box.SetRect(Rect{5, 5, 14, 14});  // moved, same size
+  box.SetWidth(20);
+  box.SetHeight(10);                // same height
+  box.SetSize(20, 30);
+  ASSERT_EQ(parent.heard.size(), 3u);
+  for (const std::string& h : parent.heard) EXPECT_EQ(h, "17 from box old 0/0");
+  EXPECT_EQ(box.ContainsPoint(5, 5), 1);
+  EXPECT_EQ(box.ContainsPoint(24, 34), 1);  // edges included
+  EXPECT_EQ(box.ContainsPoint(25, 5), 0);
+  element.Keyword(kCssVisibility, kCssVisibilityHidden);
+  EXPECT_EQ(box.RefreshAndTestChanged(), 1);
+  EXPECT_EQ(box.ContainsPoint(5, 5), 0);
+  // Without an element an event is not handled.
+  InlineFlowDisplay lone(nullptr);
+  EngineEvent event{};
+  EXPECT_EQ(lone.HandleEvent(&event), kEventNotHandled);
+}
+
+// Moving to another parent or view drops the style the box took.
+TEST(BoxDisplayTest, MovingToAnotherParentOrViewDropsTheStyleTaken) {
+  BoxElement element;
+  InlineFlowDisplay box(&element);
+  DisplayElement first, second;
+  DisplayManager view;
+  box.AttachDisplay(&first, nullptr);
+  box.SetBoxFlags(BoxDisplayBase::kBoxStyleTaken);
+  box.AttachDisplay(&first, nullptr);
+  EXPECT_EQ(box.GetBoxFlags(), BoxDisplayBase::kBoxStyleTaken);
+  box.AttachDisplay(&second, nullptr);
+  EXPECT_EQ(box.GetBoxFlags(), 0);
+  box.SetBoxFlags(BoxDisplayBase::kBoxStyleTaken);
+  box.AdoptManager(&view);
+  EXPECT_EQ(box.GetManager(), &view);
+  EXPECT_EQ(box.GetBoxFlags(), 0);
+  // Inserted before a sibling.
+  DisplayElement sibling;
+  first.AppendChild(&sibling);
+  box.AttachDisplay(&first, &sibling);
+  EXPECT_EQ(box.next_sibling(), &sibling);
 }
 
 }  // namespace

@@ -17,55 +17,11 @@
 #include "layout/font_cache.h"
 #include "layout/render_context.h"
 #include "layout/text_style.h"
+#include "tests/layout/styled_element.h"
 #include "tests/platform/headless_port.h"
 
 namespace {
 
-// An element whose style rules are a table the test fills.
-class StyledElement : public HTMLElementContainer {
- public:
-  StyledElement() : HTMLElementContainer(nullptr, nullptr) {}
-  int LookupStyleRule(int32_t property, CssValue* value) override {
-    auto it = rules_.find(property);
-    if (it == rules_.end()) return -1;
-    if (it->second.first == 1) return 1;
-    *value = it->second.second;
-    return 0;
-  }
-  void Keyword(int32_t property, uint32_t keyword) {
-    CssValue v{};
-    v.words[0] = keyword;
-    rules_[property] = {0, v};
-  }
-  void Length(int32_t property, uint32_t unit, int16_t integer) {
-    CssValue v{};
-    SetCssValueLength(&v, CssLength{unit, integer, 0});
-    rules_[property] = {0, v};
-  }
-  void BorderWidth(int32_t property, uint32_t unit, int16_t integer) {
-    CssValue v{};
-    v.words[0] = kCssBorderWidthLength;
-    SetCssValueLength(&v, CssLength{unit, integer, 0}, 1);
-    rules_[property] = {0, v};
-  }
-  void BorderKeyword(int32_t property, uint32_t keyword) {
-    CssValue v{};
-    v.words[0] = kCssBorderWidthKeyword;
-    v.words[1] = keyword;
-    rules_[property] = {0, v};
-  }
-  void Inherit(int32_t property) { rules_[property] = {1, CssValue{}}; }
-  void Colour(int32_t property, uint32_t rgb) {
-    CssValue v{};
-    v.words[0] = rgb;
-    rules_[property] = {0, v};
-  }
-  int32_t width_ = 0;
-  int32_t GetWidth() override { return width_; }
-
- private:
-  std::map<int32_t, std::pair<int, CssValue>> rules_;
-};
 
 class Display final : public ElementDisplay {
  public:

@@ -22,6 +22,14 @@
 
 namespace {
 
+// The speed bounds below catch a store that walks its lists per rule; the
+// sanitizer build runs the same work several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowdown = 6;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 std::u16string W(const std::string& s) {
   std::u16string out;
   for (unsigned char c : s) out += static_cast<char16_t>(c);
@@ -142,7 +150,7 @@ TEST_F(StyleEngineTest, AncestorsAreMatchedNearestFirst) {
   Sheet(selector + "p span { color: red } " + selector + "span { color: blue }");
   auto start = std::chrono::steady_clock::now();
   for (int k = 0; k < 20; ++k) EXPECT_EQ(Lookup(leaf, kCssColor), "#0000ff");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1 * kSlowdown));
 }
 
 TEST_F(StyleEngineTest, OrderSurvivesManyDeclarations) {
@@ -219,7 +227,7 @@ TEST_F(StyleEngineTest, BadInputEndsQuickly) {
   for (const Case& c : cases) {
     auto start = std::chrono::steady_clock::now();
     Sheet(*c.text, kCssOriginLinked, c.chunk);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1 * kSlowdown));
   }
   std::u16string comment = u"/* never closed p{color:red}";
   engine_->ParseStyleSheet(comment.c_str(), static_cast<int32_t>(comment.size()), 1, nullptr, 1);
@@ -249,7 +257,7 @@ TEST_F(StyleEngineTest, ManyDistinctSelectorsOfOneEntryStayFast) {
   }
   auto start = std::chrono::steady_clock::now();
   Sheet(sheet);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2 * kSlowdown));
   EXPECT_EQ(engine_->GetSelectorCount(), 20000u);
 }
 
@@ -292,6 +300,19 @@ TEST_F(StyleEngineTest, InlinePropertiesAndSharedSelectors) {
   EXPECT_EQ(a->GetReferences(), 2);
   engine_->ReleaseSelector(a);
   engine_->ReleaseSelector(b);
+}
+
+TEST_F(StyleEngineTest, PropertiesSetOneByOneGoWithTheirElement) {
+  // What a script's element.style.x = ... stores, without a style attribute.
+  uint32_t before = engine_->GetRuleEntryCount();
+  HTMLElement* p = Make("p");
+  engine_->SetInlineProperty(p, kCssHeight, u"7px", nullptr);
+  EXPECT_EQ(Lookup(p, kCssHeight), "7");
+  EXPECT_GT(engine_->GetRuleEntryCount(), before);
+  document_->GetBody()->RemoveChild(p);
+  delete p;
+  EXPECT_EQ(engine_->GetRuleEntryCount(), before);
+  EXPECT_EQ(Lookup(Make("p"), kCssHeight), "-");
 }
 
 TEST_F(StyleEngineTest, LockDefersDeletion) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,24 @@ class BoxElement : public HTMLElementContainer {
   int GetVisibility() override { return visibility; }
   DisplayElement display;
   int visibility = kVisibilityVisible;
+};
+
+// An element whose text style the test hands out (one reference per ask).
+class StyleHolder : public HTMLElementContainer {
+ public:
+  explicit StyleHolder(HTMLDocument* document) : HTMLElementContainer(nullptr, document) {}
+  ~StyleHolder() override { Use(nullptr); }
+  void Use(TextStyle* style) {
+    if (style_) style_->Release();
+    style_ = style;
+  }
+  TextStyle* GetTextStyle(int) override {
+    if (style_) style_->AddRef();
+    return style_;
+  }
+
+ private:
+  TextStyle* style_ = nullptr;
 };
 
 class TextDisplayTest : public EngineTest {
@@ -304,19 +323,20 @@ TEST_F(TextDisplayTest, AOneSpaceNodeKeepsTheWordsOfNeighbouringElementsApart) {
 }
 
 TEST_F(TextDisplayTest, ARunInsideALabelRoutesEventsToTheLabelledControl) {
-  Build("<p><label for=target>Name</label> plain</p>");
+  Build("<p><label for=target>Name</label> plain <label for=target><b>deep</b></label></p>");
   auto* control = new BoxElement(document_.get());
   control->SetId(u"target");
   Body()->AppendChild(control);
   auto nodes = TextNodes();
-  ASSERT_EQ(nodes.size(), 2u);
+  ASSERT_EQ(nodes.size(), 3u);
   TextDisplay* label_run = Run(nodes[0]);
   TextDisplay* plain_run = Run(nodes[1]);
-  label_run->AttachDisplay(&root_, nullptr);
-  plain_run->AttachDisplay(&root_, nullptr);
+  TextDisplay* deep_run = Run(nodes[2]);
+  for (TextDisplay* run : {label_run, plain_run, deep_run}) run->AttachDisplay(&root_, nullptr);
   EXPECT_EQ(label_run->GetParent(), &control->display);
   EXPECT_EQ(label_run->parent(), &root_);  // placing and drawing keep the real parent
   EXPECT_EQ(plain_run->GetParent(), &root_);
+  EXPECT_EQ(deep_run->GetParent(), &root_);  // only text directly in the label
   // A label whose target is gone answers the real parent.
   Body()->RemoveChild(control);
   delete control;
@@ -407,6 +427,100 @@ TEST_F(TextDisplayTest, DrawnRunsFeedThePageTextWhileItIsReadAloud) {
     else
       EXPECT_EQ(PageTextBuffer, nullptr);
   }
+}
+
+TEST_F(TextDisplayTest, RunRectanglesAreAnsweredInContentCoordinates) {
+  Build("<p>ab cd</p>");
+  HTMLTextNode* node = OnlyText();
+  Rect r;
+  EXPECT_EQ(node->GetBoundingRect(&r, 0), -1);  // no run yet
+  TextDisplay* run = Run(node);
+  EXPECT_EQ(node->GetBoundingRect(&r, 1), -1);  // one run covers the whole text
+  DisplayElement box;
+  root_.AppendChild(&box);
+  box.SetRect(Rect{10, 20, 109, 69});
+  run->AttachDisplay(&box, nullptr);
+  run->PlaceAt(3, 4);
+  ASSERT_EQ(node->GetBoundingRect(&r, 0), 0);
+  EXPECT_EQ(r.left, 13);
+  EXPECT_EQ(r.top, 24);
+  EXPECT_EQ(r.right - r.left + 1, W(5));
+  LayoutUnit* first = nullptr;
+  LayoutUnit* rest = nullptr;
+  ASSERT_EQ(run->SplitAtFirstBreak(&first, &rest), 1);
+  static_cast<TextDisplay*>(rest)->PlaceAt(0, 30);
+  ASSERT_EQ(node->GetBoundingRect(&r, 1), 0);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 50);
+  EXPECT_EQ(node->GetBoundingRect(&r, 2), -1);
+  root_.RemoveChild(&box);
+}
+
+// The node's restyle notice reaches every run; a run keeps an equal style
+// and takes a different one.
+TEST_F(TextDisplayTest, ARestyleNoticeTakesTheParentsNewStyleOnlyWhenItDiffers) {
+  Build("<p>x</p>");
+  auto* holder = new StyleHolder(document_.get());
+  Body()->AppendChild(holder);
+  ObjectReference* font = browser_->GetFont(0);
+  TextStyleFactory factory(context_);
+  holder->Use(factory.Create(font, 0x000000, 0xFF000000u, 2, 5));
+  auto* node = new HTMLTextNode(document_.get(), u"ab cd");
+  holder->AppendChild(node);
+  TextDisplay* run = Run(node);
+  run->AttachDisplay(&root_, nullptr);
+  TextStyle* first = run->GetTextStyle();
+  ASSERT_NE(first, nullptr);
+  LayoutUnit* a = nullptr;
+  LayoutUnit* b = nullptr;
+  ASSERT_EQ(run->SplitAtFirstBreak(&a, &b), 1);
+  auto* second_run = static_cast<TextDisplay*>(b);
+  // An equal style: kept.
+  holder->Use(factory.Create(font, 0x000000, 0xFF000000u, 2, 5));
+  node->NotifyDisplay(kElementNoticeRestyle);
+  EXPECT_EQ(run->GetTextStyle(), first);
+  // Another colour: both runs take it, and keep their widths.
+  holder->Use(factory.Create(font, 0xFF0000, 0xFF000000u, 2, 5));
+  node->NotifyDisplay(kElementNoticeRestyle);
+  ASSERT_NE(run->GetTextStyle(), first);
+  EXPECT_EQ(run->GetTextStyle()->GetTextColour(), context_->SetColour(0xFF0000));
+  EXPECT_EQ(second_run->GetTextStyle(), run->GetTextStyle());
+  EXPECT_EQ(run->GetWidth(), W(2));
+  EXPECT_EQ(second_run->GetWidth(), W(2));
+}
+
+// A paragraph is measured once, not once per line: 1 MB of words lays out
+// in seconds, every line inside the width, the runs in text order.
+TEST_F(TextDisplayTest, AMegabyteOfWordsLaysOutInLinearTime) {
+  Build("<p>x</p>");
+  HTMLTextNode* node = OnlyText();
+  std::u16string text;
+  for (int i = 0; text.size() < (1u << 20); ++i) text += (i % 7 == 0) ? u"extraordinary " : u"word ";
+  node->SetText(text.data(), static_cast<int32_t>(text.size()));
+  const int32_t width = 240;
+  auto started = std::chrono::steady_clock::now();
+  FloatContext floats;
+  floats.Init(0, width - 1);
+  LineBuilder builder(kLineAlignLeft);
+  builder.SetContainingWidth(width);
+  builder.SetFloatContext(&floats);
+  builder.ResetLineBox();
+  LayoutUnit* unit = node->GetLayoutUnit();
+  builder.AddItem(unit, unit->GetDisplayKind());
+  builder.FinishLine();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LT(seconds, 20.0);
+  int32_t runs = 0, next_start = 0;
+  for (TextDisplay* run = node->GetTextDisplay(nullptr); run && run->GetStart() >= 0; run = run->GetNextRun()) {
+    ++runs;
+    EXPECT_GE(run->GetStart(), next_start);
+    next_start = run->GetStart() + run->GetLength();
+    if (run->rect().right >= width) {
+      ADD_FAILURE() << "run at " << run->GetStart() << " ends at " << run->rect().right;
+      break;
+    }
+  }
+  EXPECT_GT(runs, static_cast<int32_t>(text.size()) * advance_ / width);
 }
 
 }  // namespace

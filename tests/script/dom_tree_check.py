@@ -6,7 +6,7 @@ element tags of childNodes), images, anchors, forms, each table's rows, each
 row's cells, each select's options and getElementsByName, by length and by
 the tag of every index; then the same after a script has taken elements out
 (innerHTML emptied, an option assigned null) and put others in, the Python
-tree changed the same way."""
+tree changed the same way; and, given a frameset page, the window's frames."""
 import json
 import os
 import subprocess
@@ -154,7 +154,41 @@ def check_location(tool, page):
         if got != want:
             print("location of %s: ours %s, urlsplit %s" % (address, got, want))
             failures += 1
+    # A compiled-in page: the document names its scheme "vrel:", the location "local:".
+    out = subprocess.run([tool, "js", "local://home.html", "document.protocol + ' ' + location.protocol"],
+                         capture_output=True, text=True, timeout=60)
+    if 'result string "vrel: local:"' not in out.stdout:
+        print("protocols of a local: page: %s" % out.stdout.split("\n")[0])
+        failures += 1
     return failures
+
+
+class Frames(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.names = []
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "frame":
+            self.names.append(dict(attrs).get("name"))
+
+
+def check_frames(tool, page):
+    """The window's frames of a frameset page: each index a window whose
+    frame element is the n-th FRAME Python finds, by name."""
+    parser = Frames()
+    with open(page, encoding="utf-8") as f:
+        parser.feed(f.read())
+    script = ("var out = []; for (var i = 0; i < frames.length; i++)"
+              " out.push(frames[i].frameElement.nodeName.toLowerCase() + ':' + frames[i].name);"
+              "JSON.stringify([length, out, frames[frames.length] === null])")
+    out = subprocess.run([tool, "js", page, script], capture_output=True, text=True, timeout=60)
+    got = results(out.stdout)
+    want = [len(parser.names), ["frame:%s" % n for n in parser.names], True]
+    if not got or got[0] != want:
+        print("frames: ours %s, python %s" % (got, want))
+        return 1
+    return 0
 
 
 def main():
@@ -170,6 +204,8 @@ def main():
     change_python_tree(tree.body)
     failures += compare("after", got[1], expected_snapshot(tree.body))
     failures += check_location(tool, page)
+    if len(sys.argv) > 3:
+        failures += check_frames(tool, sys.argv[3])
     print("dom tree checks: %d failed" % failures)
     sys.exit(1 if failures else 0)
 

@@ -21,6 +21,7 @@ endif()
 if(Python3_Interpreter_FOUND)
   add_test(NAME script.dom_tree
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/dom_tree_check.py
-                   $<TARGET_FILE:lorvasil-headless> ${CMAKE_SOURCE_DIR}/tests/fixtures/dom_tree/page.html)
+                   $<TARGET_FILE:lorvasil-headless> ${CMAKE_SOURCE_DIR}/tests/fixtures/dom_tree/page.html
+                   ${CMAKE_SOURCE_DIR}/tests/fixtures/dom_tree/frames.html)
   set_tests_properties(script.dom_tree PROPERTIES ENVIRONMENT "${LORVASIL_TEST_ENVIRONMENT}")
 endif()

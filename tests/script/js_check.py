@@ -3,7 +3,8 @@
 same library): for each expression, the type and String() our command prints
 must equal what the shell computes.  Then the fixtures: each NAME.args in
 tests/fixtures/js holds one script per line, run against page.html; the
-output must equal NAME.expected (regenerate with --rebaseline, then read the
+output must equal NAME.expected (NAME.html, when there is one, is the page
+instead; regenerate with --rebaseline, then read the
 diff)."""
 import json
 import os
@@ -71,7 +72,11 @@ def check_fixtures(tool, folder, rebaseline):
             continue
         with open(os.path.join(folder, name), encoding="utf-8") as f:
             scripts = [line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")]
-        got = run_tool(tool, page, scripts)
+        # NAME.html beside NAME.args is that table's own page.
+        own_page = os.path.join(folder, name[:-5] + ".html")
+        got = run_tool(tool, own_page if os.path.exists(own_page) else page, scripts)
+        # Frame documents are dumped with their addresses: the folder is named FOLDER.
+        got = got.replace(os.path.abspath(folder), "FOLDER")
         expected_path = os.path.join(folder, name[:-5] + ".expected")
         if rebaseline:
             with open(expected_path, "w", encoding="utf-8") as f:

@@ -5,7 +5,12 @@
 
 #include <string>
 
+#include "document/element_visitor.h"
+#include "document/html_body_element.h"
 #include "document/html_document.h"
+#include "document/html_element.h"
+#include "document/html_elements.h"
+#include "document/html_names.h"
 #include "platform/speech_words.h"
 #include "platform/sys.h"
 #include "platform/timer_manager.h"
@@ -59,7 +64,13 @@ TEST_F(WindowTest, FixedValuesAndNatives) {
       {"back.length", "1"},         {"forward.length", "1"},     {"navigate.length", "1"},
       {"scroll.length", "2"},       {"scrollBy.length", "2"},    {"scrollTo.length", "2"},
       {"home.length", "0"},         {"stop.length", "0"},        {"focus.length", "0"},
+      {"blur.length", "0"},         {"attachEvent.length", "0"}, {"detachEvent.length", "0"},
+      {"clearInterval.length", "0"},
       {"name = 'main'; name", "main"},
+      {"status = 'reading'; status", "reading"},
+      {"defaultStatus = 'ready'; [defaultStatus, status].join()", ",ready"},
+      {"Object.keys(screen).length", "0"},
+      {"window.propertyIsEnumerable('window') || !window.propertyIsEnumerable('top')", "false"},
       {"closed = true; closed", "false"},
       {"screenLeft = 7; screenLeft", "7"},
   };
@@ -76,6 +87,55 @@ TEST_F(WindowTest, NamesResolveToElementsFormsAndNativesFirst) {
   EXPECT_EQ(Eval("typeof query"), "undefined");
   EXPECT_EQ(Eval("typeof nothing_here"), "undefined");
   EXPECT_EQ(Eval("para === para"), "true");
+}
+
+// An element parsed after a script first looked its name up is found later.
+TEST_F(WindowTest, AnElementParsedAfterItsFirstLookupResolvesThen) {
+  Load("page.html", "<body><script>var before = typeof later;</script><p id=\"later\">y</p></body>");
+  EXPECT_EQ(Eval("before"), "undefined");
+  EXPECT_EQ(Eval("typeof later + ' ' + later.id"), "object later");
+}
+
+// An image a script makes asks for its picture as soon as it has a source,
+// though it is not in the page.
+TEST_F(WindowTest, ANewImageLoadsItsSourceOutsideThePage) {
+  Load("page.html", "<body><script>var made = new Image();</script></body>");
+  DocumentScriptContext* context = browser_.document()->GetScriptContext();
+  ASSERT_NE(context, nullptr);
+  HTMLElement* made = context->GetPlaceholderBody()->GetFirstChild();
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(made->GetElementType(), kElementImg);
+  auto asked = [&] {
+    auto* image = static_cast<HTMLImageElement*>(made);
+    return (image->GetFlags() & HTMLImageElement::kFlagRequestInFlight) != 0 || image->GetImage() != nullptr;
+  };
+  EXPECT_FALSE(asked());
+  EXPECT_EQ(Eval("made.src = 'pic.png'; made.parentNode === document.body"), "false");
+  EXPECT_TRUE(asked());
+}
+
+bool Widget(JSContext*, unsigned argc, JS::Value* vp) {
+  JS::CallArgsFromVp(argc, vp).rval().setInt32(42);
+  return true;
+}
+
+// The document a frame at index n of the page shows.
+HTMLDocument* FrameDocument(HTMLDocument* page, int32_t n) {
+  NthOfTypeFinder finder(kElementFrame, n);
+  HTMLElement* frame = page->Walk(&finder, nullptr);
+  return frame ? frame->GetFrameDocument() : nullptr;
+}
+
+// A native defined on the page above wins over an element of the frame's
+// page that has the same id.
+TEST_F(WindowTest, AParentsNativeWinsOverAnElementOfTheSameName) {
+  dir_.Write("left.html", "<body><p id=\"Widget\">left</p><p id=\"own\">own</p></body>");
+  Load("page.html", "<html><frameset cols=\"100%\"><frame name=\"left\" src=\"left.html\"></frameset></html>");
+  ASSERT_GE(browser_.document()->DefineNativeFunction(reinterpret_cast<void*>(Widget), 0, "Widget"), 0);
+  HTMLDocument* left = FrameDocument(browser_.document(), 0);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(EvalIn(left, "typeof Widget + ' ' + Widget()"), "function 42");
+  EXPECT_EQ(EvalIn(left, "own.nodeName + ' ' + (frameElement.name) + ' ' + (parent === top)"), "P left true");
 }
 
 TEST_F(WindowTest, FramesAreTheFrameDocumentsWindows) {
@@ -121,6 +181,36 @@ TEST_F(WindowTest, TimersFireInOrderAndClearOnlyTheirOwn) {
   EXPECT_EQ(GetLiveWindowTimerCount(), 0);
 }
 
+// clearTimeout of undefined or null is not clearTimeout(0): the page's
+// first timer, which has id 0 on a new browser, still fires.
+TEST_F(WindowTest, UndefinedAndNullCancelNothing) {
+  Load("page.html",
+       "<body><script>var hit = 0; var first = setTimeout(function () { hit = 1 }, 100); var t;"
+       "clearTimeout(t); clearTimeout(null); clearInterval(undefined); clearTimeout();</script></body>");
+  EXPECT_EQ(Eval("first"), "0");
+  Pass(300);
+  EXPECT_EQ(Eval("hit"), "1");
+}
+
+// A page that re-arms one timer for a minute of page time keeps one live
+// timer and does not grow the script heap.
+TEST_F(WindowTest, ATimerReArmedForAMinuteDoesNotGrowTheHeap) {
+  Load("page.html",
+       "<body><script>var n = 0; function tick() { n++; setTimeout(tick, 10); } tick();</script></body>");
+  JSContext* cx = GetScriptContextPool()->GetJSContext();
+  auto heap = [&] {
+    JS_GC(cx);
+    return JS_GetGCParameter(cx, JSGC_BYTES);
+  };
+  Pass(5000);
+  uint32_t warm = heap();
+  Pass(60000);
+  uint32_t after = heap();
+  EXPECT_GT(std::stoi(Eval("n")), 1000);
+  EXPECT_EQ(GetLiveWindowTimerCount(), 1);
+  EXPECT_LT(after, warm + warm / 4 + 256 * 1024) << "heap " << warm << " -> " << after;
+}
+
 TEST_F(WindowTest, RefusedTimersAndTheHundredthLimit) {
   Load("page.html", "<body></body>");
   EXPECT_EQ(Eval("typeof setTimeout('x')"), "undefined");
@@ -141,6 +231,38 @@ TEST_F(WindowTest, ARefreshSurvivesAPageClearingEveryId) {
        "<script>for (var i = 0; i < 70000; i++) clearTimeout(i);</script></body></html>");
   Pass(1500);
   EXPECT_EQ(Eval("typeof next"), "object");
+}
+
+int g_foreign_fired = 0;
+void ForeignTimer(void*, int32_t) { ++g_foreign_fired; }
+
+// The browser's own timers (a deferred navigation, a connection check, a
+// widget's repeat) and another frame's window timers share the manager's
+// ids with the page: clearing those ids leaves them alone.
+TEST_F(WindowTest, ClearingIdsLeavesTheBrowsersAndOtherFramesTimers) {
+  dir_.Write("left.html", "<body><script>var fired = 0; var id = setTimeout(function () { fired = 1 }, 300);</script></body>");
+  dir_.Write("right.html", "<body><p>right</p></body>");
+  Load("page.html",
+       "<html><frameset cols=\"50%,50%\"><frame src=\"left.html\"><frame src=\"right.html\"></frameset></html>");
+  TimerManager* timers = browser_.browser()->GetTimerManager();
+  g_foreign_fired = 0;
+  uint16_t foreign = timers->Add(ForeignTimer, nullptr, nullptr, 200, 0);
+  ASSERT_NE(foreign, TimerManager::kNoTimer);
+  HTMLDocument* left = FrameDocument(browser_.document(), 0);
+  HTMLDocument* right = FrameDocument(browser_.document(), 1);
+  ASSERT_TRUE(left && right);
+  std::string left_id = EvalIn(left, "id");
+  for (const std::string& id : {left_id, std::to_string(foreign)}) {
+    EXPECT_EQ(EvalIn(right, "clearTimeout(" + id + "); clearInterval(" + id + "); 1"), "1");
+    EXPECT_EQ(Eval("clearTimeout(" + id + "); 1"), "1");
+  }
+  Pass(500);
+  EXPECT_EQ(g_foreign_fired, 1);
+  EXPECT_EQ(EvalIn(left, "fired"), "1");
+  // The page's own id still cancels its own timer.
+  EXPECT_EQ(EvalIn(left, "fired = 0; id = setTimeout(function () { fired = 2 }, 100); clearTimeout(id); 1"), "1");
+  Pass(300);
+  EXPECT_EQ(EvalIn(left, "fired"), "0");
 }
 
 TEST_F(WindowTest, TimersOfAPageLeftBehindNeverFire) {
@@ -191,6 +313,9 @@ TEST_F(WindowTest, BackAndForwardWalkTheHistoryAndAReadAloudRequestMakesBackTwo)
   SpeakPageRequestFlag = 0;
   EXPECT_EQ(run("forward(1)"), "b.html");
   EXPECT_EQ(run("back(1)"), "a.html");  // a count is taken as given
+  // The smallest integer is clamped before it is negated: nothing that far back.
+  EXPECT_EQ(run("forward(2); back(-2147483648)"), "c.html");
+  EXPECT_EQ(run("back(-2147483647.5); forward(-1e300)"), "c.html");
   EXPECT_TRUE(TakeBackTwoFlag());
   FreePageTextBuffer();
 }

@@ -98,6 +98,22 @@ def spoken(output):
     return [line for line in output.splitlines() if line.startswith("speak ")]
 
 
+# What the chrome itself says: "Ready" once a page has loaded, and the names
+# of its toolbar buttons (lower case) as they take the focus.
+CHROME_WORDS = {'speak "Ready"', 'speak "backward"', 'speak "forward"', 'speak "home"',
+                'speak "stop"', 'speak "zoom"', 'speak "speak"', 'speak "voice"',
+                'speak "save page"', 'speak "online status"'}
+
+
+def echoes(output):
+    """The spoken key echoes, without what the chrome says."""
+    return [line for line in spoken(output) if line not in CHROME_WORDS]
+
+
+def chrome_page(line):
+    return line in ('navigate "local://loadChrome.html"', 'navigate "local://chrome.html"')
+
+
 def headless(program, work):
     env = base_environment(work)
     env["LORVASIL_HEADLESS"] = "1"
@@ -116,8 +132,16 @@ def headless(program, work):
         fail(f"headless run ended with {run.returncode}: {run.stderr}")
     expected = ['speak "SHIFT"', 'speak "A"', 'speak "A"', 'speak "SLASH"',
                 'speak "BACKSLASH"', 'speak "AT"', 'speak "B"', 'speak "ENTER"']
-    if spoken(run.stdout) != expected:
+    if echoes(run.stdout) != expected:
         fail(f"headless echoes {spoken(run.stdout)} instead of {expected}")
+    # The browser starts through the chrome, which loads the start page into
+    # its content frame and says "Ready" once, before any key.
+    if spoken(run.stdout)[:1] != ['speak "Ready"'] or spoken(run.stdout).count('speak "Ready"') != 1:
+        fail(f"the chrome's start is not one \"Ready\" first: {spoken(run.stdout)}")
+    pages = [line for line in run.stdout.splitlines() if line.startswith("navigate ")]
+    if pages[:3] != ['navigate "local://loadChrome.html"', 'navigate "local://chrome.html"',
+                     'navigate "local://home.html"']:
+        fail(f"start-up loaded {pages}")
     for wanted in ("unknown input: bogus line", "key wants", "tap wants"):
         if wanted not in run.stderr:
             fail(f"headless stderr lacks {wanted!r}: {run.stderr}")
@@ -127,7 +151,7 @@ def headless(program, work):
     # The end of the input quits as well.
     run = subprocess.run([program], input="key 32\n", capture_output=True, text=True, env=env,
                          timeout=60)
-    if run.returncode != 0 or spoken(run.stdout) != ['speak "SPACE"']:
+    if run.returncode != 0 or echoes(run.stdout) != ['speak "SPACE"']:
         fail(f"end of input: {run.returncode} {run.stdout!r}")
     print("headless: ok")
 
@@ -221,7 +245,7 @@ def voice(program, work):
     said = [line for line in lines if line in ('speak "first"', 'speak "second"')]
     if said != ['speak "first"', 'speak "second"']:
         fail(f"the links spoken were {said}: {lines}")
-    navigated = [line for line in lines if line.startswith("navigate ")]
+    navigated = [line for line in lines if line.startswith("navigate ") and not chrome_page(line)]
     if not navigated or not navigated[0].endswith('links.html"'):
         fail(f"the start page was not loaded: {lines}")
     if navigated[1:] != [f'navigate "file://{work}/second.html"']:
@@ -319,7 +343,7 @@ def window(program, tool, work):
         deadline = time.time() + 15
         while time.time() < deadline:
             with open(out_path) as f:
-                seen = spoken(f.read())
+                seen = echoes(f.read())
             if len(seen) >= len(expected):
                 break
             time.sleep(0.1)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the resources compiled into the browser (resources/).
 
-- the folder holds exactly the 54 served names, and each file's bytes are
+- the folder holds exactly the 58 served names, and each file's bytes are
   of the type its name is served with;
 - every image decodes: PNG chunks with their CRCs, the inflated rows and
   their filters; GIF blocks with every frame's LZW data; JPEG markers;
@@ -47,7 +47,9 @@ TOOLBAR_IMAGES = [
     "magnifier_halo.png", "phone_sound.png", "phone_halo.png", "phone_over.png"]
 LISTING_IMAGES = ["up.png", "up001.png", "up002.png", "up004.png"]
 OTHER_PNG = ["fade1.png", "network_local.png", "find.png", "calc.png",
-             "lphoto.png", "translate.png", "document.png", "offline.png"]
+             "lphoto.png", "translate.png", "document.png", "offline.png",
+             "savetoarchive.png", "savetoarchive_disabled.png", "online.png",
+             "online_disabled.png"]
 
 RESOURCES = {}
 RESOURCES.update({n: (HTML, TEXT) for n in PAGES})
@@ -724,8 +726,8 @@ def main(argv):
         return self_test(folder)
     if mode == "--up-to-date":
         return up_to_date(folder)
-    if len(RESOURCES) != 54:
-        print("the resource table must name 54 entries, not %d" %
+    if len(RESOURCES) != 58:
+        print("the resource table must name 58 entries, not %d" %
               len(RESOURCES))
         return 1
     problems = check(folder)

@@ -33,7 +33,12 @@ var elements = {};
 var document = {
   getElementById: function (id) { return elements[id] || null; }
 };
-var location = { href: "" };
+var location = {
+  href: "", replaced: "",
+  replace: function (url) { this.replaced = url; }
+};
+var images = [];
+function Image() { this.src = ""; images.push(this); }
 var contentDoc = {
   URL: "", location: { stop: function () { calls.push("content stop"); } },
   load: function (text) { calls.push("load " + text); }
@@ -177,7 +182,8 @@ print("chrome ok");
 LOAD_CHROME_SCENARIOS = r"""
 loadChrome();
 expect("start page", calls, "suspendDraw()");
-expect("chrome loaded", location.href, "local://chrome.html");
+expect("chrome loaded", location.replaced, "local://chrome.html");
+expect("no history entry for the start page", location.href, "");
 print("loadChrome ok");
 """
 

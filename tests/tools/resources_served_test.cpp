@@ -48,6 +48,8 @@ const Served kServed[] = {
     {"network_local.png", kPng, kImage}, {"find.png", kPng, kImage}, {"calc.png", kPng, kImage},
     {"lphoto.png", kPng, kImage}, {"translate.png", kPng, kImage}, {"document.png", kPng, kImage},
     {"offline.png", kPng, kImage}, {"smallGlobe.gif", kGif, kImage}, {"gradient1.jpg", kJpeg, kImage},
+    {"savetoarchive.png", kPng, kImage}, {"savetoarchive_disabled.png", kPng, kImage},
+    {"online.png", kPng, kImage}, {"online_disabled.png", kPng, kImage},
 };
 
 std::string FileBytes(const std::string& name) {
@@ -75,7 +77,7 @@ TEST_F(ServedResources, IdsNameTheTypesOfTheTable) {
 }
 
 TEST_F(ServedResources, EveryNameIsServedWithItsTypeCharsetAndFileBytes) {
-  ASSERT_EQ(sizeof kServed / sizeof kServed[0], 54u);
+  ASSERT_EQ(sizeof kServed / sizeof kServed[0], 58u);
   std::set<std::string> names;
   for (const Served& r : kServed) {
     SCOPED_TRACE(r.name);

@@ -92,6 +92,18 @@ def make_inputs(folder, quick):
                 for d in docs:
                     f.write(open(d, "rb").read())
             inputs["all /usr/share/doc pages"] = path
+    path = os.path.join(folder, "words-1mb.html")
+    with open(path, "w") as f:
+        words = ["speech", "page", "a", "handset", "browser", "lines", "of", "words", "the", "layout"]
+        text, i = [], 0
+        size = 0
+        while size < (1 << 20):
+            word = words[(i * 7 + i // 10) % len(words)]
+            text.append(word)
+            size += len(word) + 1
+            i += 1
+        f.write("<html><body><p>" + " ".join(text) + "</p></body></html>")
+    inputs["1 MB of words"] = path
     path = os.path.join(folder, "attribute-1mb.html")
     with open(path, "w") as f:
         f.write('<p title="' + "a" * (1 << 20) + '">x</p>')
@@ -108,6 +120,17 @@ def make_inputs(folder, quick):
             f.write(text)
         inputs[label] = path
     return inputs
+
+
+def drawing_commands(tool):
+    """[(command, usage line)] of the tool's layout and png commands that exist."""
+    listing = subprocess.run([tool, "help"], capture_output=True, text=True).stdout
+    found = []
+    for line in listing.split("\n"):
+        words = line.split()
+        if words and words[0] in ("layout", "png"):
+            found.append((words[0], line))
+    return found
 
 
 def megabytes(path):
@@ -186,6 +209,21 @@ def main():
         row("decode", title, path, [tool, "decode", charset, path],
             [("iconv", ["iconv", "-f", iconv_name, "-t", "UTF-8", path], decode_goal)])
 
+    # Layout and drawing of the real pages at 240 pixels, once the tool has
+    # the commands: time and peak memory, no peer.
+    for what, usage in drawing_commands(tool):
+        for label in [os.path.basename(p) for p in REAL_PAGES] + ["1 MB of words"]:
+            if label not in inputs:
+                continue
+            path = inputs[label]
+            command = [tool, what]
+            if "--width" in usage:
+                command += ["--width", "240"]
+            command.append(path)
+            if "OUT" in usage:
+                command.append(os.path.join(build, "bench-inputs", "out.png"))
+            row(what + (" --width 240" if "--width" in usage else ""), label, path, command, [])
+
     print("Machine: " + machine())
     print("Date: " + time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()))
     print("Runs: %d of each command, in turn; medians of whole-process wall time and peak memory" % runs)
@@ -226,7 +264,8 @@ def main():
     else:
         print("The speech rows (say against Flite's own program, listen against PocketSphinx's)")
         print("come from tools/bench_speech.py, which ./bench runs when it is present.")
-    print("The layout and png rows wait for block layout.")
+    if not drawing_commands(tool):
+        print("The layout and png rows wait for the tool's layout and png commands.")
     return 0
 
 
