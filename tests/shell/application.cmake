@@ -6,7 +6,7 @@ add_test(NAME shell.application_headless
                  $<TARGET_FILE:lorvasil>)
 add_test(NAME shell.application_window
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/application_check.py window
-                 $<TARGET_FILE:lorvasil> $<TARGET_FILE:lorvasil-headless>)
+                 $<TARGET_FILE:lorvasil>)
 add_test(NAME shell.application_voice
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/application_check.py voice
                  $<TARGET_FILE:lorvasil>)
