@@ -13,6 +13,7 @@
 #include "document/text_node.h"
 #include "layout/box_display.h"
 #include "layout/display_element.h"
+#include "layout/display_manager.h"
 #include "layout/layout_unit.h"
 #if __has_include("layout/text_display.h")
 #include "layout/text_display.h"
@@ -67,6 +68,13 @@ inline void WalkDisplayTree(DisplayElement* root, const std::function<void(const
     visit(d);
     int child_level = d.printed ? f.level + 1 : f.level;
     std::vector<Frame> children;
+    // A frame's view shows its document first, one level deeper and in that
+    // document's own coordinates (its body's corner is 0 0 again).
+    if (f.display->GetType() == kDisplayManagerType) {
+      if (DisplayElement* content = static_cast<DisplayManager*>(f.display)->GetContent()) {
+        children.push_back({content, child_level, 0, 0});
+      }
+    }
     for (DisplayElement* c = f.display->first_child(); c != nullptr; c = c->next_sibling()) {
       // A fixed child is placed against the view's corner, the page's 0 0.
       bool fixed = c->IsFixed();

@@ -16,6 +16,7 @@
 #include "document/html_document.h"
 #include "layout/display_manager.h"
 #include "platform/engine_options.h"
+#include "platform/graphics_port.h"
 #include "port/gdi.h"
 #include "tools/headless.h"
 #include "tools/headless_browser.h"
@@ -76,11 +77,26 @@ class LaidOutPage {
     int failed = 0;
     document_ = BuildPageInBrowser(&browser_, command, page, &failed);
     if (document_ == nullptr) return failed;
+    // What the page asked for (style sheets hold the view's drawing until
+    // they come or fail) is loaded before the page is drawn.
+    browser_.browser()->RunLoadQueue();
+    document_ = browser_.document();
+    if (document_ == nullptr) return Fail(command, "no document");
     Paint();
     return 0;
   }
-  // One paint of the whole window, as the host paints after an event.
+  // One paint of the whole window, as the host paints after an event, over
+  // a back buffer made white first (what no display paints stays white).
   void Paint() {
+    if (GraphicsPort* port = browser_.port()) {
+      Rect all;
+      port->ops->GetCanvasRect(port, &all);
+      port->ops->BeginDraw(port);
+      port->ops->SetClip(port, &all);
+      port->ops->DrawRect(port, &all, 0xFFFFFF, 0xFFFFFF, 1);
+      port->ops->InvalidateRect(port, &all);
+      port->ops->EndDraw(port);
+    }
     if (DisplayManager* view = browser_.browser()->GetViewManager()) {
       view->Invalidate();
       view->PaintDirtyRects();

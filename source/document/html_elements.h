@@ -525,6 +525,9 @@ class HTMLTableCellElement : public HTMLFlowElement {
 
 // --- Frames -------------------------------------------------------------------
 
+class FrameBox;
+class FramesetBox;
+
 // A FRAME owns the document it shows: made with the element, bound to the
 // parent document's browser, loaded from src when the element is finished
 // (the document layer bounds the depth and number of frame documents).
@@ -572,9 +575,19 @@ class HTMLFrameElement : public HTMLElement {
   bool IsFrameBorderInEffect();
   // The border width the default style gives (1 or 0 for a FRAME).
   virtual int32_t GetFrameBorderWidth();
+  // The frame's box, made on request; once made, the frame's document is
+  // shown in it.  Null without one (or without memory).
+  virtual FrameBox* GetFrameBox(int create);
+  DisplayElement* GetDisplay(int create) override;
+  LayoutUnit* GetLayoutUnit() override;
+
+ protected:
+  // A new box of the frame's kind.
+  virtual FrameBox* MakeFrameBox();
 
  private:
   HTMLDocument* content_document_ = nullptr;
+  FrameBox* frame_box_ = nullptr;
   char16_t* name_ = nullptr;
   char16_t* src_ = nullptr;
   char16_t* scrolling_ = nullptr;
@@ -597,6 +610,9 @@ class HTMLIFrameElement : public HTMLFrameElement {
   HtmlLength GetWidth() const { return width_; }
   HtmlLength GetHeight() const { return height_; }
   int32_t GetBorder() const { return border_; }
+
+ protected:
+  FrameBox* MakeFrameBox() override;
 
  private:
   HtmlLength width_ = 0;
@@ -638,6 +654,10 @@ class HTMLFrameSetElement : public HTMLElementContainer {
   HtmlLength GetRowLength(int32_t i) const;
   const HtmlLength* GetColLengths() const { return col_lengths_; }
   const HtmlLength* GetRowLengths() const { return row_lengths_; }
+  // The FRAMESET's box, made on request.
+  DisplayElement* GetDisplay(int create) override;
+  LayoutUnit* GetLayoutUnit() override;
+  FramesetBox* GetFramesetBox(int create);
 
  private:
   static void SetLengthList(HtmlLength** list, uint16_t* count, const char16_t* text);
@@ -646,5 +666,6 @@ class HTMLFrameSetElement : public HTMLElementContainer {
   uint16_t row_count_ = 0;
   HtmlLength* col_lengths_ = nullptr;
   HtmlLength* row_lengths_ = nullptr;
+  FramesetBox* frameset_box_ = nullptr;
   static inline std::atomic<int32_t> live_count_{0};
 };

@@ -1,5 +1,7 @@
 // FRAME, IFRAME and FRAMESET: the elements that hold documents of their own
 // and divide the window into rows and columns.
+#include <new>
+
 #include "document/browser.h"
 #include "document/element_visitor.h"
 #include "document/html_body_element.h"
@@ -8,6 +10,7 @@
 #include "document/html_names.h"
 #include "layout/css_properties.h"
 #include "layout/css_value.h"
+#include "layout/frame_box.h"
 #include "platform/charset.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
@@ -59,8 +62,15 @@ HTMLFrameElement::HTMLFrameElement(const HtmlToken* tag, HTMLDocument* document)
 }
 
 HTMLFrameElement::~HTMLFrameElement() {
-  // The document goes first: its unload handlers may still ask the frame
-  // element for its name or its document.
+  // The document leaves the box and the box goes; then the document goes,
+  // before the texts: its unload handlers may still ask the frame element
+  // for its name or its document.
+  if (frame_box_) {
+    if (content_document_) content_document_->SetView(nullptr);
+    FrameBox* box = frame_box_;
+    frame_box_ = nullptr;
+    delete box;
+  }
   if (content_document_) {
     content_document_->SetView(nullptr);
     HTMLDocument* inner = content_document_;
@@ -172,6 +182,26 @@ void HTMLFrameElement::FinishElement() {
   HTMLElement::FinishElement();
 }
 
+FrameBox* HTMLFrameElement::MakeFrameBox() { return new (std::nothrow) FrameBox(this); }
+
+FrameBox* HTMLFrameElement::GetFrameBox(int create) {
+  if (!frame_box_ && create) {
+    frame_box_ = MakeFrameBox();
+    if (frame_box_ && content_document_) content_document_->SetView(frame_box_);
+  }
+  return frame_box_;
+}
+
+DisplayElement* HTMLFrameElement::GetDisplay(int create) {
+  FrameBox* box = GetFrameBox(create);
+  return box ? box->AsDisplay() : nullptr;
+}
+
+LayoutUnit* HTMLFrameElement::GetLayoutUnit() {
+  FrameBox* box = GetFrameBox(1);
+  return box ? static_cast<LayoutUnit*>(box) : HTMLElement::GetLayoutUnit();
+}
+
 HTMLElement* HTMLFrameElement::FindInSubtree(ElementVisitor* visitor, void* argument) {
   if (visitor->Match(this, argument)) return this;
   if (visitor->EntersFrameDocuments() && content_document_) {
@@ -220,6 +250,8 @@ void HTMLIFrameElement::SetAlign(const char16_t* text) {
   align_ = static_cast<uint8_t>(align < 0 ? kImageAlignNone : align);
 }
 
+FrameBox* HTMLIFrameElement::MakeFrameBox() { return new (std::nothrow) IFrameBox(this); }
+
 int32_t HTMLIFrameElement::GetFrameBorderWidth() {
   return (IsFrameBorderGiven() && GetFrameBorderFlag()) ? border_ : 0;
 }
@@ -229,25 +261,28 @@ int HTMLIFrameElement::SetAttribute(int32_t attribute_id, const char16_t* value,
   switch (attribute_id) {
     case kAttrAlign:
       SetAlign(value);
-      return 1;
+      break;
     case kAttrBorder: {
       // A bare `border` arrives with its own name as the value.
       bool missing = !value || !value[0] || IsWord(value, "border");
       int32_t pixels = missing ? 2 : sys_wcstol(value, 10);
       border_ = static_cast<uint8_t>(pixels < 0 ? 0 : pixels > 255 ? 255 : pixels);
-      return 1;
+      break;
     }
     case kAttrHeight:
       height_ = 0;
       if (value) ParseHtmlLength(value, 0, &height_);
-      return 1;
+      break;
     case kAttrWidth:
       width_ = 0;
       if (value) ParseHtmlLength(value, 0, &width_);
-      return 1;
+      break;
     default:
       return HTMLFrameElement::SetAttribute(attribute_id, value, document, notify);
   }
+  // A box sized and floated by the old values takes the new ones.
+  if (GetFrameBox(0)) StyleChanged(kChangeStyle);
+  return 1;
 }
 
 namespace {
@@ -315,6 +350,8 @@ HTMLFrameSetElement::HTMLFrameSetElement(const HtmlToken* tag, HTMLDocument* doc
 }
 
 HTMLFrameSetElement::~HTMLFrameSetElement() {
+  delete frameset_box_;
+  frameset_box_ = nullptr;
   live_count_.fetch_sub(1, std::memory_order_relaxed);
   sys_free(col_lengths_);
   sys_free(row_lengths_);
@@ -351,19 +388,22 @@ int HTMLFrameSetElement::SetAttribute(int32_t attribute_id, const char16_t* valu
   switch (attribute_id) {
     case kAttrBorder:
       SetBorder(sys_wcstol(value ? value : u"6", 10));
-      return 1;
+      break;
     case kAttrCols:
       SetLengthList(&col_lengths_, &col_count_, value ? value : u"100%");
-      return 1;
+      break;
     case kAttrRows:
       SetLengthList(&row_lengths_, &row_count_, value ? value : u"100%");
-      return 1;
+      break;
     case kAttrFrameborder:
       SetFrameBorderFlag(!(IsWord(value, "no") || IsWord(value, "0")));
-      return 1;
+      break;
     default:
       return notify ? HTMLElementContainer::SetAttribute(attribute_id, value, document, notify) : 0;
   }
+  // A box laid out by the old lists lays out again.
+  if (frameset_box_) NotifyDisplay(kChangeStyle);
+  return 1;
 }
 
 HtmlLength HTMLFrameSetElement::GetColLength(int32_t i) const {
@@ -372,4 +412,19 @@ HtmlLength HTMLFrameSetElement::GetColLength(int32_t i) const {
 
 HtmlLength HTMLFrameSetElement::GetRowLength(int32_t i) const {
   return (row_lengths_ && i >= 0 && i < row_count_) ? row_lengths_[i] : kOneShare;
+}
+
+FramesetBox* HTMLFrameSetElement::GetFramesetBox(int create) {
+  if (!frameset_box_ && create) frameset_box_ = new (std::nothrow) FramesetBox(this);
+  return frameset_box_;
+}
+
+DisplayElement* HTMLFrameSetElement::GetDisplay(int create) {
+  FramesetBox* box = GetFramesetBox(create);
+  return box ? box->AsDisplay() : nullptr;
+}
+
+LayoutUnit* HTMLFrameSetElement::GetLayoutUnit() {
+  FramesetBox* box = GetFramesetBox(1);
+  return box ? static_cast<LayoutUnit*>(box) : HTMLElementContainer::GetLayoutUnit();
 }

@@ -550,6 +550,33 @@ void FlowDisplay::PositionContent() {
                         ClampEdge(int64_t{offset} + state_.content_height - 1)});
 }
 
+void FlowDisplay::LayOutPositionedInView(const Rect& view) {
+  FlowEdges e = GetEdges();
+  int32_t values[DisplayGeometry::kValues] = {};
+  values[kGeometryBorderLeft] = metrics_.GetBorderWidth(3);
+  values[kGeometryBorderTop] = metrics_.GetBorderWidth(0);
+  values[kGeometryBorderRight] = metrics_.GetBorderWidth(1);
+  values[kGeometryBorderBottom] = metrics_.GetBorderWidth(2);
+  values[kGeometryPaddingLeft] = e.left - values[kGeometryBorderLeft];
+  values[kGeometryPaddingTop] = e.top - values[kGeometryBorderTop];
+  values[kGeometryPaddingRight] = e.right - values[kGeometryBorderRight];
+  DisplayGeometry* own = NewDisplayGeometry(
+      Rect{0, 0, DisplayElement::GetWidth() - 1, DisplayElement::GetHeight() - 1}, values);
+  int32_t none[DisplayGeometry::kValues] = {};
+  DisplayGeometry* viewport = NewDisplayGeometry(
+      Rect{0, 0, ClampEdge(int64_t{view.right} - view.left), ClampEdge(int64_t{view.bottom} - view.top)},
+      none);
+  if (own != nullptr && viewport != nullptr) {
+    PlaceholderBox marker(-2147483647);
+    AppendChild(&marker);
+    AppendChild(&content_);
+    LayoutPositioned(own, viewport);
+    DropChildrenBefore(&marker);
+  }
+  if (own != nullptr) own->Release();
+  if (viewport != nullptr) viewport->Release();
+}
+
 int FlowDisplay::Format(const Rect& view, int32_t, int32_t has_vertical) {
   int32_t width = ClampEdge(int64_t{view.right} - view.left + 1);
   if (state_.containing_width != width) {
@@ -561,7 +588,12 @@ int FlowDisplay::Format(const Rect& view, int32_t, int32_t has_vertical) {
     SetRect(Rect{0, 0, width - 1, rect().bottom - rect().top});
     NoteWidthChanged();
   }
+  // As the page's box it also places the page's absolutely and fixed
+  // positioned boxes, against itself and the view.
+  bool stale = NeedsLayout() || state_.Has(kFlowPositionedStale);
   EnsureLayout();
+  if (stale) LayOutPositionedInView(view);
+  state_.flags &= static_cast<uint16_t>(~kFlowPositionedStale);
   int64_t view_height = int64_t{view.bottom} - view.top + 1;
   if (!has_vertical && DisplayElement::GetHeight() > view_height) return kFormatNeedsVertical;
   return kFormatFits;

@@ -162,6 +162,8 @@ class FlowDisplay : public InlineFlowDisplay {
   // columns); contains the floats when asked.
   int32_t LayOutOnOwn(int32_t left, int32_t right, bool contain_floats);
   void PaintBackgroundImage(const Rect& r, RenderContext* context);
+  // Lays out the positioned descendants against this box and the view.
+  void LayOutPositionedInView(const Rect& view);
 
   FlowContentNode content_;
   BoxMetrics metrics_;

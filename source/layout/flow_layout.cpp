@@ -485,6 +485,15 @@ int32_t LayoutFlowChildren(const FlowChildren& in, FloatContext* ctx, int32_t x0
     }
     int p = u->GetPosition();
     if (p == kPositionAbsolute || p == kPositionFixed) continue;  // placed by positioned layout
+    if (k == kDisplayText && lb->IsEmpty() && u->IsParentWrapping() && u->CanBreakBefore()) {
+      // White space that would start a line goes, as it goes after a break:
+      // a lone space between a float and a block makes no line of its own.
+      u->TrimLeadingSpace();
+      if (u->GetWidth() == 0) {
+        u->ReleaseFromLine();
+        continue;
+      }
+    }
     u->AttachDisplay(content, &end_marker);
     if (k == kDisplayBlock) {
       LayOutBlockChild(in, ctx, u, x0, y0, content_width);

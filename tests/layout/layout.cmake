@@ -1,6 +1,6 @@
 # Pages laid out and drawn through `lorvasil-headless layout` and `png`: the
 # fixtures under tests/fixtures/layout at 240 and 800 pixels, the invariants
-# over every HTML file under /usr/share/doc (every tenth one in a sanitizer
+# over every HTML file under /usr/share/doc (every second one in a sanitizer
 # build), pages made to hurt, and a PNG decoded with zlib against the layout.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
@@ -9,7 +9,7 @@ if(Python3_Interpreter_FOUND)
            COMMAND ${Python3_EXECUTABLE} ${layout_check} fixtures
                    $<TARGET_FILE:lorvasil-headless> ${CMAKE_SOURCE_DIR}/tests/fixtures/layout)
   if(LORVASIL_SANITIZE)
-    set(layout_sweep_every 10)
+    set(layout_sweep_every 2)
   else()
     set(layout_sweep_every 1)
   endif()

@@ -8,9 +8,10 @@
       committing them).
   layout_check.py sweep TOOL [--every N] [FOLDER]
       every HTML file under FOLDER (/usr/share/doc), or every Nth, at 240 and
-      800: `layout` exits 0, and in each box the text runs keep document
-      order, lines do not overlap, and no run reaches past its box unless it
-      has no break opportunity inside or does not wrap.
+      800: `layout` exits 0, a page with text (by Python's html.parser) lays
+      out text runs, and in each box the text runs keep document order,
+      lines do not overlap, and no run reaches past its box unless it has no
+      break opportunity inside or does not wrap.
   layout_check.py bad TOOL
       pages made to hurt (deep nesting, huge words, many floats, negative
       margins) end within a bound, exit 0 and keep the invariants.
@@ -20,6 +21,7 @@
       puts the boxes.
 """
 import concurrent.futures
+import html.parser
 import os
 import re
 import struct
@@ -58,8 +60,11 @@ def check_fixtures(tool, folder, rebaseline):
                 with open(expected, "w", encoding="utf-8") as f:
                     f.write(out)
                 continue
-            with open(expected, encoding="utf-8") as f:
-                want = f.read()
+            try:
+                with open(expected, encoding="utf-8") as f:
+                    want = f.read()
+            except FileNotFoundError:
+                want = "(no %s)\n" % os.path.basename(expected)
             if out != want:
                 failures += 1
                 print("FAIL %s at %d\n--- expected\n%s--- got\n%s" % (name, width, want, out))
@@ -111,7 +116,10 @@ def parse(out):
 
 
 def has_break(text):
-    return any(c in " \t-" or ord(c) >= 256 for c in text.strip(" \t"))
+    """A break opportunity inside the text: a break character before its
+    last character (a line may end after a hyphen, but one that ends the
+    run gives no room inside it)."""
+    return any(c in " \t-" or ord(c) >= 256 for c in text.strip(" \t")[:-1])
 
 
 def check_box(box, problems, where):
@@ -151,7 +159,38 @@ def invariants(out, where):
     return problems
 
 
-def check_page(tool, page, width):
+class VisibleText(html.parser.HTMLParser):
+    """Whether a page has text outside SCRIPT, STYLE, TITLE and HEAD, by
+    Python's own HTML parser."""
+
+    HIDDEN = {"script", "style", "title", "head"}
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.hidden = 0
+        self.found = False
+
+    def handle_starttag(self, tag, attrs):
+        if tag in self.HIDDEN:
+            self.hidden += 1
+
+    def handle_endtag(self, tag):
+        if tag in self.HIDDEN and self.hidden:
+            self.hidden -= 1
+
+    def handle_data(self, data):
+        if not self.hidden and data.strip():
+            self.found = True
+
+
+def has_visible_text(page):
+    parser = VisibleText()
+    with open(page, "rb") as f:
+        parser.feed(f.read(1 << 16).decode("utf-8", "replace"))
+    return parser.found
+
+
+def check_page(tool, page, width, expect_text=False):
     try:
         status, out, err = layout(tool, page, width)
     except subprocess.TimeoutExpired:
@@ -159,16 +198,19 @@ def check_page(tool, page, width):
     if status != 0:
         return ["%s at %d: status %d: %s" % (page, width, status, err.strip())]
     try:
-        return invariants(out, "%s at %d" % (page, width))
+        problems = invariants(out, "%s at %d" % (page, width))
     except ValueError as e:
         return ["%s at %d: %s" % (page, width, e)]
+    if expect_text and "\n  text " not in out and " text " not in out and has_visible_text(page):
+        problems.append("%s at %d: the page has text but no run was laid out" % (page, width))
+    return problems
 
 
 def check_pages(tool, pages):
     problems = []
     jobs = [(p, w) for p in pages for w in WIDTHS]
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        for found in pool.map(lambda job: check_page(tool, *job), jobs):
+        for found in pool.map(lambda job: check_page(tool, *job, expect_text=True), jobs):
             problems += found
     for p in problems[:50]:
         print("FAIL " + p)
@@ -314,6 +356,33 @@ def check_png(tool, folder):
                     failures += 1
             if rows[h - 1][width - 1] != (255, 255, 255):
                 print("FAIL png at %d: the page's corner is not white" % width)
+                failures += 1
+        # A page whose positioned boxes hang below the body: the picture
+        # reaches the lowest of them, and what nothing paints is white.
+        page = os.path.join(folder, "positioned.html")
+        for width in WIDTHS:
+            out = os.path.join(tmp, "positioned.png")
+            status, _, err = run(tool, ["png", "--width", str(width), page, out])
+            if status != 0:
+                print("FAIL png at %d: %s" % (width, err.strip()))
+                failures += 1
+                continue
+            _, dump, _ = layout(tool, page, width)
+            bottoms = []
+
+            def collect(node):
+                if "position=fixed" not in node["flags"]:
+                    bottoms.append(node["y"] + node["h"])
+                    for c in node["children"]:
+                        collect(c)
+            for n in parse(dump):
+                collect(n)
+            w, h, rows = read_png(out)
+            if (w, h) != (width, max(bottoms)):
+                print("FAIL png at %d: %d by %d, the boxes reach %d" % (width, w, h, max(bottoms)))
+                failures += 1
+            elif rows[h - 2][2] != (255, 255, 255):
+                print("FAIL png at %d: below the body the picture is %s" % (width, rows[h - 2][2]))
                 failures += 1
     print("png: %s" % ("pixels match the layout" if not failures else "%d problems" % failures))
     return 1 if failures else 0

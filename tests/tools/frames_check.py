@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
-"""Checks of frame pages through `lorvasil-headless tree` and `js`.
+"""Checks of frame pages through `lorvasil-headless tree`, `layout`, `png`
+and `js`.
 
   frames_check.py TOOL FOLDER [--rebaseline]
       FOLDER is tests/fixtures/frames.  For each NAME.expected the tree of
       file://FOLDER/NAME.html must equal it, with the folder's path written
-      as FOLDER.  Self-framing pages must stay within 100 frame documents and
+      as FOLDER; for each NAME.layout its layout must equal it.  The picture
+      of a frame page must show each frame's border where its layout puts
+      the frame, and the frame's document drawn inside.  Self-framing pages must stay within 100 frame documents and
       10 levels and end quickly; a quarantined frame must see itself as the
       top window; a page served over HTTP by Python's http.server on
       127.0.0.1 may frame HTTP pages but not file: or local: ones.
       --rebaseline rewrites the expected files instead of comparing.
 """
 import http.server
+import importlib.util
 import os
 import re
 import subprocess
@@ -57,6 +61,107 @@ def check_fixtures(tool, folder, rebaseline, failures):
             expected = expected_file.read()
         if tree != expected:
             failures.append("%s: the tree differs from %s:\n%s" % (page, name, tree))
+
+
+def check_layouts(tool, folder, rebaseline, failures):
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".layout"):
+            continue
+        page = name[:-len(".layout")] + ".html"
+        layout, _ = run(tool, ["layout", "file://" + os.path.join(folder, page)])
+        path = os.path.join(folder, name)
+        if rebaseline:
+            with open(path, "w", encoding="utf-8") as out:
+                out.write(layout)
+            continue
+        with open(path, encoding="utf-8") as expected_file:
+            expected = expected_file.read()
+        if layout != expected:
+            failures.append("%s: the layout differs from %s:\n%s" % (page, name, layout))
+
+
+def read_png(path):
+    """The PNG reader of the application check: width, height, RGB rows."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    spec = importlib.util.spec_from_file_location(
+        "application_check", os.path.join(here, "..", "shell", "application_check.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.read_png(path)
+
+
+def frame_boxes(layout):
+    """(tag, x, y, w, h) of each frame box of the top document, whose
+    corners are picture coordinates (a frame's own document is indented
+    below it and left out)."""
+    boxes, inner = [], None
+    for line in layout.splitlines():
+        indent = len(line) - len(line.lstrip(" "))
+        if inner is not None and indent > inner:
+            continue
+        inner = None
+        parts = line.split()
+        if parts[0] in ("FRAME", "IFRAME"):
+            boxes.append((parts[0],) + tuple(int(v) for v in parts[1:5]))
+            inner = indent
+    return boxes
+
+
+# Light and dark edges of the frames' grey (0x808080) border, by the render
+# context's stated rule: light (c + 720) / 4, dark c * 4 / 7.
+GREY_LIGHT = ((128 + 720) // 4,) * 3
+GREY_DARK = (128 * 4 // 7,) * 3
+
+
+def check_pictures(tool, folder, failures):
+    # page -> (border width, whether a page is shown) of each frame box in
+    # layout order.
+    cases = {"iframe.html": [(2, True)]}
+    # Points between the frames, where the view's white background shows.
+    gaps = {}
+    for page, frames in cases.items():
+        address = "file://" + os.path.join(folder, page)
+        layout, _ = run(tool, ["layout", address])
+        boxes = frame_boxes(layout)
+        if len(boxes) != len(frames):
+            failures.append("%s: frame boxes %s, expected %d" % (page, boxes, len(frames)))
+            continue
+        picture = os.path.join(os.environ.get("TMPDIR", "/tmp"), "frames_%d_%s.png" % (os.getpid(), page))
+        run(tool, ["png", address, picture])
+        try:
+            width, height, rows = read_png(picture)
+        finally:
+            os.remove(picture)
+
+        def pixel(x, y):
+            return tuple(rows[y][3 * x:3 * x + 3])
+
+        for px, py in gaps.get(page, []):
+            if pixel(px, py) != (255, 255, 255):
+                failures.append("%s: pixel %d,%d between the frames is %s, not the view's white"
+                                % (page, px, py, pixel(px, py)))
+        for (tag, x, y, w, h), (border, shown) in zip(boxes, frames):
+            where = "%s: %s %d %d %d %d" % (page, tag, x, y, w, h)
+            if x < 0 or y < 0 or x + w > width or y + h > height or w < 2 * border + 2 or h < 2 * border + 2:
+                failures.append(where + ": outside the %dx%d picture or too small" % (width, height))
+                continue
+            middle_x, middle_y = x + w // 2, y + h // 2
+            edges = [((x, middle_y), GREY_DARK), ((middle_x, y), GREY_DARK),
+                     ((x + w - 1, middle_y), GREY_LIGHT), ((middle_x, y + h - 1), GREY_LIGHT)]
+            for (px, py), colour in edges:
+                seen = pixel(px, py)
+                if border and seen != colour:
+                    failures.append("%s: pixel %d,%d is %s, the border's %s" % (where, px, py, seen, colour))
+                if not border and seen in (GREY_DARK, GREY_LIGHT):
+                    failures.append("%s: pixel %d,%d shows a border the frame does not have" % (where, px, py))
+            # The frame's document is drawn inside the border: some pixel
+            # there is not the white of the empty page.
+            inside = [pixel(px, py) for py in range(y + border, y + h - border)
+                      for px in range(x + border, x + w - border)]
+            drawn = not all(p == (255, 255, 255) for p in inside)
+            if drawn != shown:
+                failures.append(where + (": nothing drawn inside the frame" if shown else
+                                         ": a frame that shows no page has something drawn"))
 
 
 def check_bounded(tool, folder, failures):
@@ -130,7 +235,9 @@ def main():
     rebaseline = "--rebaseline" in sys.argv[3:]
     failures = []
     check_fixtures(tool, folder, rebaseline, failures)
+    check_layouts(tool, folder, rebaseline, failures)
     if not rebaseline:
+        check_pictures(tool, folder, failures)
         check_bounded(tool, folder, failures)
         check_quarantine(tool, folder, failures)
         check_remote(tool, folder, failures)
