@@ -49,6 +49,12 @@ int g_free_class_iterator_count = 0;
 
 }  // namespace
 
+namespace {
+uint32_t g_tree_changes = 0;
+}  // namespace
+
+uint32_t GetTreeChangeCount() { return g_tree_changes; }
+
 void AssignWeakRef(WeakRef** field, Referable* object) {
   ReleaseWeakRef(*field);
   *field = object ? object->GetWeakRef() : nullptr;
@@ -225,6 +231,7 @@ HTMLElement* HTMLElement::GetNextInPreOrder() {
 
 // Links the child between two neighbours (null at the ends of the list).
 void HTMLElementContainer::LinkChild(HTMLElement* child, HTMLElement* previous, HTMLElement* next) {
+  ++g_tree_changes;
   child->SetParentLinks(this, previous, next);
   if (previous) {
     previous->SetNextSibling(child);
@@ -266,6 +273,7 @@ void HTMLElementContainer::InsertChildBefore(HTMLElement* child, HTMLElement* re
 
 void HTMLElementContainer::RemoveChild(HTMLElement* child) {
   if (!child || child->GetParent() != this) return;
+  ++g_tree_changes;
   HTMLElement* previous = child->GetPreviousSibling();
   HTMLElement* next = child->GetNextSibling();
   if (previous) {

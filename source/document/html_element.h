@@ -449,6 +449,10 @@ const char* EventAttributeName(int32_t event_code);
 // what it held.
 void AssignWeakRef(WeakRef** field, Referable* object);
 
+// Grows by one whenever an element is linked into or unlinked from any
+// parent: what was found by walking a tree holds while it stays the same.
+uint32_t GetTreeChangeCount();
+
 // The position of the element's display inside its parent display; (0, 0)
 // without a display or a parent display.
 void GetElementOffset(HTMLElement* element, int32_t* x, int32_t* y);

@@ -23,6 +23,14 @@ namespace {
 
 constexpr uint32_t kRootSlot = 1;
 constexpr uint32_t kKindSlot = 2;
+// What the collection last counted and found, while the tree has not
+// changed: the tree change count they hold for, the member count, and the
+// index and object of the member last found by index (a loop over the
+// indexes then walks the tree once, not once per index).
+constexpr uint32_t kCacheTreeSlot = 3;
+constexpr uint32_t kCacheCountSlot = 4;
+constexpr uint32_t kCacheIndexSlot = 5;
+constexpr uint32_t kCacheMemberSlot = 6;
 // A radio ring that never comes back to its start ends after this many steps.
 constexpr int32_t kMaxRingSteps = 1 << 16;
 
@@ -118,19 +126,60 @@ bool Offer(Walk* walk, HTMLElement* element) {
   return true;
 }
 
-// The start element itself, then its descendants in pre-order.
-void WalkSubtree(Walk* walk, HTMLElement* start) {
-  HTMLElement* element = start;
-  while (element) {
+// The element after `element` in the pre-order of start's subtree, or null.
+HTMLElement* NextInSubtree(HTMLElement* element, HTMLElement* start) {
+  if (HTMLElement* child = element->GetFirstChild()) return child;
+  while (element && element != start && !element->GetNextSibling()) element = element->GetParent();
+  if (!element || element == start) return nullptr;
+  return element->GetNextSibling();
+}
+
+// The start element itself, then its descendants in pre-order; or, from a
+// member already passed, the elements after it.
+void WalkSubtree(Walk* walk, HTMLElement* start, HTMLElement* after = nullptr) {
+  for (HTMLElement* element = after ? NextInSubtree(after, start) : start; element;
+       element = NextInSubtree(element, start)) {
     if (Offer(walk, element)) return;
-    if (HTMLElement* child = element->GetFirstChild()) {
-      element = child;
-      continue;
-    }
-    while (element && element != start && !element->GetNextSibling()) element = element->GetParent();
-    if (!element || element == start) return;
-    element = element->GetNextSibling();
   }
+}
+
+// The kinds whose members depend only on the tree's shape, so what was
+// found holds until the tree changes.
+bool IsCacheable(int kind) {
+  switch (kind) {
+    case kCollectionImages:
+    case kCollectionForms:
+    case kCollectionAnchors:
+    case kCollectionAll:
+    case kCollectionRows:
+    case kCollectionCells:
+    case kCollectionOptions:
+    case kCollectionFrames:
+    case kCollectionChildNodes:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Where a walk of the kind starts.
+HTMLElement* WalkStart(int kind, HTMLElement* root) {
+  if (kind != kCollectionForms) return root;
+  // Every FORM of the document, wherever the collection was made.
+  HTMLDocument* document = root->GetDocument();
+  HTMLElement* body = document ? document->GetBody() : nullptr;
+  return body ? body : root;
+}
+
+// Walks on from a member already found (counted in walk->count).
+void WalkMembersAfter(Walk* walk, HTMLElement* root, HTMLElement* after) {
+  if (walk->kind == kCollectionChildNodes) {
+    for (HTMLElement* child = after->GetNextSibling(); child; child = child->GetNextSibling()) {
+      if (Offer(walk, child)) return;
+    }
+    return;
+  }
+  WalkSubtree(walk, WalkStart(walk->kind, root), after);
 }
 
 void WalkMembers(Walk* walk, HTMLElement* root) {
@@ -158,15 +207,8 @@ void WalkMembers(Walk* walk, HTMLElement* root) {
       }
       return;
     }
-    case kCollectionForms: {
-      // Every FORM of the document, wherever the collection was made.
-      HTMLDocument* document = root->GetDocument();
-      HTMLElement* body = document ? document->GetBody() : nullptr;
-      WalkSubtree(walk, body ? body : root);
-      return;
-    }
     default:
-      WalkSubtree(walk, root);
+      WalkSubtree(walk, WalkStart(walk->kind, root));
       return;
   }
 }
@@ -190,9 +232,20 @@ JSObject* ThisCollection(const JS::CallArgs& args) {
   return ScriptClassIdOf(JS::GetClass(self)) == kClassCollection ? self : nullptr;
 }
 
+// Forgets what the collection found once the tree has changed since.
+void RefreshCache(JSObject* collection) {
+  double now = static_cast<double>(GetTreeChangeCount());
+  JS::Value held = JS::GetReservedSlot(collection, kCacheTreeSlot);
+  if (held.isNumber() && held.toNumber() == now) return;
+  JS::SetReservedSlot(collection, kCacheTreeSlot, JS::NumberValue(now));
+  for (uint32_t slot : {kCacheCountSlot, kCacheIndexSlot, kCacheMemberSlot}) {
+    JS::SetReservedSlot(collection, slot, JS::UndefinedValue());
+  }
+}
+
 bool GetLength(JSContext* cx, int, const JS::CallArgs& args) {
   args.rval().setUndefined();
-  JSObject* self = ThisCollection(args);
+  JS::RootedObject self(cx, ThisCollection(args));
   if (!self) return true;
   Walk walk;
   HTMLElement* root = nullptr;
@@ -202,7 +255,17 @@ bool GetLength(JSContext* cx, int, const JS::CallArgs& args) {
     args.rval().setInt32(walkable ? 1 : 0);
     return true;
   }
+  bool cacheable = walkable && IsCacheable(walk.kind);
+  if (cacheable) {
+    RefreshCache(self);
+    JS::Value counted = JS::GetReservedSlot(self, kCacheCountSlot);
+    if (counted.isInt32()) {
+      args.rval().set(counted);
+      return true;
+    }
+  }
   if (walkable) WalkMembers(&walk, root);
+  if (cacheable) JS::SetReservedSlot(self, kCacheCountSlot, JS::Int32Value(walk.count));
   args.rval().setInt32(walk.count);
   return true;
 }
@@ -211,7 +274,7 @@ bool GetLength(JSContext* cx, int, const JS::CallArgs& args) {
 // assignment is ignored.
 bool SetLength(JSContext* cx, int, const JS::CallArgs& args) {
   args.rval().setUndefined();
-  JSObject* self = ThisCollection(args);
+  JS::RootedObject self(cx, ThisCollection(args));
   if (!self || CollectionKind(self) != kCollectionOptions) return true;
   HTMLElement* select = CollectionRoot(self);
   JS::HandleValue value = args.get(0);
@@ -222,7 +285,6 @@ bool SetLength(JSContext* cx, int, const JS::CallArgs& args) {
   if (n > 32767) n = 32767;
   if (n < -32767) n = -32767;
   if (auto set_length = GetFormControlOperations().SetSelectLength) set_length(select, static_cast<int32_t>(n));
-  (void)cx;
   return true;
 }
 
@@ -250,7 +312,7 @@ void FoundValue(JSContext* cx, const Walk& walk, HTMLElement* root, JS::MutableH
 
 // namedItem(name): the first member the name picks; "toString" in any case
 // and a name that picks nothing leave the value as it is (undefined).
-void NamedMember(JSContext* cx, JSObject* self, JS::HandleValue key, JS::MutableHandleValue out) {
+void NamedMember(JSContext* cx, JS::HandleObject self, JS::HandleValue key, JS::MutableHandleValue out) {
   out.setUndefined();
   std::u16string name = key.isString() ? ScriptValueText(cx, key) : std::u16string();
   if (name.empty()) {
@@ -267,7 +329,7 @@ void NamedMember(JSContext* cx, JSObject* self, JS::HandleValue key, JS::Mutable
 }
 
 // item(n) or item(name): the n-th member, or null; a name is namedItem's.
-void Member(JSContext* cx, JSObject* self, JS::HandleValue key, JS::MutableHandleValue out) {
+void Member(JSContext* cx, JS::HandleObject self, JS::HandleValue key, JS::MutableHandleValue out) {
   out.setNull();
   int kind = CollectionKind(self);
   if (kind == kCollectionRules) {
@@ -287,13 +349,39 @@ void Member(JSContext* cx, JSObject* self, JS::HandleValue key, JS::MutableHandl
     return;
   }
   walk.wanted = key.toInt32();
-  WalkMembers(&walk, root);
+  if (!IsCacheable(walk.kind)) {
+    WalkMembers(&walk, root);
+    FoundValue(cx, walk, root, out);
+    return;
+  }
+  // Go on from the member last found when it lies before the one wanted.
+  RefreshCache(self);
+  JS::Value counted = JS::GetReservedSlot(self, kCacheCountSlot);
+  if (counted.isInt32() && walk.wanted >= counted.toInt32()) return;
+  JS::Value last_index = JS::GetReservedSlot(self, kCacheIndexSlot);
+  JS::Value last_member = JS::GetReservedSlot(self, kCacheMemberSlot);
+  HTMLElement* last = last_member.isObject() ? static_cast<HTMLElement*>(GetEnginePrivate(&last_member.toObject())) : nullptr;
+  if (last && last_index.isInt32() && last_index.toInt32() <= walk.wanted) {
+    if (last_index.toInt32() == walk.wanted) {
+      walk.found = last;
+    } else {
+      walk.count = last_index.toInt32() + 1;
+      WalkMembersAfter(&walk, root, last);
+    }
+  } else {
+    WalkMembers(&walk, root);
+  }
+  JSObject* found_object = ElementScriptObject(walk.found);
+  if (found_object) {
+    JS::SetReservedSlot(self, kCacheIndexSlot, JS::Int32Value(walk.wanted));
+    JS::SetReservedSlot(self, kCacheMemberSlot, JS::ObjectValue(*found_object));
+  }
   FoundValue(cx, walk, root, out);
 }
 
 bool ItemNative(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  JSObject* self = ThisCollection(args);
+  JS::RootedObject self(cx, ThisCollection(args));
   args.rval().setNull();
   if (self && args.length() > 0) Member(cx, self, args[0], args.rval());
   return true;
@@ -301,7 +389,7 @@ bool ItemNative(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool NamedItemNative(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  JSObject* self = ThisCollection(args);
+  JS::RootedObject self(cx, ThisCollection(args));
   args.rval().setNull();
   if (self) NamedMember(cx, self, args.get(0), args.rval());
   return true;
@@ -331,7 +419,7 @@ HTMLElement* NthOption(HTMLElement* select, int32_t index) {
 // options[i] = option puts that option in the i-th place (the option there
 // goes), or first when there is no i-th one; options[i] = anything else
 // takes the i-th option out, into the elements scripts hold.
-void AssignOption(JSContext*, JSObject* self, int32_t index, JS::HandleValue value) {
+void AssignOption(JS::HandleObject self, int32_t index, JS::HandleValue value) {
   HTMLElement* select = CollectionRoot(self);
   if (!select || select->GetElementType() != kElementSelect || index < 0) return;
   HTMLElement* option = nullptr;
@@ -372,7 +460,7 @@ void AssignOption(JSContext*, JSObject* self, int32_t index, JS::HandleValue val
 bool MemberGetter(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   JS::RootedValue key(cx, js::GetFunctionNativeReserved(&args.callee(), 0));
-  JSObject* self = ThisCollection(args);
+  JS::RootedObject self(cx, ThisCollection(args));
   args.rval().setUndefined();
   if (self) Member(cx, self, key, args.rval());
   return true;
@@ -381,10 +469,10 @@ bool MemberGetter(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool MemberSetter(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   JS::Value key = js::GetFunctionNativeReserved(&args.callee(), 0);
-  JSObject* self = ThisCollection(args);
+  JS::RootedObject self(cx, ThisCollection(args));
   args.rval().setUndefined();
   if (self && key.isInt32() && CollectionKind(self) == kCollectionOptions) {
-    AssignOption(cx, self, key.toInt32(), args.get(0));
+    AssignOption(self, key.toInt32(), args.get(0));
   }
   return true;
 }

@@ -218,7 +218,8 @@ JSObject* DocumentScriptContext::NewObject(ScriptClassId id) {
 JSObject* DocumentScriptContext::NewElementObject(int32_t type) { return NewObject(ScriptClassForElementType(type)); }
 
 bool DocumentScriptContext::AdoptElement(HTMLElement* element) {
-  if (!placeholder_body_ || !element) return false;
+  if (!placeholder_body_ || !element || adopted_count_ >= kMaxAdoptedElements) return false;
+  ++adopted_count_;
   placeholder_body_->AppendChild(element);
   return true;
 }
@@ -274,6 +275,7 @@ void DocumentScriptContext::CancelTimers() {
 void DocumentScriptContext::Detach() {
   CancelTimers();
   if (placeholder_body_) placeholder_body_->DeleteAllChildren();
+  adopted_count_ = 0;
   Release();
 }
 

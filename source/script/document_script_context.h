@@ -41,7 +41,10 @@ class DocumentScriptContext : public RefCounted {
   JSObject* NewElementObject(int32_t type);
   // An object of one of our classes in this realm.
   JSObject* NewObject(ScriptClassId id);
-  // Puts a script-made element under the placeholder BODY.
+  // Puts a script-made element under the placeholder BODY; false (the
+  // caller deletes it) without one, or once the page's scripts have put
+  // kMaxAdoptedElements there: elements made in a loop end bounded.
+  static constexpr int32_t kMaxAdoptedElements = 10000;
   bool AdoptElement(HTMLElement* element);
   // The event a handler sees: a copy whose elements are held weakly (the
   // copy's element fields stay null; GetEventElement answers them).  Saved
@@ -86,6 +89,7 @@ class DocumentScriptContext : public RefCounted {
   RecordList object_records_;
   Script* main_script_ = nullptr;
   HTMLBodyElement* placeholder_body_ = nullptr;
+  int32_t adopted_count_ = 0;
   EngineEvent current_event_{};
   WeakRef* event_current_ = nullptr;
   WeakRef* event_source_ = nullptr;

@@ -247,8 +247,10 @@ bool ConstructElement(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::SetReservedSlot(object, 0, JS::PrivateValue(element));
   element->SetScriptObject(new ScriptObject(object));
   if (kTag >= 0) element->ApplyTagAttributes(&token, document, 1);
-  if (!context->AdoptElement(element)) delete element;
-  return true;
+  if (context->AdoptElement(element)) return true;
+  delete element;
+  JS_ReportErrorASCII(cx, "too many elements made by this page's scripts");
+  return false;
 }
 
 void SetConstructor(ScriptClassId id, JSNative constructor) {

@@ -60,8 +60,8 @@ const JSClassOps kDefaultOps = {
 
 // Slot 0: the engine object; slot 1: a script value the object keeps (the
 // element object a style or collection reads through); slot 2: what a
-// collection gathers.
-constexpr uint32_t kObjectFlags = JSCLASS_HAS_RESERVED_SLOTS(3);
+// collection gathers; slots 3 to 6: what a collection last found.
+constexpr uint32_t kObjectFlags = JSCLASS_HAS_RESERVED_SLOTS(7);
 
 #define DOM_CLASS(name) {name, kObjectFlags, &kDefaultOps, nullptr, nullptr, nullptr}
 const JSClass kClasses[kScriptClassCount] = {

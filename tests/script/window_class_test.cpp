@@ -96,6 +96,23 @@ TEST_F(WindowTest, AnElementParsedAfterItsFirstLookupResolvesThen) {
   EXPECT_EQ(Eval("typeof later + ' ' + later.id"), "object later");
 }
 
+// A loop over every index of a large page's collections walks the tree
+// about once, not once per index: it ends long before the watchdog.
+TEST_F(WindowTest, LoopsOverTheCollectionsOfALargePageStayLinear) {
+  std::string page = "<body><div id=\"d\">";
+  for (int i = 0; i < 50000; ++i) page += "<b>x</b>";
+  page += "</div></body>";
+  Load("page.html", page);
+  EXPECT_EQ(Eval("var n = 0; for (var i = 0; i < document.all.length; i++) if (document.all[i].nodeName == 'B') n++; n"),
+            "50000");
+  EXPECT_EQ(Eval("var kids = d.childNodes, t = 0; for (var i = 0; i < kids.length; i++) t += kids[i].nodeType; t"),
+            "50000");
+  // Backwards, and after the tree changed, the answers are still the tree's.
+  EXPECT_EQ(Eval("kids[49999].nodeName + kids[0].nodeName + kids.length"), "BB50000");
+  EXPECT_EQ(Eval("d.innerHTML = '<i>1</i><u>2</u>'; kids.length + kids[1].nodeName + document.all[2].nodeName"),
+            "2UI");
+}
+
 // An image a script makes asks for its picture as soon as it has a source,
 // though it is not in the page.
 TEST_F(WindowTest, ANewImageLoadsItsSourceOutsideThePage) {
