@@ -145,13 +145,21 @@ def keys(tool, folder):
     if lines[first + 1] != 'speak "FORWARD"':
         failures.append("RIGHT did not echo FORWARD first: %s" % lines[first:first + 3])
     focus = [line for line in lines[first:] if line.startswith("focus ")]
-    # Until BODY has its box, a link the focus moves to is only remembered by
-    # its document (a focus line, but no focus event, so no spoken name):
-    # the toolbar counts as laid out once a focused button's onfocus ran.
-    laid_out = bool(focus) and 'speak "backward"' in lines[first:]
+    # The toolbar is laid out once a focused button's onfocus speaks its
+    # name (before BODY's box a link may be focused only in its document's
+    # memory: a focus line and no event).  The first RIGHT then speaks the
+    # back button's name right after its echo (after the focus line when
+    # the focus is printed), and the walk goes on button by button.
+    laid_out = 'speak "backward"' in lines[first:]
     if laid_out:
-        if 'id="backButton"' not in focus[0] or lines[first + 2:first + 4] != [focus[0], 'speak "backward"']:
+        named = [line for line in lines[first + 2:first + 4] if not line.startswith("focus ")]
+        printed = [line for line in lines[first + 2:first + 4] if line.startswith("focus ")]
+        if not named or named[0] != 'speak "backward"' or any('id="backButton"' not in f for f in printed):
             failures.append("the first RIGHT focused %s" % lines[first + 1:first + 4])
+        names = [line for line in lines[first:] if line in ('speak "backward"', 'speak "forward"',
+                                                            'speak "home"', 'speak "stop"', 'speak "zoom"')]
+        if names != ['speak "backward"', 'speak "forward"', 'speak "home"', 'speak "stop"', 'speak "zoom"']:
+            failures.append("the RIGHTs named %s" % names)
         if "chrome zoom 2" not in lines:
             failures.append("ENTER on the zoom button: %s" % [l for l in lines if l.startswith("chrome zoom")])
         print("keys: the focus walks the toolbar")
