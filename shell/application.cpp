@@ -378,6 +378,7 @@ int64_t Application::Handle(PortWindow& window, const PortMessage& message) {
       return 0;
     }
     case kMessageReadPage:
+      MarkChromeContentReader();
       ReadPageAloud();
       if (browser_) {
         EngineInvalidate(browser_);

@@ -371,9 +371,7 @@ bool ToggleSpeechNative(JSContext* cx, unsigned argc, JS::Value* vp) {
   Arguments(argc, vp);
   HostBrowser* browser = ChromeCaller(cx);
   if (browser == nullptr) return true;
-  // The page shown in the content frame is what is read, not the chrome.
-  if (HTMLDocument* content = ContentDocumentOf(browser->GetDocument()))
-    if (DisplayManager* view = content->GetView()) view->SetPageReader(true);
+  MarkChromeContentReader();
   ToggleSpeech(browser);
   return true;
 }
@@ -422,6 +420,12 @@ void SetChromeWriteObserver(ChromeWriteObserver observer) { g_write_observer = o
 void SetChromeEventObserver(ChromeEventObserver observer) { g_event_observer = observer; }
 
 HostBrowser* GetChromeBrowser() { return g_chrome_browser; }
+
+void MarkChromeContentReader() {
+  // The page shown in the content frame is what is read, not the chrome.
+  if (HTMLDocument* content = GetChromeContentDocument())
+    if (DisplayManager* view = content->GetView()) view->SetPageReader(true);
+}
 
 void CloseChromeBrowser() {
   HostBrowser* browser = g_chrome_browser;

@@ -73,6 +73,11 @@ HostBrowser* GetChromeBrowser();
 HTMLDocument* GetChromeDocument();
 HTMLDocument* GetChromeContentDocument();
 
+// Marks the content frame's view (when it has one) as the view whose page
+// is read aloud, so a read-aloud request reads the content page rather than
+// the chrome around it.
+void MarkChromeContentReader();
+
 // The chrome browser's host event callback; answers 1 for every code, so
 // every navigation is accepted.
 int32_t BrowserStatusCallback(Browser* browser, HostEvent* event);
