@@ -12,14 +12,17 @@
 #include <string>
 
 #include "browser/host_browser.h"
+#include "document/engine_event.h"
 #include "document/html_document.h"
 #include "document/html_element.h"
 #include "document/html_names.h"
+#include "layout/display_manager.h"
 #include "net/credential_cache.h"
 #include "platform/atom_table.h"
 #include "platform/graphics_port.h"
 #include "port/window.h"
 #include "script/script_runtime.h"
+#include "url/url.h"
 
 namespace {
 
@@ -177,6 +180,65 @@ TEST_F(EngineInterface, FramesAnswerTheirDocuments) {
   shown->SetFocusedElement(secret);
   EXPECT_EQ(EngineFocusIsPassword(page.browser()), 1);
   std::remove(inner.c_str());
+}
+
+// The address a document shows, as ASCII.
+std::string AddressOf(HTMLDocument* document) {
+  char16_t* text = document ? document->GetURL()->ToNewString() : nullptr;
+  std::string out;
+  for (const char16_t* c = text; c && *c; ++c) out += static_cast<char>(*c);
+  Url::FreeString(text);
+  return out;
+}
+
+// A click on a link inside one frame goes through the frame's view to the
+// link, and the link's target names the other frame: only that frame loads
+// the new page.
+TEST_F(EngineInterface, AClickInAFrameLoadsTheFrameItsLinkNames) {
+  std::string folder = ::testing::TempDir();
+  auto write = [&](const char* name, const char* html) {
+    std::ofstream(folder + name) << html;
+    return folder + name;
+  };
+  std::string left = write("engine_frames_l.html",
+                           "<body style=\"margin:0\"><a id=go href=\"engine_frames_o.html\" "
+                           "target=right>GO GO GO</a></body>");
+  std::string right = write("engine_frames_r.html", "<p>right");
+  std::string other = write("engine_frames_o.html", "<p>other");
+  InterfaceBrowser page("<frameset cols=\"*,*\"><frame src=\"engine_frames_l.html\" name=left>"
+                        "<frame src=\"engine_frames_r.html\" name=right></frameset>");
+  HTMLDocument* top = page.document();
+  std::string top_address = AddressOf(top);
+  EngineDraw(page.browser());
+  HTMLElement* left_frame = EngineFindElement(top, nullptr, "left", -2, 0);
+  HTMLElement* right_frame = EngineFindElement(top, nullptr, "right", -2, 0);
+  ASSERT_NE(left_frame, nullptr);
+  ASSERT_NE(right_frame, nullptr);
+  HTMLDocument* left_document = EngineGetFrameDocument(left_frame);
+  HTMLDocument* right_document = EngineGetFrameDocument(right_frame);
+  EXPECT_EQ(AddressOf(right_document), "file://" + right);
+  HTMLElement* link = EngineFindElement(left_document, "go", nullptr, -2, 0);
+  ASSERT_NE(link, nullptr);
+  // The link's text lies inside the left frame's border, at the frame's
+  // corner in the window.
+  auto* box = static_cast<DisplayManager*>(left_frame->GetDisplay(0));
+  ASSERT_NE(box, nullptr);
+  Rect insets{};
+  box->GetInsets(&insets);
+  Rect at{};
+  ASSERT_EQ(link->GetBoundingRect(&at, 0), 0);
+  EngineEvent click{};
+  click.x = box->rect().left + insets.left + at.left + 3;
+  click.y = box->rect().top + insets.top + at.top + 3;
+  click.type = kEventPointerDown;
+  EngineDispatchEvent(page.browser(), &click);
+  click.type = kEventPointerUp;
+  EngineDispatchEvent(page.browser(), &click);
+  EngineRunLoadQueue(page.browser());
+  EXPECT_EQ(AddressOf(right_document), "file://" + other);
+  EXPECT_EQ(AddressOf(left_document), "file://" + left);
+  EXPECT_EQ(AddressOf(top), top_address);
+  for (const std::string& file : {left, right, other}) std::remove(file.c_str());
 }
 
 int CallbackOne(Browser*, HTMLDocument*, HTMLElement*, EngineEvent*, const char*) { return 0; }

@@ -116,9 +116,12 @@ GREY_DARK = (128 * 4 // 7,) * 3
 def check_pictures(tool, folder, failures):
     # page -> (border width, whether a page is shown) of each frame box in
     # layout order.
-    cases = {"iframe.html": [(2, True)]}
+    cases = {"iframe.html": [(2, True)], "two.html": [(1, True), (0, True)],
+             "three.html": [(1, True), (1, True), (1, False)],
+             "nested.html": [(1, True), (1, True), (1, True)]}
     # Points between the frames, where the view's white background shows.
-    gaps = {}
+    gaps = {"two.html": [(72, 134)], "three.html": [(120, 61), (120, 214)],
+            "nested.html": [(120, 67), (80, 150)]}
     for page, frames in cases.items():
         address = "file://" + os.path.join(folder, page)
         layout, _ = run(tool, ["layout", address])
