@@ -17,6 +17,7 @@
 #include "document/html_document.h"
 #include "document/html_element.h"
 #include "document/html_names.h"
+#include "layout/body_box.h"
 #include "layout/display_manager.h"
 #include "layout/layout_unit.h"
 #include "layout/line_builder.h"
@@ -220,7 +221,7 @@ int32_t EngineFocusIsPassword(HostBrowser* browser) {
   // A focused frame hands the question to its own document; the depth is
   // bounded so a frame cycle cannot hold the key handling.
   for (int depth = 0; document != nullptr && depth < 32; ++depth) {
-    HTMLElement* focus = document->GetFocusedElement();
+    HTMLElement* focus = GetFocusedElementOf(document);
     if (focus == nullptr) return 0;
     if (focus->GetElementType() == kElementPasswordInput) return 1;
     document = EngineGetFrameDocument(focus);

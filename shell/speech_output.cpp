@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "document/text_node.h"
 #include "port/audio.h"
 
 extern "C" cst_voice* register_cmu_us_kal(const char* voxdir);
@@ -208,6 +209,8 @@ void HaltSpeech() { set_speak_stop(1); }
 void InstallSpeechHooks() {
   SetSpeakTextHook(SpeakText);
   SetStopReadyHook(FreePageTextBuffer);
+  // The text of a link that takes the focus is spoken as it is laid out.
+  SetFocusSpeechOutput(SpeakText);
 }
 
 int IsSpeechBusy() { return SpeechBusyFlag.load(); }

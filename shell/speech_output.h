@@ -116,7 +116,8 @@ void StopReady();
 void SetStopReadyHook(std::function<void()> hook);
 
 // Connects the engine to speech output at start-up: the view's speak hook
-// becomes SpeakText, and StopReady frees the collected page text.
+// and the focused link's text become SpeakText, and StopReady frees the
+// collected page text.
 void InstallSpeechHooks();
 
 // The speech loop over Flite.  `output_type` is "play" (port/audio), "none",

@@ -31,6 +31,7 @@
 #include "document/html_element.h"
 #include "document/text_node.h"
 #include "document/tree_dump.h"
+#include "layout/body_box.h"
 #include "layout/display_manager.h"
 #include "net/page_load_job.h"
 #include "platform/speech_words.h"
@@ -96,9 +97,7 @@ void SpeakFocusText(const char* text) {
 
 // The element that has the focus: the one the view's focus stands for once
 // the page is laid out, else the one the document will focus when it is.
-HTMLElement* FocusedElement(HTMLDocument* document) {
-  return document ? document->GetFocusedElement() : nullptr;
-}
+HTMLElement* FocusedElement(HTMLDocument* document) { return GetFocusedElementOf(document); }
 
 std::string FocusLine(HTMLElement* element) {
   if (!element) return "focus none";

@@ -251,11 +251,11 @@ int HTMLDocument::ScrollToAnchor(const char16_t* name) {
 
 void HTMLDocument::ApplyPendingScroll() {
   if (char16_t* anchor = pending_anchor_) {
+    // Taken first; an anchor the page cannot scroll to yet (not laid out)
+    // is kept again by ScrollToAnchor for the next layout.
     pending_anchor_ = nullptr;
     ScrollToAnchor(anchor);
     FreeWideString(anchor);
-    FreeWideString(pending_anchor_);
-    pending_anchor_ = nullptr;
   } else if (flags_ & kDocumentScrollPending) {
     ScrollTo(pending_scroll_x_, pending_scroll_y_);
     flags_ &= static_cast<uint16_t>(~kDocumentScrollPending);

@@ -1,5 +1,9 @@
 #include "document/html_body_element.h"
 
+#include <new>
+
+#include "layout/body_box.h"
+
 #include "document/browser.h"
 #include "document/element_visitor.h"
 #include "document/engine_event.h"
@@ -119,6 +123,12 @@ HTMLBodyElement::~HTMLBodyElement() {
   // forget it.
   DeleteAllChildren();
   ReleaseWeakRef(frameset_);
+}
+
+FlowDisplay* HTMLBodyElement::MakeFlowDisplay() { return new (std::nothrow) BodyBox(this); }
+
+BodyFocusHolder* HTMLBodyElement::GetBodyBox() {
+  return static_cast<BodyBox*>(GetFlowBox(0));
 }
 
 HTMLElement* HTMLBodyElement::GetFrameSet() const {

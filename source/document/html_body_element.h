@@ -33,7 +33,7 @@ class HTMLBodyElement : public HTMLFlowElement {
   // stored attributes and its record of the load event go.
   virtual void ResetColors();
   // The BODY's box while it exists; null before the page is laid out.
-  virtual BodyFocusHolder* GetBodyBox() { return nullptr; }
+  virtual BodyFocusHolder* GetBodyBox();
   // The first FRAMESET of the page, which is shown in place of the BODY's
   // content (held weakly); null when the page has none.
   HTMLElement* GetFrameSet() const;
@@ -57,6 +57,10 @@ class HTMLBodyElement : public HTMLFlowElement {
   // Flags in the element flag word.
   static constexpr uint32_t kBackgroundGivenFlag = 0x800000;
   static constexpr uint32_t kNoBackgroundFlag = 0x1000000;
+
+ protected:
+  // The BODY's box is the view-sized body box.
+  FlowDisplay* MakeFlowDisplay() override;
 
  private:
   WeakRef* frameset_ = nullptr;

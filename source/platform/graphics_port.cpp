@@ -31,7 +31,10 @@ struct PortContext : GraphicsPort {
 
   PortContext(PortWindow* w, int width, int height)
       : window(w), window_dc(&w->screen()), back_buffer(width, height), back_dc(&back_buffer),
-        current(&window_dc) {}
+        current(&window_dc) {
+    // White, the window's background, where nothing has been drawn yet.
+    back_buffer.Fill(0xFFFFFF);
+  }
 };
 
 PortContext* Context(GraphicsPort* port) { return static_cast<PortContext*>(port); }

@@ -148,9 +148,10 @@ TEST_F(DocumentNavigationTest, AnAnchorBeforeLayoutWaitsForTheLoadsEnd) {
   EXPECT_EQ(Narrow(document.GetPendingAnchor()), "part2");
   document.BeginLoad();
   document.EndLoad();
-  // Without a laid-out page the end of the load cannot scroll; the name is
-  // forgotten all the same.
-  EXPECT_EQ(document.GetPendingAnchor(), nullptr);
+  // Without a laid-out page the end of the load cannot scroll: the name
+  // waits for the first layout, which scrolls to it (or forgets it).
+  ASSERT_NE(document.GetPendingAnchor(), nullptr);
+  EXPECT_EQ(Narrow(document.GetPendingAnchor()), "part2");
 }
 
 }  // namespace

@@ -215,15 +215,15 @@ TEST_F(PortTest, TheClipFollowsTheTarget) {
   ops_->GetClip(port_, &clip);
   EXPECT_TRUE(RectEquals(clip, wanted));
   ops_->BeginDraw(port_);
-  Fill(Rect{0, 0, 239, 267}, kWhite);  // the back buffer starts black
+  Fill(Rect{0, 0, 239, 267}, kBlack);  // the back buffer starts white
   Fill(Rect{0, 0, 20, 20}, kRed);
   Rect all{0, 0, 239, 267};
   ops_->InvalidateRect(port_, &all);
   ops_->SetClip(port_, &all);
   ops_->EndDraw(port_);
-  // The back buffer's black outside the white fill shows that the first fill
-  // was clipped too; only the clip area was drawn.
-  ExpectScreen(Rect{5, 5, 9, 9}, kRed, kBlack);
+  // The back buffer's white outside the clip shows that the black fill was
+  // clipped too; only the clip area was drawn.
+  ExpectScreen(Rect{5, 5, 9, 9}, kRed, kWhite);
   // Back at the window, the clip last set holds there.
   Fill(Rect{0, 0, 239, 267}, kGreen);
   ExpectScreen(Rect{0, 0, 239, 267}, kGreen, kGreen);

@@ -5,11 +5,14 @@ headless: LORVASIL_HEADLESS=1 with its input on standard input: the key
   waits, a screenshot read back as PNG, bad lines, quit and end of input.
 voice: LORVASIL_VOICE=1 with LORVASIL_AUDIO_IN (FORWARD, FORWARD, ENTER
   spoken by espeak-ng): the words are heard, the injected keys are not
-  echoed, and the page's link is followed once the keys reach it.
+  echoed, the links the focus reaches (after the chrome's own focusables)
+  are spoken in order and ENTER follows the focused one.
 window: the SDL window under Xvfb, driven by real X key and pointer events
-  from xdotool: the echoes, a screenshot of the window equal to the headless
-  one, a second start that leaves one window and exits 0, Ctrl+Q ending with
-  status 0.  Every wait is bounded.
+  from xdotool: its picture once started equal to what the same program
+  draws headless at 240 by 268 (the chrome around the start page), the key
+  echoes, a second start that leaves one window and exits 0, Ctrl+Q ending
+  with status 0.  Every wait is bounded.  Without Xvfb, xdotool or
+  ImageMagick the run reports itself skipped.
 """
 import os
 import shutil
@@ -141,7 +144,7 @@ def headless(program, work):
     for wanted in ("unknown input: bogus line", "key wants", "tap wants"):
         if wanted not in run.stderr:
             fail(f"headless stderr lacks {wanted!r}: {run.stderr}")
-    width, height, rows = read_png(shot)
+    width, height, _ = read_png(shot)
     if (width, height) != (240, 268):
         fail(f"headless screenshot is {width}x{height}")
     # The end of the input quits as well.
@@ -150,7 +153,6 @@ def headless(program, work):
     if run.returncode != 0 or echoes(run.stdout) != ['speak "SPACE"']:
         fail(f"end of input: {run.returncode} {run.stdout!r}")
     print("headless: ok")
-    return rows
 
 
 def make_utterances(words, work):
@@ -237,19 +239,39 @@ def voice(program, work):
     for echo in ('speak "FORWARD"', 'speak "ENTER"'):
         if echo in lines:
             fail(f"an injected key was echoed: {lines}")
-    # The start page, then (once the page is laid out and the focus can
-    # reach its links) the second link.
     navigated = [line for line in lines if line.startswith("navigate ") and not chrome_page(line)]
     if not navigated or not navigated[0].endswith('links.html"'):
         fail(f"the start page was not loaded: {lines}")
-    if len(navigated) > 1 and navigated[1:] != [f'navigate "file://{work}/second.html"']:
-        fail(f"FORWARD, FORWARD, ENTER loaded {navigated[1:]}")
-    print("voice: ok;", "the link was followed" if len(navigated) > 1 else
-          "no link followed: the page is not laid out yet")
+    # Each FORWARD moves the focus on through the chrome's focusables, then
+    # the page's.  A link that takes the focus has its text spoken once (in
+    # order), and ENTER follows the link that has the focus.
+    said = [line[len('speak "'):-1] for line in lines if line in ('speak "first"', 'speak "second"')]
+    if said not in ([], ["first"], ["first", "second"]):
+        fail(f"the links spoken were {said}: {lines}")
+    if said and navigated[1:] != [f'navigate "file://{work}/{said[-1]}.html"']:
+        fail(f"FORWARD, FORWARD, ENTER loaded {navigated[1:]} with {said[-1]} focused: {lines}")
+    print("voice: ok;", f"followed {said[-1]}" if said else "the chrome's own focusables took the keys")
 
 
 def xdotool(*args, timeout=20):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout)
+
+
+def headless_picture(program, work):
+    """RGB rows of what the program draws headless once it has started and
+    loaded its pages (the chrome around the start page)."""
+    env = base_environment(work)
+    env["LORVASIL_HEADLESS"] = "1"
+    path = os.path.join(work, "started.png")
+    subprocess.run([program], input=f"wait 500\nscreenshot {path}\nquit\n", text=True, env=env,
+                   check=True, timeout=60, capture_output=True)
+    return read_png(path)[2]
+
+
+# The echoes of the keys the window test types (what else is spoken, the
+# chrome's words or a focused link's text, is left aside).
+KEY_ECHOES = {'speak "A"', 'speak "SHIFT"', 'speak "B"', 'speak "FORWARD"', 'speak "BACKWARD"',
+              'speak "SLASH"', 'speak "BACKSPACE"', 'speak "ENTER"'}
 
 
 def same_but_one_animation(rows, other, size=16):
@@ -273,13 +295,31 @@ def same_but_one_animation(rows, other, size=16):
     return max(xs) - min(xs) < size and max(ys) - min(ys) < size
 
 
-def window(program, work, headless_rows):
+def window_shows(wid, env, work, rows, seconds=15):
+    """Whether the window's picture becomes the rows within the time."""
+    shot = os.path.join(work, "window.png")
+    deadline = time.time() + seconds
+    while True:
+        subprocess.run(["import", "-window", wid, shot], check=True, timeout=30,
+                       env=env, capture_output=True)
+        subprocess.run(["convert", shot, "-depth", "8", "PNG24:" + shot], check=True, timeout=30)
+        width, height, seen = read_png(shot)
+        if (width, height) == (240, 268) and same_but_one_animation(seen, rows):
+            return True
+        if time.time() >= deadline:
+            return False
+        time.sleep(0.3)
+
+
+def window(program, work):
     missing = [tool for tool in ("Xvfb", "xdotool", "import", "convert") if shutil.which(tool) is None]
     if missing:
         skip(f"{', '.join(missing)} missing (deps/debian-packages.txt lists xvfb, xdotool, imagemagick)")
     read_end, write_end = os.pipe()
+    # -noreset: the server keeps its state (the pointer's place) when its
+    # last client, an xdotool run, goes.
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end],
+                             "-noreset", "-nolisten", "tcp"], pass_fds=[write_end],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     browser = None
@@ -302,6 +342,10 @@ def window(program, work, headless_rows):
         # headless runs above keep leak checking on.
         env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         out_path = os.path.join(work, "window.out")
+        # The pointer waits in a corner away from the window: over a link it
+        # would light the link up and speak it.
+        os.environ["DISPLAY"] = env["DISPLAY"]
+        xdotool("mousemove", "630", "470")
         with open(out_path, "w") as out:
             browser = subprocess.Popen([program], stdout=out, stderr=subprocess.STDOUT, env=env)
         os.environ["DISPLAY"] = env["DISPLAY"]
@@ -313,30 +357,27 @@ def window(program, work, headless_rows):
         geometry = xdotool("getwindowgeometry", wid).stdout
         if "240x268" not in geometry:
             fail(f"window geometry: {geometry}")
+        # What the window shows once started is what the same program draws
+        # headless (the window's screen and the headless back buffer).
+        if not window_shows(wid, env, work, headless_picture(program, work)):
+            fail("the window's picture differs from the headless program's")
         xdotool("windowfocus", "--sync", wid)
         time.sleep(0.3)
         xdotool("key", "--delay", "60", "a", "shift+b", "Tab", "shift+Tab", "slash", "BackSpace",
                 "Return")
-        xdotool("mousemove", "--window", wid, "20", "30", "click", "1")
         expected = ['speak "A"', 'speak "SHIFT"', 'speak "B"', 'speak "FORWARD"', 'speak "SHIFT"',
                     'speak "BACKWARD"', 'speak "SLASH"', 'speak "BACKSPACE"', 'speak "ENTER"']
         deadline = time.time() + 15
         while time.time() < deadline:
             with open(out_path) as f:
-                seen = echoes(f.read())
+                seen = [line for line in spoken(f.read()) if line in KEY_ECHOES]
             if len(seen) >= len(expected):
                 break
             time.sleep(0.1)
         if seen != expected:
             fail(f"window echoes {seen} instead of {expected}")
-        # What the window shows is what the headless program draws.
-        shot = os.path.join(work, "window.png")
-        subprocess.run(["import", "-window", wid, shot], check=True, timeout=30,
-                       env=env, capture_output=True)
-        subprocess.run(["convert", shot, "-depth", "8", "PNG24:" + shot], check=True, timeout=30)
-        width, height, rows = read_png(shot)
-        if (width, height) != (240, 268) or not same_but_one_animation(rows, headless_rows):
-            fail(f"window screenshot ({width}x{height}) differs from the headless one")
+        # A pointer press and release on the page are taken without harm.
+        xdotool("mousemove", "--window", wid, "20", "30", "click", "1")
         # A second start raises the first and ends at once with status 0.
         second = subprocess.run([program], env=env, capture_output=True, timeout=30)
         if second.returncode != 0:
@@ -374,9 +415,9 @@ def main():
         if mode == "voice":
             voice(program, work)
             return
-        rows = headless(program, work)
+        headless(program, work)
         if mode == "window":
-            window(program, work, rows)
+            window(program, work)
 
 
 if __name__ == "__main__":
