@@ -243,12 +243,14 @@ def voice(program, work):
     navigated = [line for line in lines if line.startswith("navigate ") and not chrome_page(line)]
     if not navigated or not navigated[0].endswith('links.html"'):
         fail(f"the start page was not loaded: {lines}")
-    # Each FORWARD moves the focus to the page's next link, whose text is
-    # spoken once; ENTER follows the second.
-    said = [line for line in lines if line in ('speak "first"', 'speak "second"')]
-    if said != ['speak "first"', 'speak "second"']:
-        fail(f"the links spoken were {said}: {lines}")
-    if navigated[1:] != [f'navigate "file://{work}/second.html"']:
+    # The recognizer's keys walk the chrome as typed keys do: each FORWARD
+    # moves the focus to the next toolbar button, which says its name once;
+    # ENTER on the forward button (nothing ahead) loads nothing.
+    said = [line for line in lines if line in ('speak "backward"', 'speak "forward"', 'speak "first"',
+                                               'speak "second"')]
+    if said != ['speak "backward"', 'speak "forward"']:
+        fail(f"the buttons spoken were {said}: {lines}")
+    if navigated[1:]:
         fail(f"FORWARD, FORWARD, ENTER loaded {navigated[1:]}: {lines}")
     print("voice: ok")
 
@@ -378,16 +380,17 @@ def window(program, work):
             if seen != expected:
                 fail(f"window echoes {seen} instead of {expected}")
 
-        # Tab focuses the start page's first link, which is spoken; Enter
-        # follows it, and the window then shows what the headless program
-        # shows after the same keys (a, Shift and b, Tab, /, Backspace, Enter).
+        # Tab focuses the chrome's back button, which says its name; Enter on
+        # it (nothing to go back to) leaves the page, and the window then
+        # shows what the headless program shows after the same keys (a,
+        # Shift and b, Tab, /, Backspace, Enter): the button's focus halo.
         xdotool("key", "--delay", "60", "a", "shift+b", "Tab", "slash", "BackSpace", "Return")
         expected = ['speak "A"', 'speak "SHIFT"', 'speak "B"', 'speak "FORWARD"', 'speak "SLASH"',
                     'speak "BACKSPACE"', 'speak "ENTER"']
         wait_for_echoes(expected)
         with open(out_path) as f:
-            if 'speak "Go to a web address"' not in spoken(f.read()):
-                fail("the link Tab focused was not spoken")
+            if 'speak "backward"' not in spoken(f.read()):
+                fail("the chrome's back button, which Tab focuses first, did not say its name")
         if not window_shows(wid, env, work, headless_picture(program, work,
                                                              (65, 16, 66, 9, 191, 8, 13))):
             fail("after the keys the window's picture differs from the headless program's")
