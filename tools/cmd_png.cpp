@@ -19,6 +19,9 @@ namespace {
 
 constexpr const char* kCommand = "png";
 constexpr const char* kUsage = "usage: png [--width N] [--height H] [--system-fonts] PAGE OUT.png";
+// Pixels a picture may have (the back buffer and the window take 4 bytes
+// each).
+constexpr int64_t kLargestPicture = int64_t{1} << 26;
 
 int RunPng(int argc, char** argv) {
   int32_t width = 240;
@@ -51,6 +54,9 @@ int RunPng(int argc, char** argv) {
     height = measured.Height();
     if (height > headless::kLargestPngHeight) height = headless::kLargestPngHeight;
   }
+  if (int64_t{width} * height > kLargestPicture)
+    return headless::Fail(kCommand, "the picture is too large to draw (" + std::to_string(width) +
+                                        " by " + std::to_string(height) + " pixels)");
   headless::LaidOutPage drawn(width, height);
   if (int failed = drawn.Load(kCommand, page)) return failed;
   PortWindow* window = drawn.browser().window();

@@ -147,6 +147,9 @@ class FlowDisplay : public InlineFlowDisplay {
   void PaintBackground(const Rect& r, RenderContext* context);
   // Drops every child of the box before the marker, then the marker.
   void DropChildrenBefore(DisplayElement* marker);
+  // Lays out the positioned descendants against this box (as laid out now)
+  // and a viewport of the view rectangle's size: what the page's box does.
+  void LayOutPositionedInView(const Rect& view);
 
   FlowState state_;
 
@@ -162,8 +165,6 @@ class FlowDisplay : public InlineFlowDisplay {
   // columns); contains the floats when asked.
   int32_t LayOutOnOwn(int32_t left, int32_t right, bool contain_floats);
   void PaintBackgroundImage(const Rect& r, RenderContext* context);
-  // Lays out the positioned descendants against this box and the view.
-  void LayOutPositionedInView(const Rect& view);
 
   FlowContentNode content_;
   BoxMetrics metrics_;
