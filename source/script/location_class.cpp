@@ -340,9 +340,16 @@ bool HistoryGoNative(JSContext* cx, unsigned argc, JS::Value* vp) {
   return CallWindowNative(cx, n < 0 ? "back" : "forward", steps);
 }
 
+// The number of pages in the browser's history (of the window the object
+// belongs to); unchanged without a browser.
 bool GetHistoryLength(JSContext*, int, const JS::CallArgs& args) {
-  // The browser does not tell its history's length to scripts.
-  args.rval().setInt32(0);
+  args.rval().setUndefined();
+  if (!args.thisv().isObject()) return true;
+  DocumentScriptContext* context =
+      DocumentScriptContext::FromWindow(JS::GetNonCCWObjectGlobal(&args.thisv().toObject()));
+  HTMLDocument* document = context ? context->GetDocument() : nullptr;
+  Browser* browser = document ? document->GetBrowser() : nullptr;
+  if (browser) args.rval().setInt32(browser->GetHistoryLength());
   return true;
 }
 

@@ -320,6 +320,7 @@ TEST_F(WindowTest, BackAndForwardWalkTheHistoryAndAReadAloudRequestMakesBackTwo)
     return shown();
   };
   EXPECT_EQ(browser_.browser()->GetHistoryLength(), 4);
+  EXPECT_EQ(Eval("history.length"), "4");
   EXPECT_EQ(run("back()"), "c.html");
   EXPECT_EQ(run("forward()"), "d.html");
   ReadPageAloud();
