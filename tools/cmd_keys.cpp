@@ -12,7 +12,8 @@
 // focused element changes; `navigate "ADDRESS"` for each page load the
 // browser is asked for (plus ` frame "NAME"`); "scroll X Y" when the top
 // view scrolls; `speak "TEXT"` for each text handed to speech (synthesized
-// only with LORVASIL_AUDIO_OUT).  Four words act on the browser instead of
+// only with LORVASIL_AUDIO_OUT).  `tap=X,Y` puts the pen down and up at page
+// point (X, Y), as the window's pen tap.  Four words act on the browser instead of
 // the view: `back` and `forward` walk the history as the toolbar's buttons
 // do, `speak` asks for the page to be read aloud and draws (the SPEAK
 // command), and `history` prints "history length N", then a `back` and a
@@ -106,6 +107,22 @@ std::string FocusLine(HTMLElement* element) {
   return "focus " + dump + FrameSuffix(element->GetDocument());
 }
 
+// "tap=X,Y": a pen tap at page point (X, Y).
+bool ParseTap(const std::string& word, int32_t* x, int32_t* y) {
+  if (word.compare(0, 4, "tap=") != 0) return false;
+  const char* text = word.c_str() + 4;
+  char* end = nullptr;
+  long px = std::strtol(text, &end, 10);
+  if (end == text || *end != ',') return false;
+  const char* second = end + 1;
+  long py = std::strtol(second, &end, 10);
+  if (end == second || *end != 0) return false;
+  if (px < 0 || py < 0 || px > 1000000 || py > 1000000) return false;
+  *x = static_cast<int32_t>(px);
+  *y = static_cast<int32_t>(py);
+  return true;
+}
+
 // The words that act on the browser rather than on the view.
 bool IsBrowserWord(const std::string& word) {
   return word == "back" || word == "forward" || word == "speak" || word == "history";
@@ -141,6 +158,25 @@ class KeysRun {
         up.type = kEventKeyUp;
         view->DispatchEvent(&up);
       }
+      view->UnlockDraw();
+    }
+    Settle();
+  }
+
+  // The pen down and up at a point of the page, as the window's tap: the
+  // view turns the pair into a click on what lies there.
+  void Tap(int32_t page_x, int32_t page_y) {
+    DisplayManager* view = browser_->browser()->GetViewManager();
+    HTMLDocument* document = browser_->document();
+    if (view) {
+      view->LockDraw();
+      EngineEvent down;
+      down.type = kEventPointerDown;
+      down.x = page_x - (document ? document->GetScrollX() : 0);
+      down.y = page_y - (document ? document->GetScrollY() : 0);
+      EngineEvent up = down;
+      up.type = kEventPointerUp;
+      if (view->DispatchEvent(&down) != kEventElementGone) view->DispatchEvent(&up);
       view->UnlockDraw();
     }
     Settle();
@@ -207,7 +243,9 @@ int RunKeys(int argc, char** argv) {
   // Every word is checked before anything runs.
   for (const std::string& word : words) {
     headless::KeyWord key;
-    if (word.compare(0, 3, "go=") != 0 && !IsBrowserWord(word) && !headless::KeyOf(word, &key)) {
+    int32_t x, y;
+    if (word.compare(0, 3, "go=") != 0 && !IsBrowserWord(word) && !headless::KeyOf(word, &key) &&
+        !ParseTap(word, &x, &y)) {
       return headless::Fail(kCommand, "unknown word " + headless_quote(word));
     }
   }
@@ -240,6 +278,10 @@ int RunKeys(int argc, char** argv) {
           // An address typed into the address bar.
           browser.browser()->LoadUrl(typed.c_str(), 1);
           run.Settle();
+        } else if (word.compare(0, 4, "tap=") == 0) {
+          int32_t x = 0, y = 0;
+          ParseTap(word, &x, &y);
+          run.Tap(x, y);
         } else if (word == "back" || word == "forward") {
           if (word == "back") {
             browser.browser()->GoBack();

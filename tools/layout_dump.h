@@ -37,7 +37,8 @@ struct DumpedDisplay {
 // Whether the dump prints the display, or walks through it to its children.
 inline bool IsDumpedDisplay(DisplayElement* display, BoxDisplayBase* box) {
   int32_t type = display->GetType();
-  if (type == kDisplayFlowContent || type == kDisplayPlaceholder) return false;
+  // An image map's area boxes are invisible and have no place of their own.
+  if (type == kDisplayFlowContent || type == kDisplayPlaceholder || type == kDisplayAreaBox) return false;
   if (box == nullptr && type == kDisplayBase) return false;
   return true;
 }

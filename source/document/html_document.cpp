@@ -623,7 +623,7 @@ HTMLDocument::ResourceWaiters* HTMLDocument::FindWaiters(const char16_t* key) {
   RecordListIter iter;
   for (void* record = resource_waiters_.First(&iter); record; record = resource_waiters_.Next(&iter)) {
     ResourceWaiters* waiters = static_cast<ResourceWaiters*>(record);
-    if (sys_wcscmp(waiters->key, key) == 0) return waiters;
+    if (sys_wcsicmp(waiters->key, key) == 0) return waiters;
   }
   return nullptr;
 }
@@ -721,7 +721,7 @@ void HTMLDocument::DropResourceWaiters(const char16_t* key) {
   RecordListIter iter;
   for (void* record = resource_waiters_.First(&iter); record;) {
     ResourceWaiters* waiters = static_cast<ResourceWaiters*>(record);
-    if (sys_wcscmp(waiters->key, key) == 0) {
+    if (sys_wcsicmp(waiters->key, key) == 0) {
       delete waiters->elements;
       sys_free(waiters->key);
       resource_waiters_.RemoveCurrent(&iter);

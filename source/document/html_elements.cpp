@@ -10,6 +10,7 @@
 #include "layout/cached_image.h"
 #include "layout/control_notice.h"
 #include "layout/display_element.h"
+#include "layout/image_box.h"
 #include "layout/style_engine.h"
 #include "layout/css_parser.h"
 #include "layout/css_properties.h"
@@ -180,6 +181,13 @@ int HTMLAnchorElement::Follow() {
   return FollowLinkInTarget(this, href, target_, charset_);
 }
 
+// A link that holds only pictures has no text of its own to speak: the
+// first text read after it took the focus would be some other element's.
+bool HTMLAnchorElement::HoldsText() {
+  TypeMatcher text(kElementTextNode);
+  return FindInSubtree(&text, nullptr) != nullptr;
+}
+
 void HTMLAnchorElement::ShowAsFocused(bool shown) {
   ElementFlagSetter flags(kFocusedLinkFlag, shown);
   FindInSubtree(&flags, nullptr);
@@ -210,7 +218,7 @@ int HTMLAnchorElement::DefaultEventAction(EngineEvent* event) {
     }
     case kEventFocus:
       state_ |= kStateFocused;
-      SetSpeakOnFocusFlag(true);
+      SetSpeakOnFocusFlag(HoldsText());
       StyleChangedDeep(19, 14);
       if (href_) ShowAsFocused(true);
       return kEventNotHandled;
@@ -218,7 +226,7 @@ int HTMLAnchorElement::DefaultEventAction(EngineEvent* event) {
       state_ |= kStatePointerOver;
       StyleChangedDeep(19, 14);
       if (href_) {
-        SetSpeakOnFocusFlag(true);
+        SetSpeakOnFocusFlag(HoldsText());
         ShowAsFocused(true);
       }
       return kEventNotHandled;
@@ -485,6 +493,8 @@ int32_t HTMLScriptElement::PollScript() {
 // ---------------------------------------------------------------------------
 
 HTMLImageElement::~HTMLImageElement() {
+  delete image_box_;
+  image_box_ = nullptr;
   if (image_) image_->Release();
   image_ = nullptr;
   ReleaseWeakRef(map_);
@@ -692,6 +702,18 @@ int HTMLImageElement::GetDefaultStyle(int32_t property, CssValue* value) {
   }
 }
 
+DisplayElement* HTMLImageElement::GetDisplay(int create) { return GetImageBox(create); }
+
+LayoutUnit* HTMLImageElement::GetLayoutUnit() {
+  ImageBox* box = GetImageBox(1);
+  return box ? static_cast<LayoutUnit*>(box) : static_cast<LayoutUnit*>(this);
+}
+
+ImageBox* HTMLImageElement::GetImageBox(int create) {
+  if (!image_box_ && create) image_box_ = new (std::nothrow) ImageBox(this);
+  return image_box_;
+}
+
 char16_t* HTMLImageElement::BuildIsMapUrl(const char16_t* url, int32_t x, int32_t y) {
   std::u16string text(url ? url : u"");
   char16_t digits[16];
@@ -801,7 +823,18 @@ int HTMLMapElement::SetAttribute(int32_t attribute_id, const char16_t* value,
   return notify ? HTMLElementContainer::SetAttribute(attribute_id, value, document, notify) : 0;
 }
 
+HTMLAreaElement::HTMLAreaElement(const HtmlToken* tag, HTMLDocument* document)
+    : HTMLElement(tag, document) {
+  area_boxes_.InitPointerList();
+}
+
 HTMLAreaElement::~HTMLAreaElement() {
+  RecordListIter iter;
+  while (auto* box = static_cast<MapAreaBox*>(area_boxes_.FirstPointer(&iter))) {
+    area_boxes_.RemoveValue(box);
+    box->AreaGone();
+    delete box;
+  }
   sys_free(coordinates_);
   FreeWideString(href_);
   FreeWideString(name_);
@@ -888,6 +921,25 @@ int HTMLAreaElement::HitTest(int32_t x, int32_t y) {
       return 0;
   }
 }
+
+DisplayElement* HTMLAreaElement::GetAreaBox(ImageBox* image_box, int create) {
+  if (!image_box) return nullptr;
+  RecordListIter iter;
+  for (void* p = area_boxes_.FirstPointer(&iter); p; p = area_boxes_.NextPointer(&iter)) {
+    auto* box = static_cast<MapAreaBox*>(p);
+    if (box->GetImageBox() == image_box) return box;
+  }
+  if (!create) return nullptr;
+  auto* box = new (std::nothrow) MapAreaBox(this, image_box);
+  if (!box) return nullptr;
+  if (area_boxes_.PushFront(&box) != 0) {
+    delete box;
+    return nullptr;
+  }
+  return box;
+}
+
+void HTMLAreaElement::ForgetAreaBox(MapAreaBox* box) { area_boxes_.RemoveValue(box); }
 
 int HTMLAreaElement::DefaultEventAction(EngineEvent* event) {
   constexpr intptr_t kEnter = 13;

@@ -62,6 +62,7 @@ class HTMLAnchorElement : public HTMLFlowElement {
   // Records the history entry and starts the load in the target document.
   int Follow();
   void ShowAsFocused(bool shown);
+  bool HoldsText();
   char16_t* href_ = nullptr;
   char16_t* name_ = nullptr;
   char16_t* target_ = nullptr;
@@ -242,7 +243,7 @@ class HTMLImageElement : public HTMLElement {
   static constexpr uint32_t kFlagIsMap = 0x8000000;
 
   HTMLImageElement(const HtmlToken* tag, HTMLDocument* document) : HTMLElement(tag, document) {}
-  // Lets go of the picture and the map.
+  // Deletes its box and lets go of the picture and the map.
   ~HTMLImageElement() override;
   int32_t GetElementType() override;
   int IsKindOf(int32_t code) override;
@@ -267,6 +268,9 @@ class HTMLImageElement : public HTMLElement {
   void Notify(void* source, const ControlNotice* notice) override;
   int GetDefaultStyle(int32_t property, CssValue* value) override;
   int DefaultEventAction(EngineEvent* event) override;
+  // The image box, made on request.
+  DisplayElement* GetDisplay(int create) override;
+  LayoutUnit* GetLayoutUnit() override;
 
   // The usemap name without leading blanks and "#"; null when none.
   const char16_t* GetUseMap() const { return use_map_; }
@@ -283,6 +287,8 @@ class HTMLImageElement : public HTMLElement {
   int32_t GetVspace() const { return vspace_; }
   int32_t GetAlign() const { return align_; }
   bool IsMap() const { return (flags_ & kFlagIsMap) != 0; }
+  // The box, made on request (null when it cannot be made).
+  ImageBox* GetImageBox(int create);
   // "URL?X,Y", a new text freed with FreeWideString.
   static char16_t* BuildIsMapUrl(const char16_t* url, int32_t x, int32_t y);
 
@@ -307,6 +313,7 @@ class HTMLImageElement : public HTMLElement {
   CachedImage* image_ = nullptr;
   char16_t* name_ = nullptr;
   char16_t* src_ = nullptr;
+  ImageBox* image_box_ = nullptr;
 };
 
 class HTMLMapElement : public HTMLElementContainer {
@@ -326,10 +333,13 @@ class HTMLMapElement : public HTMLElementContainer {
   char16_t* name_ = nullptr;
 };
 
-// One shape of a client-side image map.
+// One shape of a client-side image map.  It owns a MapAreaBox for each image
+// box that shows its map; when either side goes, the area box goes and the
+// other side forgets it.
 class HTMLAreaElement : public HTMLElement {
  public:
-  HTMLAreaElement(const HtmlToken* tag, HTMLDocument* document) : HTMLElement(tag, document) {}
+  HTMLAreaElement(const HtmlToken* tag, HTMLDocument* document);
+  // Deletes its area boxes (each leaves its image box).
   ~HTMLAreaElement() override;
   int GetDisplayKind() override { return kDisplayNone; }
   int32_t GetElementType() override;
@@ -347,12 +357,19 @@ class HTMLAreaElement : public HTMLElement {
   uint32_t GetCoordinateCount() const { return coordinate_count_; }
   // 1 when (x, y), relative to the picture's corner, lies in the shape.
   int HitTest(int32_t x, int32_t y);
+  // The area's box for the image box (made first when `create` is set and
+  // there is none); its display part, or null.
+  DisplayElement* GetAreaBox(ImageBox* image_box, int create);
+  // An area box going away leaves the list (its destructor calls this).
+  void ForgetAreaBox(MapAreaBox* box);
+  int32_t CountAreaBoxes() const { return RecordList::Count(&area_boxes_); }
   int DefaultEventAction(EngineEvent* event) override;
 
  private:
   uint32_t coordinate_count_ = 0;
   HtmlLength* coordinates_ = nullptr;
   int32_t shape_ = -1;
+  RecordList area_boxes_;  // MapAreaBox pointers, owned
   char16_t* href_ = nullptr;
   char16_t* name_ = nullptr;
   char16_t* target_ = nullptr;

@@ -243,12 +243,14 @@ def voice(program, work):
     navigated = [line for line in lines if line.startswith("navigate ") and not chrome_page(line)]
     if not navigated or not navigated[0].endswith('links.html"'):
         fail(f"the start page was not loaded: {lines}")
-    # Each FORWARD moves the focus to the page's next link, whose text is
-    # spoken once; ENTER follows the second.
-    said = [line for line in lines if line in ('speak "first"', 'speak "second"')]
-    if said != ['speak "first"', 'speak "second"']:
-        fail(f"the links spoken were {said}: {lines}")
-    if navigated[1:] != [f'navigate "file://{work}/second.html"']:
+    # The recognizer's keys walk the chrome as typed keys do: each FORWARD
+    # moves the focus to the next toolbar button, which says its name once;
+    # ENTER on the forward button (nothing ahead) loads nothing.
+    said = [line for line in lines if line in ('speak "backward"', 'speak "forward"', 'speak "first"',
+                                               'speak "second"')]
+    if said != ['speak "backward"', 'speak "forward"']:
+        fail(f"the buttons spoken were {said}: {lines}")
+    if navigated[1:]:
         fail(f"FORWARD, FORWARD, ENTER loaded {navigated[1:]}: {lines}")
     print("voice: ok")
 
@@ -277,6 +279,27 @@ KEY_ECHOES = {'speak "A"', 'speak "SHIFT"', 'speak "B"', 'speak "FORWARD"', 'spe
               'speak "SLASH"', 'speak "BACKSPACE"', 'speak "ENTER"'}
 
 
+def same_but_one_animation(rows, other, size=16):
+    """The screenshots are equal, or differ only inside one size x size
+    square: the home page's globe is an animated GIF, and the two programs
+    may each be showing another of its frames."""
+    if rows == other:
+        return True
+    if len(rows) != len(other):
+        return False
+    xs, ys = [], []
+    for y, (a, b) in enumerate(zip(rows, other)):
+        if a == b:
+            continue
+        if len(a) != len(b):
+            return False
+        for x in range(0, len(a), 3):
+            if a[x:x + 3] != b[x:x + 3]:
+                xs.append(x // 3)
+                ys.append(y)
+    return max(xs) - min(xs) < size and max(ys) - min(ys) < size
+
+
 def window_shows(wid, env, work, rows, seconds=15):
     """Whether the window's picture becomes the rows within the time."""
     shot = os.path.join(work, "window.png")
@@ -286,7 +309,7 @@ def window_shows(wid, env, work, rows, seconds=15):
                        env=env, capture_output=True)
         subprocess.run(["convert", shot, "-depth", "8", "PNG24:" + shot], check=True, timeout=30)
         width, height, seen = read_png(shot)
-        if (width, height) == (240, 268) and seen == rows:
+        if (width, height) == (240, 268) and same_but_one_animation(seen, rows):
             return True
         if time.time() >= deadline:
             return False
@@ -357,16 +380,17 @@ def window(program, work):
             if seen != expected:
                 fail(f"window echoes {seen} instead of {expected}")
 
-        # Tab focuses the start page's first link, which is spoken; Enter
-        # follows it, and the window then shows what the headless program
-        # shows after the same keys (a, Shift and b, Tab, /, Backspace, Enter).
+        # Tab focuses the chrome's back button, which says its name; Enter on
+        # it (nothing to go back to) leaves the page, and the window then
+        # shows what the headless program shows after the same keys (a,
+        # Shift and b, Tab, /, Backspace, Enter): the button's focus halo.
         xdotool("key", "--delay", "60", "a", "shift+b", "Tab", "slash", "BackSpace", "Return")
         expected = ['speak "A"', 'speak "SHIFT"', 'speak "B"', 'speak "FORWARD"', 'speak "SLASH"',
                     'speak "BACKSPACE"', 'speak "ENTER"']
         wait_for_echoes(expected)
         with open(out_path) as f:
-            if 'speak "Go to a web address"' not in spoken(f.read()):
-                fail("the link Tab focused was not spoken")
+            if 'speak "backward"' not in spoken(f.read()):
+                fail("the chrome's back button, which Tab focuses first, did not say its name")
         if not window_shows(wid, env, work, headless_picture(program, work,
                                                              (65, 16, 66, 9, 191, 8, 13))):
             fail("after the keys the window's picture differs from the headless program's")
