@@ -13,6 +13,7 @@
 #include "document/html_element.h"
 #include "document/text_node.h"
 #include "document/tree_dump.h"
+#include "layout/body_box.h"
 #include "layout/image_zoom.h"
 #include "net/page_load_job.h"
 #include "platform/graphics_port.h"
@@ -88,7 +89,7 @@ constexpr ChromeHost kPrintingChromeHost = {PrintSpeech, PrintMessage, nullptr, 
 HTMLElement* DeepFocus(HTMLDocument* document) {
   HTMLElement* focus = nullptr;
   for (int depth = 0; document != nullptr && depth < 32; ++depth) {
-    HTMLElement* inner = document->GetFocusedElement();
+    HTMLElement* inner = GetFocusedElementOf(document);
     if (inner == nullptr) break;
     focus = inner;
     document = EngineGetFrameDocument(inner);

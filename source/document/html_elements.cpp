@@ -181,6 +181,13 @@ int HTMLAnchorElement::Follow() {
   return FollowLinkInTarget(this, href, target_, charset_);
 }
 
+// A link that holds only pictures has no text of its own to speak: the
+// first text read after it took the focus would be some other element's.
+bool HTMLAnchorElement::HoldsText() {
+  TypeMatcher text(kElementTextNode);
+  return FindInSubtree(&text, nullptr) != nullptr;
+}
+
 void HTMLAnchorElement::ShowAsFocused(bool shown) {
   ElementFlagSetter flags(kFocusedLinkFlag, shown);
   FindInSubtree(&flags, nullptr);
@@ -211,7 +218,7 @@ int HTMLAnchorElement::DefaultEventAction(EngineEvent* event) {
     }
     case kEventFocus:
       state_ |= kStateFocused;
-      SetSpeakOnFocusFlag(true);
+      SetSpeakOnFocusFlag(HoldsText());
       StyleChangedDeep(19, 14);
       if (href_) ShowAsFocused(true);
       return kEventNotHandled;
@@ -219,7 +226,7 @@ int HTMLAnchorElement::DefaultEventAction(EngineEvent* event) {
       state_ |= kStatePointerOver;
       StyleChangedDeep(19, 14);
       if (href_) {
-        SetSpeakOnFocusFlag(true);
+        SetSpeakOnFocusFlag(HoldsText());
         ShowAsFocused(true);
       }
       return kEventNotHandled;

@@ -62,6 +62,7 @@ class HTMLAnchorElement : public HTMLFlowElement {
   // Records the history entry and starts the load in the target document.
   int Follow();
   void ShowAsFocused(bool shown);
+  bool HoldsText();
   char16_t* href_ = nullptr;
   char16_t* name_ = nullptr;
   char16_t* target_ = nullptr;

@@ -273,5 +273,9 @@ HTMLElement* GetFocusedElementOf(HTMLDocument* document) {
   if (!document) return nullptr;
   if (HTMLElement* waiting = document->GetFocusedElement()) return waiting;
   DisplayManager* view = document->GetView();
-  return view ? GetElementOfFocus(view->GetFocus()) : nullptr;
+  HTMLElement* element = view ? GetElementOfFocus(view->GetFocus()) : nullptr;
+  // The view resting on the page's own box (after a tap beside every link,
+  // or on a new page) has focused nothing on it.
+  if (element && element->GetElementType() == kElementBody) return nullptr;
+  return element;
 }

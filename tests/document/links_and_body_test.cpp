@@ -10,6 +10,7 @@
 
 #include "document/html_body_element.h"
 #include "document/html_elements.h"
+#include "document/text_node.h"
 #include "layout/css_value.h"
 #include "layout/image_zoom.h"
 #include "platform/engine_options.h"
@@ -188,6 +189,25 @@ TEST_F(LinksTest, FocusAndPointerStatesShowTheAddressAndMarkTheSubtree) {
   EXPECT_EQ(link->GetState(), 0);
   EXPECT_EQ(link->MatchesPseudoClass(2), 1);
   EXPECT_EQ(Link(nullptr)->MatchesPseudoClass(2), 0);
+}
+
+// A link says its own text when it takes the focus or the pointer (the
+// first text read after it); a link holding only a picture has none, so
+// nothing is left waiting for some other element's text.
+TEST_F(LinksTest, OnlyALinkHoldingTextWaitsToSpeakIt) {
+  HTMLAnchorElement* worded = Link(u"a.html");
+  worded->AppendChild(new HTMLTextNode(document_.get(), u"next"));
+  HTMLAnchorElement* pictured = Link(u"b.html");
+  pictured->AppendChild(new TestElement(document_.get()));
+  for (int32_t kind : {kEventFocus, kEventPointerOver}) {
+    SetSpeakOnFocusFlag(false);
+    Send(worded, kind);
+    EXPECT_TRUE(GetSpeakOnFocusFlag()) << kind;
+    SetSpeakOnFocusFlag(true);
+    Send(pictured, kind);
+    EXPECT_FALSE(GetSpeakOnFocusFlag()) << kind;
+  }
+  SetSpeakOnFocusFlag(false);
 }
 
 TEST_F(LinksTest, BodyColoursTakeOnlyValidTextsAndResetToTheOptions) {

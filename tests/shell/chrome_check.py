@@ -13,9 +13,10 @@
       str.encode("utf-16-le") of the text, ReadFile reads it back (and a
       missing file, an odd length, 70,000 units), DebugLog appends low bytes.
   chrome_check.py keys TOOL FOLDER
-      keys sent as the window sends them: RIGHT echoes "FORWARD"; once the
-      focus moves (the page is laid out) the first RIGHT focuses the back
-      button, which says "backward", and ENTER on the zoom button zooms.
+      keys sent as the window sends them: from the start RIGHT focuses the
+      back button ("FORWARD", then "backward"), further RIGHTs walk the
+      toolbar speaking each button, LEFT walks back; ENTER on back, home,
+      zoom and speak acts on the content frame.
 """
 import os
 import re
@@ -136,39 +137,87 @@ def natives(tool):
     return len(failures)
 
 
+# The toolbar in focus order: each button's id and the name it says when it
+# takes the focus.
+TOOLBAR = [("backButton", "backward"), ("forwardButton", "forward"), ("homeButton", "home"),
+           ("stopButton", "stop"), ("zoomButton", "zoom"), ("speakButton", "speak"),
+           ("voiceButton", "voice")]
+
+
+def key_steps(lines):
+    """The output lines of each `key` step, up to the next step or the end
+    report."""
+    steps, current = [], None
+    for line in lines:
+        if line.startswith("key ") or line.startswith("content "):
+            if current is not None:
+                steps.append(current)
+            current = [] if line.startswith("key ") else None
+        elif current is not None:
+            current.append(line)
+    if current is not None:
+        steps.append(current)
+    return steps
+
+
 def keys(tool, folder):
     failures = []
     page = os.path.join(folder, "start.html")
-    out = run(tool, ["keys", "--chrome", page, "RIGHT", "RIGHT", "RIGHT", "RIGHT", "RIGHT", "ENTER"])
-    lines = out.splitlines()
-    first = lines.index("key RIGHT")
-    if lines[first + 1] != 'speak "FORWARD"':
-        failures.append("RIGHT did not echo FORWARD first: %s" % lines[first:first + 3])
-    focus = [line for line in lines[first:] if line.startswith("focus ")]
-    # The toolbar is laid out once a focused button's onfocus speaks its
-    # name (before BODY's box a link may be focused only in its document's
-    # memory: a focus line and no event).  The first RIGHT then speaks the
-    # back button's name right after its echo (after the focus line when
-    # the focus is printed), and the walk goes on button by button.
-    laid_out = 'speak "backward"' in lines[first:]
-    if laid_out:
-        named = [line for line in lines[first + 2:first + 4] if not line.startswith("focus ")]
-        printed = [line for line in lines[first + 2:first + 4] if line.startswith("focus ")]
-        if not named or named[0] != 'speak "backward"' or any('id="backButton"' not in f for f in printed):
-            failures.append("the first RIGHT focused %s" % lines[first + 1:first + 4])
-        names = [line for line in lines[first:] if line in ('speak "backward"', 'speak "forward"',
-                                                            'speak "home"', 'speak "stop"', 'speak "zoom"')]
-        if names != ['speak "backward"', 'speak "forward"', 'speak "home"', 'speak "stop"', 'speak "zoom"']:
-            failures.append("the RIGHTs named %s" % names)
-        if "chrome zoom 2" not in lines:
-            failures.append("ENTER on the zoom button: %s" % [l for l in lines if l.startswith("chrome zoom")])
-        print("keys: the focus walks the toolbar")
-    else:
-        print("keys: echoes ok; the focus does not move yet (the chrome is not laid out)")
-    if "chrome zoom 4" not in lines and not laid_out:
-        failures.append("the zoom changed without a focused button")
+    start = "file://" + page
+    # RIGHT walks the toolbar from the start: each key echoes its word first,
+    # then the button it focuses says its name (a button holds only a
+    # picture: nothing else is spoken, the content page's text least of all);
+    # LEFT walks back.
+    words = ["RIGHT"] * len(TOOLBAR) + ["LEFT"]
+    lines = run(tool, ["keys", "--chrome", page] + words).splitlines()
+    steps = key_steps(lines)
+    walk = list(TOOLBAR) + [TOOLBAR[-2]]
+    for k, (step, (ident, name)) in enumerate(zip(steps, walk)):
+        said = [line for line in step if line.startswith("speak ")]
+        echo = 'speak "BACKWARD"' if words[k] == "LEFT" else 'speak "FORWARD"'
+        if said != [echo, 'speak "%s"' % name]:
+            failures.append("%s number %d spoke %s, not the %s button" % (words[k], k + 1, said, name))
+        focus = [line for line in step if line.startswith("focus ")]
+        if len(focus) != 1 or ('id="%s"' % ident) not in focus[0] or " frame " in focus[0]:
+            failures.append("%s number %d focused %s, not %s" % (words[k], k + 1, focus, ident))
+        status = [line for line in step if line.startswith("set statusBar value ")]
+        if not status or not status[-1].startswith('set statusBar value "javascript:'):
+            failures.append("%s number %d left the status line %s" % (words[k], k + 1, status))
+    if len(steps) != len(words):
+        failures.append("the walk printed %d key steps: %s" % (len(steps), lines))
+
+    # ENTER on each button that acts: zoom steps the picture zoom, speak
+    # reads the content page (and the page in its frame), back and home bring
+    # the start page back into the content frame after it went elsewhere.
+    def press(count, before=()):
+        args = ["js", "--chrome", page] + list(before)
+        for _ in range(count):
+            args += ["--key", "RIGHT"]
+        args += ["--key", "ENTER", "--wait", "1200"]
+        return run(tool, args).splitlines()
+
+    zoom = press(5)
+    if "chrome zoom 2" not in zoom:
+        failures.append("ENTER on zoom: %s" % [l for l in zoom if l.startswith("chrome zoom")])
+    speak = press(6)
+    after_enter = speak[speak.index("key ENTER"):]
+    if 'speak "The content page. inside"' not in after_enter:
+        failures.append("ENTER on speak read %s" % [l for l in after_enter if l.startswith("speak ")])
+    for count, button in ((1, "back"), (3, "home")):
+        out = press(count, ["location.href='inner.html'", "--wait", "1200"])
+        away = 'navigate "file://%s" frame "contentFrame"' % os.path.join(folder, "inner.html")
+        if away not in out:
+            failures.append("the content page did not move away before %s: %s" % (button, out))
+        tail = out[out.index("key ENTER"):]
+        if 'navigate "%s" frame "contentFrame"' % start not in tail or 'content "%s"' % start not in tail:
+            failures.append("ENTER on %s: %s" % (button, tail))
+        if 'chrome documentTitle value "Start page"' not in tail or \
+                'chrome urlBar value "%s"' % start not in tail:
+            failures.append("after %s the chrome's title and address: %s" % (button, tail))
     for failure in failures:
         print("FAIL keys:", failure)
+    if not failures:
+        print("keys: the focus walks the toolbar; back, home, zoom and speak act")
     return len(failures)
 
 
