@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "browser/host_browser.h"
@@ -43,7 +42,6 @@ NamedHandler* g_named_handlers[kNamedHandlerRegistrySlots] = {};
 std::vector<HostBrowser*> g_open_browsers;
 // Each element's host word.  Kept beside the elements, which have no slot
 // of their own for it.
-std::unordered_map<HTMLElement*, void*> g_element_user_data;
 
 // The widened text, cut at `limit` characters; null for null.
 struct Widened {
@@ -128,7 +126,6 @@ int32_t EngineShutdown() {
   DestroyBoundaryUnits();
   DestroyPostedEventQueue();
   StopScriptRuntime();
-  g_element_user_data.clear();
   return 0;
 }
 
@@ -345,16 +342,11 @@ char* EngineGetElementSrc(HTMLElement* element) {
 }
 
 void EngineSetElementUserData(HTMLElement* element, void* data) {
-  if (element == nullptr) return;
-  if (data == nullptr)
-    g_element_user_data.erase(element);
-  else
-    g_element_user_data[element] = data;
+  if (element) element->SetHostData(data);
 }
 
 void* EngineGetElementUserData(HTMLElement* element) {
-  auto it = g_element_user_data.find(element);
-  return it == g_element_user_data.end() ? nullptr : it->second;
+  return element ? element->GetHostData() : nullptr;
 }
 
 void EngineFreeString(void* text) { std::free(text); }

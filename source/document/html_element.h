@@ -353,6 +353,12 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   // An element-owned handler (deleted with the element); runs before the
   // native handler.
   void SetOwnedHandler(NamedHandler* handler);
+  // A word the host keeps with the element; it goes with the element, so no
+  // later element can see it.  The element never frees what it points to.
+  void* GetHostData() const { return rare_ ? rare_->host_data : nullptr; }
+  void SetHostData(void* data) {
+    if (data || rare_) Rare()->host_data = data;
+  }
   int32_t GetClassCount() const { return class_count_; }
   ObjectReference* GetFontHolder() const { return font_entry_.GetHolder(); }
   int32_t GetFocusIndex() const { return rare_ ? rare_->focus_index : 0; }
@@ -385,6 +391,7 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
     RecordList script_handlers;  // {event code, EventHandlerScript*}
     ScriptObject* script_object = nullptr;
     WeakRef* form = nullptr;
+    void* host_data = nullptr;
   };
   // The record, made when the element has none yet.
   RareFields* Rare();

@@ -143,6 +143,26 @@ TEST_F(EngineInterface, ValuesAreWidenedAndCutAt255) {
   EXPECT_EQ(EngineGetElementUserData(field), &word);
 }
 
+TEST_F(EngineInterface, ElementUserDataGoesWithItsElement) {
+  InterfaceBrowser page("<html><body><div id=box><input name=a></div></body></html>");
+  HTMLDocument* document = page.document();
+  HTMLElement* box = EngineFindElement(document, "box", nullptr, -2, 0);
+  HTMLElement* first = EngineFindElement(document, nullptr, "a", -2, 0);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(first, nullptr);
+  int word = 0;
+  EngineSetElementUserData(first, &word);
+  EXPECT_EQ(EngineGetElementUserData(first), &word);
+  // The input is replaced by one of the same kind, which the element pool
+  // may well place where the old one was: it holds no data.
+  box->SetInnerHTML(u"<input name=b>");
+  HTMLElement* second = EngineFindElement(document, nullptr, "b", -2, 0);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(EngineGetElementUserData(second), nullptr);
+  EngineSetElementUserData(second, nullptr);
+  EXPECT_EQ(EngineGetElementUserData(second), nullptr);
+}
+
 TEST_F(EngineInterface, PasswordFocusIsSeen) {
   InterfaceBrowser page("<html><body><input type=password name=p><input name=t></body></html>");
   HTMLDocument* document = page.document();
