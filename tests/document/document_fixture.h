@@ -10,6 +10,7 @@
 
 #include "document/browser.h"
 #include "document/engine_event.h"
+#include "document/html_body_element.h"
 #include "document/html_document.h"
 #include "document/html_element.h"
 #include "document/html_names.h"
@@ -55,6 +56,19 @@ struct ParsedTag {
   std::u16string text;
   HtmlToken token;
 };
+
+// An element of class T made from one start tag, its attributes applied as
+// the tree builder applies them, appended to `parent` (the document's BODY
+// when null) and finished.
+template <class T>
+T* MakeParsedElement(const std::string& html, HTMLDocument* document, HTMLElement* parent = nullptr) {
+  ParsedTag tag(html);
+  auto* element = new T(&tag.token, document);
+  element->ApplyTagAttributes(&tag.token, document, 1);
+  (parent ? parent : document->GetBody())->AppendChild(element);
+  element->FinishElement();
+  return element;
+}
 
 // An element whose type, name, tab index and checked state a test sets.
 class TestElement : public HTMLElementContainer {

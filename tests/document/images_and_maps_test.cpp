@@ -110,12 +110,7 @@ class ImagesTest : public EngineTest {
   // appended to `parent` (the BODY by default).
   template <class T>
   T* Make(const std::string& html, HTMLElement* parent = nullptr) {
-    ParsedTag tag(html);
-    auto* element = new T(&tag.token, document_.get());
-    element->ApplyTagAttributes(&tag.token, document_.get(), 1);
-    (parent ? parent : document_->GetBody())->AppendChild(element);
-    element->FinishElement();
-    return element;
+    return MakeParsedElement<T>(html, document_.get(), parent);
   }
   HTMLImageElement* Img(const std::string& html, HTMLElement* parent = nullptr) {
     return Make<HTMLImageElement>(html, parent);

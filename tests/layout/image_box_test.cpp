@@ -120,12 +120,7 @@ class ImageBoxTest : public EngineTest {
 
   template <class T>
   T* Make(const std::string& html, HTMLElement* parent = nullptr) {
-    ParsedTag tag(html);
-    auto* element = new T(&tag.token, document_.get());
-    element->ApplyTagAttributes(&tag.token, document_.get(), 1);
-    (parent ? parent : document_->GetBody())->AppendChild(element);
-    element->FinishElement();
-    return element;
+    return MakeParsedElement<T>(html, document_.get(), parent);
   }
   // An IMG showing the picture (null: none).
   HTMLImageElement* Img(const std::string& html, CachedImage* picture, HTMLElement* parent = nullptr) {

@@ -14,13 +14,15 @@ and `js`.
       --rebaseline rewrites the expected files instead of comparing.
 """
 import http.server
-import importlib.util
 import os
 import re
 import subprocess
 import sys
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import png_reader  # noqa: E402
 
 
 def run(tool, args):
@@ -81,13 +83,8 @@ def check_layouts(tool, folder, rebaseline, failures):
 
 
 def read_png(path):
-    """The PNG reader of the application check: width, height, RGB rows."""
-    here = os.path.dirname(os.path.abspath(__file__))
-    spec = importlib.util.spec_from_file_location(
-        "application_check", os.path.join(here, "..", "shell", "application_check.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.read_png(path)
+    """Width, height and RGB rows (bytes) of the tool's PNG."""
+    return png_reader.read_png(path)
 
 
 def frame_boxes(layout):

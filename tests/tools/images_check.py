@@ -15,7 +15,7 @@ page of FOLDER:
 Each page is given to the tool as its file: address.  For each PAGE.html,
 `layout` must print PAGE.layout; `png` must draw the
 pixels listed for the page below (read back with the PNG reader of
-tests/shell/application_check.py); for each PAGE.keys, every line is one `keys` run on a fresh page
+tests/png_reader.py); for each PAGE.keys, every line is one `keys` run on a fresh page
 (the words of the line) and the runs together must print PAGE.keys.out,
 with the scratch folder written as DIR.  --rebaseline rewrites the .layout
 and .keys.out files instead of comparing.
@@ -29,8 +29,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
-sys.path.insert(0, os.path.join(HERE, "..", "shell"))
-import application_check  # noqa: E402  (its PNG reader)
+sys.path.insert(0, os.path.join(HERE, ".."))
+import png_reader  # noqa: E402
 import make_images  # noqa: E402
 
 RED = (255, 0, 0)
@@ -70,7 +70,7 @@ def make_pictures(folder):
 
 def read_png(path):
     """(width, height, rows of RGB tuples) of the tool's PNG."""
-    width, height, rows = application_check.read_png(path)
+    width, height, rows = png_reader.read_png(path)
     return width, height, [[tuple(row[3 * x:3 * x + 3]) for x in range(width)] for row in rows]
 
 
