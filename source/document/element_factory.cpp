@@ -513,11 +513,6 @@ void TreeBuilder::AppendAndPush(HTMLElement* element) {
 // Closing
 // ---------------------------------------------------------------------------
 
-HTMLElement* TreeBuilder::ElementAt(int32_t index) const {
-  if (index < 0 || index > depth_ || !stack_[index]) return nullptr;
-  return static_cast<HTMLElement*>(stack_[index]->Get());
-}
-
 int32_t TreeBuilder::InnermostType() const {
   HTMLElement* element = GetCurrentElement();
   return element ? element->GetElementType() : -1;

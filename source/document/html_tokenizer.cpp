@@ -71,6 +71,25 @@ int32_t MatchTextNoCase(const char16_t* text, int32_t length, const char* patter
   return 0;
 }
 
+// The index of the first "<" at or after `from`, or `length`.  Text runs are
+// read four units at a time: a unit equal to "<" is found as a zero lane of
+// the word XOR four "<"s.
+int32_t FindLess(const char16_t* text, int32_t from, int32_t length) {
+  constexpr uint64_t kLess = 0x003C003C003C003Cull;
+  constexpr uint64_t kOnes = 0x0001000100010001ull;
+  constexpr uint64_t kHigh = 0x8000800080008000ull;
+  int32_t n = from;
+  while (n + 4 <= length) {
+    uint64_t word;
+    std::memcpy(&word, text + n, 8);
+    word ^= kLess;
+    if ((word - kOnes) & ~word & kHigh) break;
+    n += 4;
+  }
+  while (n < length && text[n] != '<') ++n;
+  return n;
+}
+
 void SetText(HtmlToken* token, int32_t kind, char16_t* text, int32_t length) {
   token->kind = kind;
   token->text = text;
@@ -231,8 +250,7 @@ int32_t HtmlTokenizer::ScanContent(HtmlToken* token, char16_t* text, int32_t len
       break;
   }
   if (text[0] != '<') {
-    int32_t n = 1;
-    while (n < length && text[n] != '<') ++n;
+    int32_t n = FindLess(text, 1, length);
     SetText(token, HtmlToken::kText, text, n);
     return n;
   }
@@ -263,8 +281,7 @@ int32_t HtmlTokenizer::ScanContent(HtmlToken* token, char16_t* text, int32_t len
   int32_t used = ParseTag(token, text, length, keptPhase);
   if (used == 1 && token->tagKind == HtmlToken::kNotATag) {
     // A "<" that starts no tag is text, up to the next "<".
-    int32_t n = 1;
-    while (n < length && text[n] != '<') ++n;
+    int32_t n = FindLess(text, 1, length);
     SetText(token, HtmlToken::kText, text, n);
     return n;
   }
