@@ -388,6 +388,8 @@ int32_t HtmlTokenizer::ParseTag(HtmlToken* token, char16_t* text, int32_t length
         while (p < length && IsNameRestChar(text[p])) ++p;
         s.nameLength = p - name_start;
         if (p >= length) break;
+        // Most tags end right after their name.
+        if (text[p] == '>') return FinishTag(token, text, length, p);
         s.phase = (!s.endTag || endTagAttributes) ? kPhaseSeparators : kPhaseEndSeparators;
         continue;
       case kPhaseEndSeparators:

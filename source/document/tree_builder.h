@@ -163,6 +163,8 @@ class TreeBuilder {
   int32_t CloseTableCell();
   void CloseSelect();
   void OnElementClosed(HTMLElement* element);
+  // AppendAndPush of an element whose type the caller already has.
+  void AppendAndPushOfType(HTMLElement* element, int32_t type);
   // The open element at the index, or null when it no longer exists.
   HTMLElement* ElementAt(int32_t index) const {
     if (index < 0 || index > depth_ || !stack_[index]) return nullptr;
