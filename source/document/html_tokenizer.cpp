@@ -71,23 +71,27 @@ int32_t MatchTextNoCase(const char16_t* text, int32_t length, const char* patter
   return 0;
 }
 
-// The index of the first "<" at or after `from`, or `length`.  Text runs are
-// read four units at a time: a unit equal to "<" is found as a zero lane of
-// the word XOR four "<"s.
-int32_t FindLess(const char16_t* text, int32_t from, int32_t length) {
-  constexpr uint64_t kLess = 0x003C003C003C003Cull;
+// The index of the first `unit` at or after `from`, or `length`.  Runs are
+// read four units at a time: a unit equal to the one sought is found as a
+// zero lane of the word XOR four copies of it.
+int32_t FindUnit(const char16_t* text, int32_t from, int32_t length, char16_t unit) {
   constexpr uint64_t kOnes = 0x0001000100010001ull;
   constexpr uint64_t kHigh = 0x8000800080008000ull;
+  const uint64_t copies = kOnes * unit;
   int32_t n = from;
   while (n + 4 <= length) {
     uint64_t word;
     std::memcpy(&word, text + n, 8);
-    word ^= kLess;
+    word ^= copies;
     if ((word - kOnes) & ~word & kHigh) break;
     n += 4;
   }
-  while (n < length && text[n] != '<') ++n;
+  while (n < length && text[n] != unit) ++n;
   return n;
+}
+
+int32_t FindLess(const char16_t* text, int32_t from, int32_t length) {
+  return FindUnit(text, from, length, u'<');
 }
 
 void SetText(HtmlToken* token, int32_t kind, char16_t* text, int32_t length) {
@@ -447,7 +451,7 @@ int32_t HtmlTokenizer::ParseTag(HtmlToken* token, char16_t* text, int32_t length
         }
         continue;
       case kPhaseQuoted:
-        while (p < length && text[p] != s.quote) ++p;
+        p = FindUnit(text, p, length, s.quote);
         if (p >= length) break;
         store(s.valueStart, p - s.valueStart);
         ++p;
