@@ -126,7 +126,7 @@ HTMLElement::RareFields* HTMLElement::Rare() {
 HTMLElement::HTMLElement(const HtmlToken* tag, HTMLDocument* document, ScriptObject* script_object) {
   AssignWeakRef(&document_, document);
   if (script_object) SetScriptObject(script_object);
-  if (tag) tag_id_ = tag->tagId;
+  if (tag) tag_id_ = static_cast<int16_t>(tag->tagId);
   Browser* browser = document ? document->GetBrowser() : nullptr;
   if (browser) {
     SetNativeHandler(browser->GetTagHandler(tag_id_));
@@ -147,6 +147,8 @@ HTMLElement::~HTMLElement() {
   if (rare_) {
     sys_free(rare_->handler_argument);
     rare_->handler_argument = nullptr;
+    sys_free(rare_->background_url);
+    rare_->background_url = nullptr;
     delete rare_->owned_handler;
     rare_->owned_handler = nullptr;
   }
@@ -682,7 +684,7 @@ void HTMLElement::ApplyAttributes(const HtmlToken* tag, HTMLDocument* document, 
     tag_id_ = -1;
     return;
   }
-  tag_id_ = tag->tagId;
+  tag_id_ = static_cast<int16_t>(tag->tagId);
   if (!document) document = GetDocument();
   uint8_t work[kAttributeBlockLimit];
   int32_t used = 0;

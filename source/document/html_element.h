@@ -336,7 +336,7 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   uint32_t GetFlags() const { return flags_; }
   void SetFlags(uint32_t bits) { flags_ |= bits; }
   void ClearFlags(uint32_t bits) { flags_ &= ~bits; }
-  void SetTagId(int32_t tag_id) { tag_id_ = tag_id; }
+  void SetTagId(int32_t tag_id) { tag_id_ = static_cast<int16_t>(tag_id); }
   // The attribute block: entries {id byte, UTF-16 value, 0 unit}, ended by
   // 0xFF; null when the tag had no known attribute.
   const uint8_t* GetAttributeBlock() const { return attribute_block_; }
@@ -378,7 +378,8 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   void ReleaseScriptObject();
 
   // What few elements use: the remembered focus sub-target, the native,
-  // owned and script handlers, the script object and the form.  Made on
+  // owned and script handlers, the script object, the form and a
+  // background picture's address.  Made on
   // first use (null until then) and freed with the element, so the many
   // plain nodes of a page do not carry these fields.
   struct RareFields {
@@ -392,6 +393,7 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
     ScriptObject* script_object = nullptr;
     WeakRef* form = nullptr;
     void* host_data = nullptr;
+    char16_t* background_url = nullptr;  // a flow element's background picture
   };
   // The record, made when the element has none yet.
   RareFields* Rare();
@@ -411,11 +413,13 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   HTMLElement* parent_ = nullptr;
   HTMLElement* next_sibling_ = nullptr;
   HTMLElement* previous_sibling_ = nullptr;
-  int32_t tag_id_ = -1;
-  int32_t display_kind_ = 0;
   uint32_t flags_ = 0;
+  int16_t tag_id_ = -1;  // tag ids are below kTagCount
   uint16_t font_word_ = 0;
   uint16_t class_count_ = 0;
+  int8_t display_kind_ = 0;
+  // The bytes after these are free for the element classes' own narrow
+  // fields (a derived class places them in the base's tail padding).
 };
 
 class HTMLElementContainer : public HTMLElement {
