@@ -285,8 +285,8 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   virtual HTMLDocument* GetFrameDocument();
 
   // --- StyleSubject ------------------------------------------------------------
-  const char16_t* GetId() override { return id_; }
-  const char16_t* GetIdAtom() override { return id_atom_; }
+  const char16_t* GetId() override { return markup_ ? markup_->id : nullptr; }
+  const char16_t* GetIdAtom() override { return markup_ ? markup_->id_atom : nullptr; }
   ClassIterator* NewClassIterator() override;
   StyleSubject* GetParentSubject() override;
   int MatchesPseudoClass(int32_t code) override;
@@ -339,7 +339,7 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   void SetTagId(int32_t tag_id) { tag_id_ = static_cast<int16_t>(tag_id); }
   // The attribute block: entries {id byte, UTF-16 value, 0 unit}, ended by
   // 0xFF; null when the tag had no known attribute.
-  const uint8_t* GetAttributeBlock() const { return attribute_block_; }
+  const uint8_t* GetAttributeBlock() const { return markup_ ? markup_->attribute_block : nullptr; }
   // Forgets the stored attributes (a reused BODY before the next page).
   void DropAttributeBlock();
   // The value of an attribute id in the block (a new heap copy, freed with
@@ -397,19 +397,29 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   };
   // The record, made when the element has none yet.
   RareFields* Rare();
+
+  // What the start tag gave and a text node never has: the id as written
+  // and its lower-case atom, the interned class names (the one added last
+  // first: a pooled block of class_count_ pointers) and the attribute block.
+  // A pooled record made when the first of them is set (null until then),
+  // freed with the element.
+  struct MarkupFields {
+    char16_t* id = nullptr;
+    const char16_t* id_atom = nullptr;
+    const char16_t** classes = nullptr;
+    uint8_t* attribute_block = nullptr;
+  };
+  // The record, made when the element has none yet; null without memory.
+  MarkupFields* Markup();
+  void FreeMarkup();
   ScriptObject* OwnScriptObject() const { return rare_ ? rare_->script_object : nullptr; }
 
   // Fields of the element record; pointers first and the narrow fields
   // last, so that no padding sits between them.
-  char16_t* id_ = nullptr;
-  // The interned class names, the one added last first: a pooled block of
-  // class_count_ pointers, or null.
-  const char16_t** classes_ = nullptr;
+  MarkupFields* markup_ = nullptr;
   WeakRef* document_ = nullptr;
   ObjectRefSlot font_entry_;
-  const char16_t* id_atom_ = nullptr;
   RareFields* rare_ = nullptr;
-  uint8_t* attribute_block_ = nullptr;
   HTMLElement* parent_ = nullptr;
   HTMLElement* next_sibling_ = nullptr;
   HTMLElement* previous_sibling_ = nullptr;
