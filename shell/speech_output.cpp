@@ -13,6 +13,7 @@
 
 #include "document/text_node.h"
 #include "port/audio.h"
+#include "shell/speech_wave_cache.h"
 
 extern "C" cst_voice* register_cmu_us_kal(const char* voxdir);
 
@@ -340,8 +341,9 @@ void StopReady() {
   if (auto hook = Copy(g_stop_ready_hook)) hook();
 }
 
-float play_or_save_utterance(cst_utterance* utterance, const char* output_type, int append) {
-  cst_wave* wave = utterance != nullptr ? utt_wave(utterance) : nullptr;
+namespace {
+
+float play_or_save_wave(const cst_wave* wave, const char* output_type, int append) {
   if (wave == nullptr || output_type == nullptr) return 0.0f;
   float seconds =
       wave->sample_rate > 0 ? static_cast<float>(wave->num_samples) / wave->sample_rate : 0.0f;
@@ -351,13 +353,22 @@ float play_or_save_utterance(cst_utterance* utterance, const char* output_type, 
     port_audio_play(wave->samples, static_cast<size_t>(wave->num_samples), wave->sample_rate,
                     wave->num_channels, &SpeakStopFlag);
   } else if (std::strcmp(output_type, "none") != 0) {
+    // Flite's writers take a wave they may read, never change.
+    auto* writable = const_cast<cst_wave*>(wave);
     if (append != 0) {
-      cst_wave_append_riff(wave, output_type);
+      cst_wave_append_riff(writable, output_type);
     } else {
-      cst_wave_save_riff(wave, output_type);
+      cst_wave_save_riff(writable, output_type);
     }
   }
   return seconds;
+}
+
+}  // namespace
+
+float play_or_save_utterance(cst_utterance* utterance, const char* output_type, int append) {
+  return play_or_save_wave(utterance != nullptr ? utt_wave(utterance) : nullptr, output_type,
+                           append);
 }
 
 float speak_text_stoppable(const char* text, cst_voice* voice, const char* output_type) {
@@ -385,6 +396,9 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
   int count = 0;
   float total_seconds = 0.0f;
   TokenReader reader(stream);
+  SpeechWaveCache& cache = GetSpeechWaveCache();
+  SpeechWaveCache::Key key;
+  SpeechWaveCache::Wave kept;
   while (!reader.AtEnd() || count > 0) {
     const char* token = reader.Next();
     if (get_speak_stop() == 1) {
@@ -396,13 +410,28 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
          breaks(stream, token, tokens) != 0)) {
       // An utterance without tokens (a text of whitespace only) makes no sound.
       if (relation_head(tokens) != nullptr) {
-        cst_utterance* done = flite_do_synth(utterance, voice, utt_synth_tokens);
-        if (done != nullptr) {
+        // A short utterance said before is not synthesized again.
+        cst_utterance* done = nullptr;
+        const cst_wave* wave = nullptr;
+        cst_wave kept_record{};
+        if (cache.Find(voice, key, &kept)) {
+          delete_utterance(utterance);
+          kept_record.sample_rate = kept.sample_rate;
+          kept_record.num_channels = kept.num_channels;
+          kept_record.num_samples = static_cast<int>(kept.samples.size()) / kept.num_channels;
+          kept_record.samples = kept.samples.data();
+          wave = &kept_record;
+        } else {
+          // Flite frees the utterance itself when synthesis fails.
+          done = flite_do_synth(utterance, voice, utt_synth_tokens);
+          wave = done != nullptr ? utt_wave(done) : nullptr;
+          cache.Store(voice, key, wave);
+        }
+        if (wave != nullptr) {
           const auto began = std::chrono::steady_clock::now();
-          total_seconds += play_or_save_utterance(done, output_type, 1);
+          total_seconds += play_or_save_wave(wave, output_type, 1);
           const auto ended = std::chrono::steady_clock::now();
-          const cst_wave* wave = utt_wave(done);
-          if (auto observer = Copy(g_utterance_observer); observer && wave != nullptr) {
+          if (auto observer = Copy(g_utterance_observer); observer) {
             observer(SpeechUtterance{count, wave->num_samples, wave->sample_rate,
                                      wave->num_channels, began, ended});
           }
@@ -411,8 +440,8 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
           if (reader.AtEnd() && token[0] == '\0' && std::strcmp(output_type, "play") == 0) {
             LastWaveOutput();
           }
-          delete_utterance(done);
         }
+        if (done != nullptr) delete_utterance(done);
       } else {
         delete_utterance(utterance);
       }
@@ -422,12 +451,17 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
       if (reader.AtEnd() && token[0] == '\0') break;
       utterance = NewTokenUtterance(&tokens);
       count = 0;
+      key.Clear();
     }
+    const char* whitespace = reader.first() ? stream->whitespace : "";
+    const char* prepunctuation = reader.first() ? stream->prepunctuation : "";
+    const char* punctuation = reader.last() ? stream->postpunctuation : "";
     cst_item* item = relation_append(tokens, nullptr);
     item_set_string(item, "name", token);
-    item_set_string(item, "whitespace", reader.first() ? stream->whitespace : "");
-    item_set_string(item, "prepunctuation", reader.first() ? stream->prepunctuation : "");
-    item_set_string(item, "punc", reader.last() ? stream->postpunctuation : "");
+    item_set_string(item, "whitespace", whitespace);
+    item_set_string(item, "prepunctuation", prepunctuation);
+    item_set_string(item, "punc", punctuation);
+    key.Add(whitespace, prepunctuation, token, punctuation);
     item_set_int(item, "file_pos", stream->file_pos);
     item_set_int(item, "line_number", stream->line_number);
     ++count;
