@@ -1,7 +1,5 @@
 #include "shell/speech_output.h"
 
-#include <flite.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -13,12 +11,12 @@
 
 #include "document/text_node.h"
 #include "port/audio.h"
-
-extern "C" cst_voice* register_cmu_us_kal(const char* voxdir);
+#include "shell/speech_libraries.h"
 
 // Flite's own messages (a diphone the voice lacks, a word it cannot say) go
 // through this function; defining it here makes them print nothing, so stderr
-// carries only the program's own warnings.
+// carries only the program's own warnings.  The programs export it (see
+// shell/extra.cmake), so the library, loaded later, binds to this one.
 extern "C" int cst_errmsg(const char* /*format*/, ...) { return 0; }
 
 std::atomic<cst_voice*> SpeechVoice{nullptr};
@@ -26,6 +24,12 @@ std::atomic<int32_t> SpeakStopFlag{0};
 std::atomic<const char*> SpeechCurrentText{nullptr};
 
 namespace {
+
+// Why speech output is not available (empty while it is, or not tried yet).
+std::string& SpeechOutputErrorText() {
+  static std::string* text = new std::string;
+  return *text;
+}
 
 // Speech threads reserve 4 MB of stack.
 constexpr size_t kSpeechThreadStack = 4 * 1024 * 1024;
@@ -102,9 +106,9 @@ bool IsPlainOutput(const char* output_type) {
   return std::strcmp(output_type, "play") == 0 || std::strcmp(output_type, "none") == 0;
 }
 
-cst_utterance* NewTokenUtterance(cst_relation** tokens) {
-  cst_utterance* utterance = new_utterance();
-  *tokens = utt_relation_create(utterance, "Token");
+cst_utterance* NewTokenUtterance(const ShellFlite& flite, cst_relation** tokens) {
+  cst_utterance* utterance = flite.new_utterance();
+  *tokens = flite.utt_relation_create(utterance, "Token");
   return utterance;
 }
 
@@ -112,13 +116,13 @@ cst_utterance* NewTokenUtterance(cst_relation** tokens) {
 // pieces of kMaxTokenBytes.
 class TokenReader {
  public:
-  explicit TokenReader(cst_tokenstream* stream) : stream_(stream) {}
+  TokenReader(const ShellFlite& flite, cst_tokenstream* stream) : flite_(flite), stream_(stream) {}
 
-  bool AtEnd() const { return rest_.empty() && ts_eof(stream_) != 0; }
+  bool AtEnd() const { return rest_.empty() && flite_.ts_eof(stream_) != 0; }
 
   const char* Next() {
     if (rest_.empty()) {
-      const char* token = ts_get(stream_);
+      const char* token = flite_.ts_get(stream_);
       first_ = true;
       size_t length = std::strlen(token);
       if (length <= kMaxTokenBytes) {
@@ -143,6 +147,7 @@ class TokenReader {
   bool last() const { return last_; }
 
  private:
+  const ShellFlite& flite_;
   cst_tokenstream* stream_;
   std::string rest_;
   std::string piece_;
@@ -197,10 +202,19 @@ PortThread* GetRecognizerThread() {
 bool InitSpeechOutput() {
   static std::once_flag once;
   std::call_once(once, [] {
-    flite_init();
-    SpeechVoice.store(register_cmu_us_kal(nullptr));
+    const ShellFlite* flite = shell_flite(&SpeechOutputErrorText());
+    if (flite == nullptr) return;
+    flite->flite_init();
+    SpeechVoice.store(flite->register_cmu_us_kal(nullptr));
+    if (SpeechVoice.load() == nullptr)
+      SpeechOutputErrorText() = "the cmu_us_kal voice cannot be registered";
   });
   return SpeechVoice.load() != nullptr;
+}
+
+std::string SpeechOutputError() {
+  InitSpeechOutput();
+  return SpeechOutputErrorText();
 }
 
 void set_speak_stop(int value) { SpeakStopFlag.store(value); }
@@ -341,7 +355,10 @@ void StopReady() {
 }
 
 float play_or_save_utterance(cst_utterance* utterance, const char* output_type, int append) {
-  cst_wave* wave = utterance != nullptr ? utt_wave(utterance) : nullptr;
+  // An utterance exists only once Flite is loaded.
+  const ShellFlite* flite = shell_flite_if_loaded();
+  if (flite == nullptr) return 0.0f;
+  cst_wave* wave = utterance != nullptr ? flite->utt_wave(utterance) : nullptr;
   if (wave == nullptr || output_type == nullptr) return 0.0f;
   float seconds =
       wave->sample_rate > 0 ? static_cast<float>(wave->num_samples) / wave->sample_rate : 0.0f;
@@ -352,39 +369,48 @@ float play_or_save_utterance(cst_utterance* utterance, const char* output_type, 
                     wave->num_channels, &SpeakStopFlag);
   } else if (std::strcmp(output_type, "none") != 0) {
     if (append != 0) {
-      cst_wave_append_riff(wave, output_type);
+      flite->cst_wave_append_riff(wave, output_type);
     } else {
-      cst_wave_save_riff(wave, output_type);
+      flite->cst_wave_save_riff(wave, output_type);
     }
   }
   return seconds;
 }
 
 float speak_text_stoppable(const char* text, cst_voice* voice, const char* output_type) {
-  if (text == nullptr || voice == nullptr || output_type == nullptr) return 0.0f;
+  // A voice exists only once Flite is loaded.
+  const ShellFlite* flite = shell_flite_if_loaded();
+  if (text == nullptr || voice == nullptr || output_type == nullptr || flite == nullptr)
+    return 0.0f;
   const cst_features* features = voice->features;
-  cst_tokenstream* stream = ts_open_string(
-      text, get_param_string(features, "text_whitespace", cst_ts_default_whitespacesymbols),
-      get_param_string(features, "text_singlecharsymbols", cst_ts_default_singlecharsymbols),
-      get_param_string(features, "text_prepunctuation", cst_ts_default_prepunctuationsymbols),
-      get_param_string(features, "text_postpunctuation", cst_ts_default_postpunctuationsymbols));
+  cst_tokenstream* stream =
+      flite->ts_open_string(text,
+                            flite->get_param_string(features, "text_whitespace",
+                                                    *flite->cst_ts_default_whitespacesymbols),
+                            flite->get_param_string(features, "text_singlecharsymbols",
+                                                    *flite->cst_ts_default_singlecharsymbols),
+                            flite->get_param_string(features, "text_prepunctuation",
+                                                    *flite->cst_ts_default_prepunctuationsymbols),
+                            flite->get_param_string(features, "text_postpunctuation",
+                                                    *flite->cst_ts_default_postpunctuationsymbols));
   if (stream == nullptr) return 1.0f;
-  cst_breakfunc breaks = default_utt_break;
-  if (feat_present(features, "utt_break")) breaks = val_breakfunc(feat_val(features, "utt_break"));
+  cst_breakfunc breaks = flite->default_utt_break;
+  if (flite->feat_present(features, "utt_break"))
+    breaks = flite->val_breakfunc(flite->feat_val(features, "utt_break"));
 
   if (!IsPlainOutput(output_type)) {
-    cst_wave* empty = new_wave();
+    cst_wave* empty = flite->new_wave();
     empty->num_channels = 1;
     empty->sample_rate = 16000;
-    cst_wave_save_riff(empty, output_type);
-    delete_wave(empty);
+    flite->cst_wave_save_riff(empty, output_type);
+    flite->delete_wave(empty);
   }
 
   cst_relation* tokens = nullptr;
-  cst_utterance* utterance = NewTokenUtterance(&tokens);
+  cst_utterance* utterance = NewTokenUtterance(*flite, &tokens);
   int count = 0;
   float total_seconds = 0.0f;
-  TokenReader reader(stream);
+  TokenReader reader(*flite, stream);
   while (!reader.AtEnd() || count > 0) {
     const char* token = reader.Next();
     if (get_speak_stop() == 1) {
@@ -392,16 +418,16 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
       break;
     }
     if (token[0] == '\0' || count > kMaxUtteranceTokens ||
-        (reader.first() && relation_head(tokens) != nullptr &&
+        (reader.first() && flite->relation_head(tokens) != nullptr &&
          breaks(stream, token, tokens) != 0)) {
       // An utterance without tokens (a text of whitespace only) makes no sound.
-      if (relation_head(tokens) != nullptr) {
-        cst_utterance* done = flite_do_synth(utterance, voice, utt_synth_tokens);
+      if (flite->relation_head(tokens) != nullptr) {
+        cst_utterance* done = flite->flite_do_synth(utterance, voice, flite->utt_synth_tokens);
         if (done != nullptr) {
           const auto began = std::chrono::steady_clock::now();
           total_seconds += play_or_save_utterance(done, output_type, 1);
           const auto ended = std::chrono::steady_clock::now();
-          const cst_wave* wave = utt_wave(done);
+          const cst_wave* wave = flite->utt_wave(done);
           if (auto observer = Copy(g_utterance_observer); observer && wave != nullptr) {
             observer(SpeechUtterance{count, wave->num_samples, wave->sample_rate,
                                      wave->num_channels, began, ended});
@@ -411,28 +437,28 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
           if (reader.AtEnd() && token[0] == '\0' && std::strcmp(output_type, "play") == 0) {
             LastWaveOutput();
           }
-          delete_utterance(done);
+          flite->delete_utterance(done);
         }
       } else {
-        delete_utterance(utterance);
+        flite->delete_utterance(utterance);
       }
       utterance = nullptr;
       // At the end of the text, a last token that starts an utterance of its
       // own ("Hello. World") is still spoken.
       if (reader.AtEnd() && token[0] == '\0') break;
-      utterance = NewTokenUtterance(&tokens);
+      utterance = NewTokenUtterance(*flite, &tokens);
       count = 0;
     }
-    cst_item* item = relation_append(tokens, nullptr);
-    item_set_string(item, "name", token);
-    item_set_string(item, "whitespace", reader.first() ? stream->whitespace : "");
-    item_set_string(item, "prepunctuation", reader.first() ? stream->prepunctuation : "");
-    item_set_string(item, "punc", reader.last() ? stream->postpunctuation : "");
-    item_set_int(item, "file_pos", stream->file_pos);
-    item_set_int(item, "line_number", stream->line_number);
+    cst_item* item = flite->relation_append(tokens, nullptr);
+    flite->item_set_string(item, "name", token);
+    flite->item_set_string(item, "whitespace", reader.first() ? stream->whitespace : "");
+    flite->item_set_string(item, "prepunctuation", reader.first() ? stream->prepunctuation : "");
+    flite->item_set_string(item, "punc", reader.last() ? stream->postpunctuation : "");
+    flite->item_set_int(item, "file_pos", stream->file_pos);
+    flite->item_set_int(item, "line_number", stream->line_number);
     ++count;
   }
-  if (utterance != nullptr) delete_utterance(utterance);
-  ts_close(stream);
+  if (utterance != nullptr) flite->delete_utterance(utterance);
+  flite->ts_close(stream);
   return total_seconds;
 }
