@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,7 +133,26 @@ const char* PasteFromClipboard() {
 
 // ---------------------------------------------------------------- host events
 
+// LORVASIL_PAINT_TIMES=1: the first window drawing after the first page load
+// has ended prints "painted S", S the seconds on the monotonic clock (the
+// clock other programs' timers read), so a benchmark can time start-up to
+// the first painted page.  0: not asked, 1: waiting for the load, 2: loaded,
+// 3: printed.
+std::atomic<int> g_paint_times{0};
+
+void NotePaintedPage() {
+  int loaded = 2;
+  if (!g_paint_times.compare_exchange_strong(loaded, 3)) return;
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  std::printf("painted %.6f\n", std::chrono::duration<double>(since).count());
+  std::fflush(stdout);
+}
+
 void ApplicationHostEvent(Browser*, HostEvent* event) {
+  if (event != nullptr && event->code == kHostEventLoadingFinished) {
+    int waiting = 1;
+    g_paint_times.compare_exchange_strong(waiting, 2);
+  }
   if (event == nullptr || !PortWindow::HeadlessRequested() || !IsPageLoadRequest(event)) return;
   NavigationRequestPayload payload;
   std::memcpy(&payload, event->payload, sizeof payload);
@@ -253,6 +273,8 @@ bool Application::InitInstance() {
   g_raise_target.store(window_.get());
 
   if (const char* start = std::getenv("LORVASIL_START"); start && *start) default_url_ = start;
+  if (const char* times = std::getenv("LORVASIL_PAINT_TIMES"); times && std::strcmp(times, "1") == 0)
+    g_paint_times.store(1);
   if (CreateGraphicsPort(&host_, window_.get()) == 0) {
     SetChromeHost(&kApplicationChromeHost);
     SetChromeEventObserver(ApplicationHostEvent);
@@ -295,7 +317,10 @@ bool Application::TranslateAccelerator(const PortMessage& message) {
 
 void Application::Dispatch(EngineEvent* event) { DispatchInput(browser_, event); }
 
-void Application::Tick() { RunWindowTick(browser_); }
+void Application::Tick() {
+  RunWindowTick(browser_);
+  NotePaintedPage();
+}
 
 void Application::OnKeyDown(uint32_t virtual_key, int64_t held) {
   // Every key consumes the recognizer's flag it was sent with, so a typed
@@ -330,6 +355,7 @@ int64_t Application::Handle(PortWindow& window, const PortMessage& message) {
         EngineDraw(browser_);
       }
       window.Present(window.screen().bounds());
+      NotePaintedPage();
       return 0;
     case static_cast<int32_t>(PortMessageKind::kSize):
       if (browser_) {

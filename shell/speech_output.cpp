@@ -12,6 +12,7 @@
 #include "document/text_node.h"
 #include "port/audio.h"
 #include "shell/speech_libraries.h"
+#include "shell/speech_wave_cache.h"
 
 // Flite's own messages (a diphone the voice lacks, a word it cannot say) go
 // through this function; defining it here makes them print nothing, so stderr
@@ -206,8 +207,9 @@ bool InitSpeechOutput() {
     if (flite == nullptr) return;
     flite->flite_init();
     SpeechVoice.store(flite->register_cmu_us_kal(nullptr));
-    if (SpeechVoice.load() == nullptr)
+    if (SpeechVoice.load() == nullptr) {
       SpeechOutputErrorText() = "the cmu_us_kal voice cannot be registered";
+    }
   });
   return SpeechVoice.load() != nullptr;
 }
@@ -354,11 +356,11 @@ void StopReady() {
   if (auto hook = Copy(g_stop_ready_hook)) hook();
 }
 
-float play_or_save_utterance(cst_utterance* utterance, const char* output_type, int append) {
-  // An utterance exists only once Flite is loaded.
-  const ShellFlite* flite = shell_flite_if_loaded();
-  if (flite == nullptr) return 0.0f;
-  cst_wave* wave = utterance != nullptr ? flite->utt_wave(utterance) : nullptr;
+namespace {
+
+// Flite is loaded: the wave was made by it.
+float play_or_save_wave(const ShellFlite& flite, const cst_wave* wave, const char* output_type,
+                        int append) {
   if (wave == nullptr || output_type == nullptr) return 0.0f;
   float seconds =
       wave->sample_rate > 0 ? static_cast<float>(wave->num_samples) / wave->sample_rate : 0.0f;
@@ -368,35 +370,41 @@ float play_or_save_utterance(cst_utterance* utterance, const char* output_type, 
     port_audio_play(wave->samples, static_cast<size_t>(wave->num_samples), wave->sample_rate,
                     wave->num_channels, &SpeakStopFlag);
   } else if (std::strcmp(output_type, "none") != 0) {
+    // Flite's writers take a wave they may read, never change.
+    auto* writable = const_cast<cst_wave*>(wave);
     if (append != 0) {
-      flite->cst_wave_append_riff(wave, output_type);
+      flite.cst_wave_append_riff(writable, output_type);
     } else {
-      flite->cst_wave_save_riff(wave, output_type);
+      flite.cst_wave_save_riff(writable, output_type);
     }
   }
   return seconds;
 }
 
+}  // namespace
+
+float play_or_save_utterance(cst_utterance* utterance, const char* output_type, int append) {
+  // An utterance exists only once Flite is loaded.
+  const ShellFlite* flite = shell_flite_if_loaded();
+  if (flite == nullptr || utterance == nullptr) return 0.0f;
+  return play_or_save_wave(*flite, flite->utt_wave(utterance), output_type, append);
+}
+
 float speak_text_stoppable(const char* text, cst_voice* voice, const char* output_type) {
   // A voice exists only once Flite is loaded.
   const ShellFlite* flite = shell_flite_if_loaded();
-  if (text == nullptr || voice == nullptr || output_type == nullptr || flite == nullptr)
+  if (text == nullptr || voice == nullptr || output_type == nullptr || flite == nullptr) {
     return 0.0f;
+  }
   const cst_features* features = voice->features;
-  cst_tokenstream* stream =
-      flite->ts_open_string(text,
-                            flite->get_param_string(features, "text_whitespace",
-                                                    *flite->cst_ts_default_whitespacesymbols),
-                            flite->get_param_string(features, "text_singlecharsymbols",
-                                                    *flite->cst_ts_default_singlecharsymbols),
-                            flite->get_param_string(features, "text_prepunctuation",
-                                                    *flite->cst_ts_default_prepunctuationsymbols),
-                            flite->get_param_string(features, "text_postpunctuation",
-                                                    *flite->cst_ts_default_postpunctuationsymbols));
+  cst_tokenstream* stream = flite->ts_open_string(
+      text, flite->get_param_string(features, "text_whitespace", *flite->cst_ts_default_whitespacesymbols),
+      flite->get_param_string(features, "text_singlecharsymbols", *flite->cst_ts_default_singlecharsymbols),
+      flite->get_param_string(features, "text_prepunctuation", *flite->cst_ts_default_prepunctuationsymbols),
+      flite->get_param_string(features, "text_postpunctuation", *flite->cst_ts_default_postpunctuationsymbols));
   if (stream == nullptr) return 1.0f;
   cst_breakfunc breaks = flite->default_utt_break;
-  if (flite->feat_present(features, "utt_break"))
-    breaks = flite->val_breakfunc(flite->feat_val(features, "utt_break"));
+  if (flite->feat_present(features, "utt_break")) breaks = flite->val_breakfunc(flite->feat_val(features, "utt_break"));
 
   if (!IsPlainOutput(output_type)) {
     cst_wave* empty = flite->new_wave();
@@ -411,6 +419,9 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
   int count = 0;
   float total_seconds = 0.0f;
   TokenReader reader(*flite, stream);
+  SpeechWaveCache& cache = GetSpeechWaveCache();
+  SpeechWaveCache::Key key;
+  SpeechWaveCache::Wave kept;
   while (!reader.AtEnd() || count > 0) {
     const char* token = reader.Next();
     if (get_speak_stop() == 1) {
@@ -422,13 +433,28 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
          breaks(stream, token, tokens) != 0)) {
       // An utterance without tokens (a text of whitespace only) makes no sound.
       if (flite->relation_head(tokens) != nullptr) {
-        cst_utterance* done = flite->flite_do_synth(utterance, voice, flite->utt_synth_tokens);
-        if (done != nullptr) {
+        // A short utterance said before is not synthesized again.
+        cst_utterance* done = nullptr;
+        const cst_wave* wave = nullptr;
+        cst_wave kept_record{};
+        if (cache.Find(voice, key, &kept)) {
+          flite->delete_utterance(utterance);
+          kept_record.sample_rate = kept.sample_rate;
+          kept_record.num_channels = kept.num_channels;
+          kept_record.num_samples = static_cast<int>(kept.samples.size()) / kept.num_channels;
+          kept_record.samples = kept.samples.data();
+          wave = &kept_record;
+        } else {
+          // Flite frees the utterance itself when synthesis fails.
+          done = flite->flite_do_synth(utterance, voice, flite->utt_synth_tokens);
+          wave = done != nullptr ? flite->utt_wave(done) : nullptr;
+          cache.Store(voice, key, wave);
+        }
+        if (wave != nullptr) {
           const auto began = std::chrono::steady_clock::now();
-          total_seconds += play_or_save_utterance(done, output_type, 1);
+          total_seconds += play_or_save_wave(*flite, wave, output_type, 1);
           const auto ended = std::chrono::steady_clock::now();
-          const cst_wave* wave = flite->utt_wave(done);
-          if (auto observer = Copy(g_utterance_observer); observer && wave != nullptr) {
+          if (auto observer = Copy(g_utterance_observer); observer) {
             observer(SpeechUtterance{count, wave->num_samples, wave->sample_rate,
                                      wave->num_channels, began, ended});
           }
@@ -437,8 +463,8 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
           if (reader.AtEnd() && token[0] == '\0' && std::strcmp(output_type, "play") == 0) {
             LastWaveOutput();
           }
-          flite->delete_utterance(done);
         }
+        if (done != nullptr) flite->delete_utterance(done);
       } else {
         flite->delete_utterance(utterance);
       }
@@ -448,12 +474,17 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
       if (reader.AtEnd() && token[0] == '\0') break;
       utterance = NewTokenUtterance(*flite, &tokens);
       count = 0;
+      key.Clear();
     }
+    const char* whitespace = reader.first() ? stream->whitespace : "";
+    const char* prepunctuation = reader.first() ? stream->prepunctuation : "";
+    const char* punctuation = reader.last() ? stream->postpunctuation : "";
     cst_item* item = flite->relation_append(tokens, nullptr);
     flite->item_set_string(item, "name", token);
-    flite->item_set_string(item, "whitespace", reader.first() ? stream->whitespace : "");
-    flite->item_set_string(item, "prepunctuation", reader.first() ? stream->prepunctuation : "");
-    flite->item_set_string(item, "punc", reader.last() ? stream->postpunctuation : "");
+    flite->item_set_string(item, "whitespace", whitespace);
+    flite->item_set_string(item, "prepunctuation", prepunctuation);
+    flite->item_set_string(item, "punc", punctuation);
+    key.Add(whitespace, prepunctuation, token, punctuation);
     flite->item_set_int(item, "file_pos", stream->file_pos);
     flite->item_set_int(item, "line_number", stream->line_number);
     ++count;

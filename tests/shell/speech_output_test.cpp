@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "port/audio.h"
+#include "shell/speech_wave_cache.h"
 #include "tests/port/temp_dir.h"
 #include "tests/port/wav_reader.h"
 
@@ -351,6 +352,62 @@ TEST_F(SpeechOutputTest, FileOutputTypeWritesEveryUtteranceToOneRiffFile) {
   float none_seconds = speak_text_stoppable("Hello there.", SpeechVoice.load(), "none");
   EXPECT_NEAR(none_seconds, static_cast<float>(TotalSamples()) / 8000, 0.001);
   EXPECT_FALSE(ReadWav(path_).ok);
+}
+
+// A short utterance said again is the kept wave of its first saying, sample
+// for sample the wave synthesis makes; long utterances are not kept, and the
+// cache keeps its newest waves only.
+TEST_F(SpeechOutputTest, ShortUtterancesSaidAgainReuseTheirWave) {
+  SpeechWaveCache& cache = GetSpeechWaveCache();
+  cache.Clear();
+  cst_voice* voice = SpeechVoice.load();
+  auto say_to_file = [&](const std::string& text, const char* name) {
+    std::string file = temp_.Path(name);
+    speak_text_stoppable(text.c_str(), voice, file.c_str());
+    WavContents wav = ReadWav(file);
+    std::remove(file.c_str());
+    EXPECT_TRUE(wav.ok) << name;
+    return wav.samples;
+  };
+  const uint64_t hits = cache.hits();
+  std::vector<int16_t> first = say_to_file("Ready", "first.wav");
+  EXPECT_EQ(cache.hits(), hits);
+  std::vector<int16_t> again = say_to_file("Ready", "again.wav");
+  EXPECT_EQ(cache.hits(), hits + 1);
+  cache.Clear();
+  std::vector<int16_t> fresh = say_to_file("Ready", "fresh.wav");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(fresh, first);
+
+  // Each utterance of a text is kept on its own; the same word with other
+  // punctuation is another utterance.
+  cache.Clear();
+  speak_text_stoppable("Hello. World", voice, "none");
+  EXPECT_EQ(cache.size(), 2u);
+  speak_text_stoppable("Hello.", voice, "none");
+  EXPECT_EQ(cache.hits(), hits + 2);
+  speak_text_stoppable("Hello!", voice, "none");
+  EXPECT_EQ(cache.hits(), hits + 2);
+  EXPECT_EQ(cache.size(), 3u);
+
+  // Twenty words make a key too long to keep.
+  cache.Clear();
+  speak_text_stoppable(Words(20).c_str(), voice, "none");
+  EXPECT_EQ(cache.size(), 0u);
+
+  // The oldest waves go first.
+  const char* const words[] = {"one", "two", "three", "four", "five", "six", "seven",
+                               "eight", "nine", "ten", "eleven", "twelve", "thirteen",
+                               "fourteen", "fifteen", "sixteen", "seventeen", "eighteen"};
+  for (const char* word : words) speak_text_stoppable(word, voice, "none");
+  EXPECT_EQ(cache.size(), SpeechWaveCache::kMaxEntries);
+  const uint64_t before = cache.hits();
+  speak_text_stoppable("eighteen", voice, "none");
+  EXPECT_EQ(cache.hits(), before + 1);
+  speak_text_stoppable("one", voice, "none");
+  EXPECT_EQ(cache.hits(), before + 1);
+  cache.Clear();
 }
 
 // The recognizer yields to speech: normal priority while speech plays, the

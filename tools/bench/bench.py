@@ -64,6 +64,43 @@ def race(commands, runs, timeout):
     return out
 
 
+def first_paint(program, runs, timeout):
+    """Medians (seconds from the start to the first painted page, peak MiB) of
+    the application started headless on its start page, or None.  The
+    program prints "painted S" (S on the monotonic clock, as time.monotonic
+    reads it) once the window is drawn after the first page load has ended;
+    it is then told to quit."""
+    env = dict(os.environ, LORVASIL_HEADLESS="1", LORVASIL_PAINT_TIMES="1",
+               LORVASIL_AUDIO_OUT="none", SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    env.pop("LORVASIL_START", None)
+    samples = []
+    for _ in range(runs):
+        began = time.monotonic()
+        process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, env=env, text=True)
+        painted = None
+        deadline = began + timeout
+        for line in process.stdout:
+            if line.startswith("painted "):
+                painted = float(line.split()[1]) - began
+                break
+            if time.monotonic() > deadline:
+                break
+        try:
+            process.stdin.write("quit\n")
+            process.stdin.close()
+        except OSError:
+            pass
+        process.stdout.read()
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        if painted is not None and process.returncode == 0:
+            samples.append((painted, usage.ru_maxrss / 1024.0))
+    if not samples:
+        return None
+    return statistics.median(s[0] for s in samples), statistics.median(s[1] for s in samples)
+
+
 def make_inputs(folder, quick):
     """{name: (path, description)} of the inputs that could be made."""
     os.makedirs(folder, exist_ok=True)
@@ -224,6 +261,13 @@ def main():
                 command.append(os.path.join(build, "bench-inputs", "out.png"))
             row(what + (" --width 240" if "--width" in usage else ""), label, path, command, [])
 
+    # The application: from its start to the first painted page (the chrome
+    # around local://home.html), when the program is built.
+    program = os.path.join(build, "lorvasil")
+    if os.path.isfile(program):
+        rows.append(("lorvasil (headless window)", "start to first painted page", None,
+                     first_paint(program, runs, 60), "", None, None))
+
     print("Machine: " + machine())
     print("Date: " + time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()))
     print("Runs: %d of each command, in turn; medians of whole-process wall time and peak memory" % runs)
@@ -249,8 +293,8 @@ def main():
             else:
                 met = "NO"
             failures += met == "NO"
-        print("| %s | %s | %.1f | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
-            what, label, size, cell(ours_s, 3), cell(ours_m, 1), peer_name or "-",
+        print("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            what, label, cell(size, 1), cell(ours_s, 3), cell(ours_m, 1), peer_name or "-",
             cell(peer_s, 3), cell(peer_m, 1), cell(time_ratio, 2), cell(peak_ratio, 2),
             goal[0] if goal else "", met))
     print()
