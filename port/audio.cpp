@@ -25,7 +25,7 @@ constexpr uint32_t kMaxWavDataBytes = 0xFFFFFFFFu - 36u;
 struct WaveOut {
   Backend backend = Backend::kUnchosen;
   // Device backend.
-  const PortSdl* sdl = nullptr;  // set once its audio has started
+  const PortSdl* sdl = nullptr;  // set once SDL is loaded
   bool sdl_audio_started = false;
   SDL_AudioDeviceID device = 0;
   SDL_AudioSpec device_spec{};
@@ -220,11 +220,13 @@ bool OpenDevice(WaveOut& out, int rate, int channels) {
       NoDevice(out, why.c_str());
       return false;
     }
+    // Set before the start, so the thread's SDL data is freed even when
+    // the start fails.
+    out.sdl = sdl;
     if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       NoDevice(out, sdl->SDL_GetError());
       return false;
     }
-    out.sdl = sdl;
     out.sdl_audio_started = true;
   }
   const PortSdl* sdl = out.sdl;
