@@ -75,8 +75,9 @@ ClassIterator* HTMLElement::NewClassIterator() {
   } else {
     iterator = new ClassIterator();
   }
-  iterator->next_ = classes_;
-  iterator->end_ = classes_ + class_count_;
+  const char16_t* const* classes = markup_ ? markup_->classes : nullptr;
+  iterator->next_ = classes;
+  iterator->end_ = classes ? classes + class_count_ : classes;
   return iterator;
 }
 
@@ -126,7 +127,7 @@ HTMLElement::RareFields* HTMLElement::Rare() {
 HTMLElement::HTMLElement(const HtmlToken* tag, HTMLDocument* document, ScriptObject* script_object) {
   AssignWeakRef(&document_, document);
   if (script_object) SetScriptObject(script_object);
-  if (tag) tag_id_ = tag->tagId;
+  if (tag) tag_id_ = static_cast<int16_t>(tag->tagId);
   Browser* browser = document ? document->GetBrowser() : nullptr;
   if (browser) {
     SetNativeHandler(browser->GetTagHandler(tag_id_));
@@ -147,14 +148,14 @@ HTMLElement::~HTMLElement() {
   if (rare_) {
     sys_free(rare_->handler_argument);
     rare_->handler_argument = nullptr;
+    sys_free(rare_->background_url);
+    rare_->background_url = nullptr;
     delete rare_->owned_handler;
     rare_->owned_handler = nullptr;
   }
   // Handlers first: they run against the element's script object.
   RemoveAllEventHandlers();
   ReleaseScriptObject();
-  sys_free(attribute_block_);
-  attribute_block_ = nullptr;
   if (HTMLDocument* document = GetDocument()) {
     // The BODY's box may hold the focus for the element through a proxy;
     // the BODY deletes its children while it is still whole, so its box can
@@ -170,11 +171,7 @@ HTMLElement::~HTMLElement() {
       document->GetStyleEngine()->RemoveInlineStyle(this);
     }
   }
-  ReleaseAtom(id_atom_);
-  id_atom_ = nullptr;
-  sys_free(id_);
-  id_ = nullptr;
-  ClearClassNames();
+  FreeMarkup();
   if (PostedEventQueue* queue = GetPostedEventQueue()) queue->Purge(this);
   font_entry_.Clear();
   if (rare_) {
@@ -186,6 +183,24 @@ HTMLElement::~HTMLElement() {
   delete rare_;
   rare_ = nullptr;
   // ~Referable then clears every weak reference to the element.
+}
+
+HTMLElement::MarkupFields* HTMLElement::Markup() {
+  if (!markup_) {
+    if (void* block = block_pool::Allocate(sizeof(MarkupFields))) markup_ = new (block) MarkupFields();
+  }
+  return markup_;
+}
+
+void HTMLElement::FreeMarkup() {
+  if (!markup_) return;
+  sys_free(markup_->attribute_block);
+  ReleaseAtom(markup_->id_atom);
+  sys_free(markup_->id);
+  HTMLElement::ClearClassNames();
+  markup_->~MarkupFields();
+  block_pool::Free(markup_, sizeof(MarkupFields));
+  markup_ = nullptr;
 }
 
 HTMLElementContainer::HTMLElementContainer(const HtmlToken* tag, HTMLDocument* document,
@@ -370,7 +385,7 @@ void HTMLElement::WriteOuterHTML(TextBuffer* buffer) {
   if (name) {
     buffer->AppendNarrow("<", 1);
     buffer->AppendNarrow(name, static_cast<int32_t>(sys_strlen(name)));
-    for (const uint8_t* p = attribute_block_; p && *p != kAttributeBlockEnd;) {
+    for (const uint8_t* p = GetAttributeBlock(); p && *p != kAttributeBlockEnd;) {
       const char* attribute = GetAttributeName(*p++);
       buffer->AppendNarrow(" ", 1);
       buffer->AppendNarrow(attribute, static_cast<int32_t>(sys_strlen(attribute)));
@@ -393,7 +408,7 @@ void HTMLElement::WriteOuterHTML(TextBuffer* buffer) {
 }
 
 char16_t* HTMLElement::CopyBlockAttribute(int32_t attribute_id) const {
-  for (const uint8_t* p = attribute_block_; p && *p != kAttributeBlockEnd;) {
+  for (const uint8_t* p = GetAttributeBlock(); p && *p != kAttributeBlockEnd;) {
     int32_t id = *p++;
     int32_t n = 0;
     char16_t unit;
@@ -507,12 +522,15 @@ void HTMLElement::SetTabIndex(int32_t) {}
 void HTMLElement::SetValue(const char16_t*) {}
 
 void HTMLElement::SetId(const char16_t* text) {
+  if (!text && !markup_) return;
+  MarkupFields* markup = Markup();
+  if (!markup) return;
   char16_t* copy = text ? DupWideString(text) : nullptr;
-  sys_free(id_);
-  id_ = copy;
+  sys_free(markup->id);
+  markup->id = copy;
   const char16_t* atom = copy ? InternAtom(copy) : nullptr;
-  ReleaseAtom(id_atom_);
-  id_atom_ = atom;
+  ReleaseAtom(markup->id_atom);
+  markup->id_atom = atom;
 }
 
 // ---------------------------------------------------------------------------
@@ -702,7 +720,7 @@ void HTMLElement::ApplyAttributes(const HtmlToken* tag, HTMLDocument* document, 
     tag_id_ = -1;
     return;
   }
-  tag_id_ = tag->tagId;
+  tag_id_ = static_cast<int16_t>(tag->tagId);
   if (!document) document = GetDocument();
   uint8_t work[kAttributeBlockLimit];
   int32_t used = 0;
@@ -746,12 +764,13 @@ void HTMLElement::ApplyAttributes(const HtmlToken* tag, HTMLDocument* document, 
     }
   }
   if (used > 0) {
-    uint8_t* block = static_cast<uint8_t*>(sys_malloc(used + 1));
+    MarkupFields* markup = Markup();
+    uint8_t* block = markup ? static_cast<uint8_t*>(sys_malloc(used + 1)) : nullptr;
     if (block) {
       sys_memcpy(block, work, used);
       block[used] = kAttributeBlockEnd;
-      sys_free(attribute_block_);
-      attribute_block_ = block;
+      sys_free(markup->attribute_block);
+      markup->attribute_block = block;
     }
   }
 }
@@ -798,7 +817,7 @@ void HTMLElement::SetForm(HTMLElement* form) {
 
 int HTMLElement::MatchesNameOrId(const char16_t* text) {
   if (!text) return 0;
-  return (EqualNoCase(GetName(), text) || EqualNoCase(id_, text)) ? 1 : 0;
+  return (EqualNoCase(GetName(), text) || EqualNoCase(GetId(), text)) ? 1 : 0;
 }
 
 int HTMLElement::IsFormControl() {
@@ -852,27 +871,31 @@ void HTMLElement::SetClassName(const char16_t* text, HTMLDocument* document) {
   }
   if (added.empty()) return;
   size_t count = class_count_ + added.size();
-  auto* names = static_cast<const char16_t**>(block_pool::Allocate(count * sizeof(const char16_t*)));
+  MarkupFields* markup = Markup();
+  auto* names = markup ? static_cast<const char16_t**>(block_pool::Allocate(count * sizeof(const char16_t*)))
+                       : nullptr;
   if (!names) {
     for (const char16_t* atom : added) ReleaseAtom(atom);
     return;
   }
   std::copy(added.rbegin(), added.rend(), names);
-  std::copy(classes_, classes_ + class_count_, names + added.size());
-  block_pool::Free(classes_, class_count_ * sizeof(const char16_t*));
-  classes_ = names;
+  std::copy(markup->classes, markup->classes + class_count_, names + added.size());
+  block_pool::Free(markup->classes, class_count_ * sizeof(const char16_t*));
+  markup->classes = names;
   class_count_ = static_cast<uint16_t>(count);
 }
 
 void HTMLElement::DropAttributeBlock() {
-  sys_free(attribute_block_);
-  attribute_block_ = nullptr;
+  if (!markup_) return;
+  sys_free(markup_->attribute_block);
+  markup_->attribute_block = nullptr;
 }
 
 void HTMLElement::ClearClassNames() {
-  for (uint16_t i = 0; i < class_count_; ++i) ReleaseAtom(classes_[i]);
-  block_pool::Free(classes_, class_count_ * sizeof(const char16_t*));
-  classes_ = nullptr;
+  if (!markup_) return;
+  for (uint16_t i = 0; i < class_count_; ++i) ReleaseAtom(markup_->classes[i]);
+  block_pool::Free(markup_->classes, class_count_ * sizeof(const char16_t*));
+  markup_->classes = nullptr;
   class_count_ = 0;
 }
 

@@ -285,8 +285,8 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   virtual HTMLDocument* GetFrameDocument();
 
   // --- StyleSubject ------------------------------------------------------------
-  const char16_t* GetId() override { return id_; }
-  const char16_t* GetIdAtom() override { return id_atom_; }
+  const char16_t* GetId() override { return markup_ ? markup_->id : nullptr; }
+  const char16_t* GetIdAtom() override { return markup_ ? markup_->id_atom : nullptr; }
   ClassIterator* NewClassIterator() override;
   StyleSubject* GetParentSubject() override;
   int MatchesPseudoClass(int32_t code) override;
@@ -336,10 +336,10 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   uint32_t GetFlags() const { return flags_; }
   void SetFlags(uint32_t bits) { flags_ |= bits; }
   void ClearFlags(uint32_t bits) { flags_ &= ~bits; }
-  void SetTagId(int32_t tag_id) { tag_id_ = tag_id; }
+  void SetTagId(int32_t tag_id) { tag_id_ = static_cast<int16_t>(tag_id); }
   // The attribute block: entries {id byte, UTF-16 value, 0 unit}, ended by
   // 0xFF; null when the tag had no known attribute.
-  const uint8_t* GetAttributeBlock() const { return attribute_block_; }
+  const uint8_t* GetAttributeBlock() const { return markup_ ? markup_->attribute_block : nullptr; }
   // Forgets the stored attributes (a reused BODY before the next page).
   void DropAttributeBlock();
   // The value of an attribute id in the block (a new heap copy, freed with
@@ -378,7 +378,8 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   void ReleaseScriptObject();
 
   // What few elements use: the remembered focus sub-target, the native,
-  // owned and script handlers, the script object and the form.  Made on
+  // owned and script handlers, the script object, the form and a
+  // background picture's address.  Made on
   // first use (null until then) and freed with the element, so the many
   // plain nodes of a page do not carry these fields.
   struct RareFields {
@@ -392,30 +393,43 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
     ScriptObject* script_object = nullptr;
     WeakRef* form = nullptr;
     void* host_data = nullptr;
+    char16_t* background_url = nullptr;  // a flow element's background picture
   };
   // The record, made when the element has none yet.
   RareFields* Rare();
+
+  // What the start tag gave and a text node never has: the id as written
+  // and its lower-case atom, the interned class names (the one added last
+  // first: a pooled block of class_count_ pointers) and the attribute block.
+  // A pooled record made when the first of them is set (null until then),
+  // freed with the element.
+  struct MarkupFields {
+    char16_t* id = nullptr;
+    const char16_t* id_atom = nullptr;
+    const char16_t** classes = nullptr;
+    uint8_t* attribute_block = nullptr;
+  };
+  // The record, made when the element has none yet; null without memory.
+  MarkupFields* Markup();
+  void FreeMarkup();
   ScriptObject* OwnScriptObject() const { return rare_ ? rare_->script_object : nullptr; }
 
   // Fields of the element record; pointers first and the narrow fields
   // last, so that no padding sits between them.
-  char16_t* id_ = nullptr;
-  // The interned class names, the one added last first: a pooled block of
-  // class_count_ pointers, or null.
-  const char16_t** classes_ = nullptr;
+  MarkupFields* markup_ = nullptr;
   WeakRef* document_ = nullptr;
   ObjectRefSlot font_entry_;
-  const char16_t* id_atom_ = nullptr;
   RareFields* rare_ = nullptr;
-  uint8_t* attribute_block_ = nullptr;
   HTMLElement* parent_ = nullptr;
   HTMLElement* next_sibling_ = nullptr;
   HTMLElement* previous_sibling_ = nullptr;
-  int32_t tag_id_ = -1;
-  int32_t display_kind_ = 0;
   uint32_t flags_ = 0;
+  int16_t tag_id_ = -1;  // tag ids are below kTagCount
   uint16_t font_word_ = 0;
   uint16_t class_count_ = 0;
+  int8_t display_kind_ = 0;
+  // The bytes after these are free for the element classes' own narrow
+  // fields (a derived class places them in the base's tail padding).
 };
 
 class HTMLElementContainer : public HTMLElement {

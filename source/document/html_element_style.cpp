@@ -64,10 +64,8 @@ static int RuleOrBuiltIn(HTMLElement* element, int32_t property, CssValue* value
 int HTMLElement::GetDisplayKind() {
   if (!(flags_ & kFlagDisplayKindCached)) {
     CssValue value{};
-    display_kind_ = (RuleOrBuiltIn(this, kCssDisplay, &value) == 0 &&
-                     value.words[0] == kCssDisplayNone)
-                        ? kDisplayNone
-                        : kDisplayAtomicInline;
+    bool none = RuleOrBuiltIn(this, kCssDisplay, &value) == 0 && value.words[0] == kCssDisplayNone;
+    display_kind_ = static_cast<int8_t>(none ? kDisplayNone : kDisplayAtomicInline);
     flags_ |= kFlagDisplayKindCached;
   }
   return display_kind_;
@@ -413,6 +411,9 @@ void HTMLElement::ResetLayoutCache() { flags_ &= ~static_cast<uint32_t>(kFlagDis
 void HTMLElement::ResetStyleCache() { flags_ &= ~static_cast<uint32_t>(kFlagStyleCacheBits); }
 
 void HTMLElement::NotifyDisplay(int32_t code) {
+  // A page being built with no view has no display to tell (and asking an
+  // element for its display walks its ancestors).
+  if (!DisplayElement::AnyExists()) return;
   if (DisplayElement* display = GetExistingDisplay()) {
     ControlNotice notice{1, code};
     display->Notify(static_cast<Referable*>(this), &notice);

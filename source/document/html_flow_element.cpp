@@ -79,7 +79,6 @@ HTMLFlowElement::HTMLFlowElement(const HtmlToken* tag, HTMLDocument* document)
 HTMLFlowElement::~HTMLFlowElement() {
   delete flow_box_;
   flow_box_ = nullptr;
-  FreeWideString(background_url_);
   if (text_style_) text_style_->Release();
 }
 
@@ -134,6 +133,10 @@ uint32_t HTMLFlowElement::GetBackgroundColor() {
 }
 
 void HTMLFlowElement::GetCssWidth(CssLength* length) {
+  if (!(flags_ & kFlagCssWidthCached)) {
+    ReadCssWidth();
+    flags_ |= kFlagCssWidthCached;
+  }
   if (length) *length = css_width_;
 }
 
@@ -157,21 +160,29 @@ int HTMLFlowElement::GetOutlineStyle() {
 
 int HTMLFlowElement::DefaultEventAction(EngineEvent*) { return kEventNotHandled; }
 
+// The CSS width is read again when next asked.  A background picture the
+// style names is asked for now, so that it loads with the page; the display
+// kind is only worked out for an element that has one.
 void HTMLFlowElement::ResetLayoutCache() {
   HTMLElementContainer::ResetLayoutCache();
-  flags_ &= ~kFlagBackgroundColorCached;
-  ReadCssWidth();
-  if (GetDisplayKind() == kDisplayInlineFlow) return;
+  flags_ &= ~(kFlagBackgroundColorCached | kFlagCssWidthCached);
   CssValue value{};
   if (LookupStyleOrDefault(kCssBackgroundImage, &value) != 0 || value.text == nullptr) return;
-  if (background_url_ && sys_wcscmp(background_url_, value.text) == 0) return;
-  ReplaceOwnedText(&background_url_, value.text);
+  if (GetDisplayKind() == kDisplayInlineFlow) return;
+  const char16_t* url = GetBackgroundURL();
+  if (url && sys_wcscmp(url, value.text) == 0) return;
+  SetBackgroundURL(value.text);
   flags_ |= kFlagBackgroundChanged;
-  if (*background_url_ == 0) return;
+  url = GetBackgroundURL();
+  if (!url || *url == 0) return;
   if (HTMLDocument* document = GetDocument()) {
     flags_ &= ~kFlagBackgroundChanged;
-    document->RequestResource(background_url_, this);
+    document->RequestResource(url, this);
   }
+}
+
+void HTMLFlowElement::SetBackgroundURL(const char16_t* url) {
+  if (url || rare_) ReplaceOwnedText(&Rare()->background_url, url);
 }
 
 void HTMLFlowElement::ResetStyleCache() {
@@ -283,7 +294,7 @@ int HTMLFlowElement::GetDisplayKind() {
     }
   }
   if (kind != kDisplayNone && GetFloat() != kFloatNone) kind = kDisplayAtomicInline;
-  display_kind_ = kind;
+  display_kind_ = static_cast<int8_t>(kind);
   flags_ |= kFlagDisplayKindCached;
   return kind;
 }
@@ -295,7 +306,7 @@ int HTMLFlowElement::GetBreakFlags() {
 int HTMLFlowElement::SetAttribute(int32_t attribute_id, const char16_t* value,
                                   HTMLDocument* document, int notify) {
   if (attribute_id == kAttrBackground) {
-    ReplaceOwnedText(&background_url_, value);
+    SetBackgroundURL(value);
     return 1;
   }
   return notify ? HTMLElementContainer::SetAttribute(attribute_id, value, document, notify) : 0;

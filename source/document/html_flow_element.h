@@ -88,7 +88,7 @@ class HTMLFlowElement : public HTMLElementContainer {
   virtual CachedImage* GetBackgroundImage() { return nullptr; }
   // DIV, LI and the P family store it.
   virtual void SetAlign(int32_t align);
-  const char16_t* GetBackgroundURL() const { return background_url_; }
+  const char16_t* GetBackgroundURL() const { return rare_ ? rare_->background_url : nullptr; }
   // Queries for the flow box: CSS keyword indexes (repeat and scroll when
   // not set) and the positions (0 pixels when not set; the answer is then
   // nonzero).
@@ -104,6 +104,7 @@ class HTMLFlowElement : public HTMLElementContainer {
   static constexpr uint32_t kFlagColorCached = 0x100000;
   static constexpr uint32_t kFlagDecorationCached = 0x200000;
   static constexpr uint32_t kFlagBackgroundColorCached = 0x400000;
+  static constexpr uint32_t kFlagCssWidthCached = 0x10000000;
 
  protected:
   // The style value of a property: a rule, else the default style; 0 when
@@ -118,13 +119,18 @@ class HTMLFlowElement : public HTMLElementContainer {
 
  private:
   void ReadCssWidth();
-  uint8_t style_cache_ = 0;  // bits 0-1 alignment, 2-3 wrapping, 4-6 decoration
+  // The background picture's address (null: none) is kept in the element's
+  // record of seldom used fields.
+  void SetBackgroundURL(const char16_t* url);
+
+  // Pointers first, the narrow fields last: the classes below add theirs
+  // after style_cache_ without padding between.
+  TextStyle* text_style_ = nullptr;
+  FlowDisplay* flow_box_ = nullptr;
+  CssLength css_width_{kCssUnitAuto, 0, 0};  // valid while kFlagCssWidthCached is set
   uint32_t color_ = 0xFF000000u;
   uint32_t background_color_ = 0xFF000000u;
-  TextStyle* text_style_ = nullptr;
-  char16_t* background_url_ = nullptr;
-  CssLength css_width_{kCssUnitAuto, 0, 0};
-  FlowDisplay* flow_box_ = nullptr;
+  uint8_t style_cache_ = 0;  // bits 0-1 alignment, 2-3 wrapping, 4-6 decoration
 };
 
 // For the element class files: replaces an owned text with a copy of

@@ -70,8 +70,11 @@ constexpr uint8_t kEventKeepFocus = 4;
 
 class DisplayElement : public Referable {
  public:
-  DisplayElement() = default;
+  DisplayElement();
   ~DisplayElement() override;
+  // Whether any display lives in the process: while none does, an element's
+  // change has no display to tell.
+  static bool AnyExists();
 
   // ---- notices, kind and drawing
   // Base: passes the render-context notice on to every child while the
