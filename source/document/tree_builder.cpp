@@ -54,12 +54,22 @@ int32_t CollapseWhitespaceAndDecode(char16_t* units, int32_t length) {
       std::memcpy(&word, units + i, 8);
       uint64_t small = (word - 0x21 * kOnes) & ~word & kHigh;
       uint64_t ampersand = ((word ^ kAmpersands) - kOnes) & ~(word ^ kAmpersands) & kHigh;
-      if ((small | ampersand) == 0) {
+      uint64_t marks = small | ampersand;
+      if (marks == 0) {
         std::memcpy(units + out, &word, 8);
         out += 4;
         i += 4;
         in_space = false;
         continue;
+      }
+      // The lowest marked lane is a true one (a borrow only ever marks the
+      // lanes above it): the units before it are plain and go as they are.
+      int32_t plain = __builtin_ctzll(marks) / 16;
+      if (plain > 0) {
+        if (out != i) std::memmove(units + out, units + i, 2 * static_cast<size_t>(plain));
+        out += plain;
+        i += plain;
+        in_space = false;
       }
     }
     char16_t c = units[i++];
@@ -87,7 +97,7 @@ size_t AttributeBlockSize(const uint8_t* block) {
     ++p;  // the attribute id
     char16_t unit;
     do {
-      sys_memcpy(&unit, p, 2);
+      std::memcpy(&unit, p, 2);
       p += 2;
     } while (unit);
   }
