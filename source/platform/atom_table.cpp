@@ -93,7 +93,8 @@ int AtomTable::FillEntry(Entry* entry, const char16_t* text, uint32_t home) {
 AtomTable::Entry* AtomTable::FindInChain(Entry* head, const char16_t* text) const {
   Entry* e = head;
   do {
-    if (sys_wcscmp(e->text, text) == 0) return e;
+    // An atom handed back (Release) is found by its address.
+    if (e->text == text || sys_wcscmp(e->text, text) == 0) return e;
     e = e->next;
   } while (e != head);
   return nullptr;
