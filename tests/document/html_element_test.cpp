@@ -379,6 +379,25 @@ TEST_F(ElementTest, IdClassesAndAttributesAreEachTheirOwnOnceAnyIsSet) {
   EXPECT_EQ(plain.GetClassCount(), 0);
   EXPECT_EQ(GetAtomTable()->GetRefCount(u"lost"), 0u);
 
+  {
+    // An id without capitals and one with them: each answers as written and
+    // holds one reference of its lower-case atom while it stands.
+    TestElement lower(&document);
+    TestElement mixed(&document);
+    lower.SetId(u"same");
+    mixed.SetId(u"Same");
+    EXPECT_EQ(Narrow(lower.GetId()), "same");
+    EXPECT_EQ(Narrow(mixed.GetId()), "Same");
+    EXPECT_EQ(lower.GetIdAtom(), mixed.GetIdAtom());
+    EXPECT_EQ(GetAtomTable()->GetRefCount(u"same"), 2u);
+    lower.SetId(lower.GetId());
+    mixed.SetId(mixed.GetId());
+    EXPECT_EQ(Narrow(lower.GetId()), "same");
+    EXPECT_EQ(Narrow(mixed.GetId()), "Same");
+    EXPECT_EQ(GetAtomTable()->GetRefCount(u"same"), 2u);
+  }
+  EXPECT_EQ(GetAtomTable()->GetRefCount(u"same"), 0u);
+
   ParsedTag tag("<p title=t>");
   TestElement element(&document, kElementParagraph, &tag.token);
   element.SetClassName(u"one", &document);
