@@ -203,9 +203,10 @@ HTMLElement::~HTMLElement() {
       document->GetStyleEngine()->RemoveInlineStyle(this);
     }
   }
-  FreeMarkup();
-  if (PostedEventQueue* queue = GetPostedEventQueue()) queue->Purge(this);
-  font_entry_.Clear();
+  if (markup_) FreeMarkup();
+  PostedEventQueue* queue = GetPostedEventQueue();
+  if (queue && !queue->IsEmpty()) queue->Purge(this);
+  if (font_entry_.GetHolder()) font_entry_.Clear();
   if (rare_) {
     ReleaseWeakRef(rare_->form);
     rare_->form = nullptr;
