@@ -9,7 +9,14 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(MOZJS REQUIRED IMPORTED_TARGET mozjs-102)
-add_library(lorvasil::sdl2 ALIAS PkgConfig::SDL2)
+# SDL2, Flite and PocketSphinx are opened at run time on first use
+# (port/shared_library.h), so the programs do not link them: their targets
+# carry only the headers and compile flags.
+add_library(lorvasil_sdl2 INTERFACE)
+target_include_directories(lorvasil_sdl2 INTERFACE ${SDL2_INCLUDE_DIRS})
+target_compile_options(lorvasil_sdl2 INTERFACE ${SDL2_CFLAGS_OTHER})
+target_link_libraries(lorvasil_sdl2 INTERFACE ${CMAKE_DL_LIBS})
+add_library(lorvasil::sdl2 ALIAS lorvasil_sdl2)
 add_library(lorvasil::freetype ALIAS PkgConfig::FREETYPE)
 add_library(lorvasil::fontconfig ALIAS PkgConfig::FONTCONFIG)
 
@@ -22,14 +29,8 @@ add_library(lorvasil::mozjs ALIAS lorvasil_mozjs)
 
 # Flite ships no pkg-config file.
 find_path(FLITE_INCLUDE_DIR flite.h PATH_SUFFIXES flite REQUIRED)
-set(flite_libs "")
-foreach(lib flite_cmu_us_kal flite_usenglish flite_cmulex flite)
-  find_library(FLITE_${lib}_LIBRARY ${lib} REQUIRED)
-  list(APPEND flite_libs ${FLITE_${lib}_LIBRARY})
-endforeach()
 add_library(lorvasil_flite INTERFACE)
 target_include_directories(lorvasil_flite INTERFACE ${FLITE_INCLUDE_DIR})
-target_link_libraries(lorvasil_flite INTERFACE ${flite_libs} m)
 add_library(lorvasil::flite ALIAS lorvasil_flite)
 
 # PocketSphinx and SphinxBase: the pkg-config file names an include folder that
@@ -37,14 +38,9 @@ add_library(lorvasil::flite ALIAS lorvasil_flite)
 find_path(POCKETSPHINX_INCLUDE_DIR pocketsphinx.h PATH_SUFFIXES pocketsphinx REQUIRED)
 find_path(SPHINXBASE_INCLUDE_DIR sphinxbase/ad.h
           PATHS /usr/include/${CMAKE_LIBRARY_ARCHITECTURE} REQUIRED)
-find_library(POCKETSPHINX_LIBRARY pocketsphinx REQUIRED)
-find_library(SPHINXBASE_LIBRARY sphinxbase REQUIRED)
-find_library(SPHINXAD_LIBRARY sphinxad REQUIRED)
 add_library(lorvasil_pocketsphinx INTERFACE)
 target_include_directories(lorvasil_pocketsphinx INTERFACE
   ${POCKETSPHINX_INCLUDE_DIR} ${SPHINXBASE_INCLUDE_DIR} ${SPHINXBASE_INCLUDE_DIR}/sphinxbase)
-target_link_libraries(lorvasil_pocketsphinx INTERFACE
-  ${POCKETSPHINX_LIBRARY} ${SPHINXBASE_LIBRARY} ${SPHINXAD_LIBRARY})
 add_library(lorvasil::pocketsphinx ALIAS lorvasil_pocketsphinx)
 
 find_package(GTest REQUIRED)

@@ -1,6 +1,5 @@
 #include "port/audio.h"
 
-#include <SDL.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -14,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "port/sdl_library.h"
+
 namespace {
 
 enum class Backend { kUnchosen, kDevice, kNoDevice, kDiscard, kFile };
@@ -24,6 +25,7 @@ constexpr uint32_t kMaxWavDataBytes = 0xFFFFFFFFu - 36u;
 struct WaveOut {
   Backend backend = Backend::kUnchosen;
   // Device backend.
+  const PortSdl* sdl = nullptr;  // set once SDL is loaded
   bool sdl_audio_started = false;
   SDL_AudioDeviceID device = 0;
   SDL_AudioSpec device_spec{};
@@ -200,7 +202,7 @@ void NoDevice(WaveOut& out, const char* why) {
 }
 
 void CloseDevice(WaveOut& out) {
-  if (out.device != 0) SDL_CloseAudioDevice(out.device);
+  if (out.device != 0) out.sdl->SDL_CloseAudioDevice(out.device);
   out.device = 0;
   out.device_rate = 0;
   out.device_channels = 0;
@@ -212,12 +214,22 @@ bool OpenDevice(WaveOut& out, int rate, int channels) {
   if (out.device != 0 && out.device_rate == rate && out.device_channels == channels) return true;
   QuietAlsa quiet;
   if (!out.sdl_audio_started) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      NoDevice(out, SDL_GetError());
+    std::string why;
+    const PortSdl* sdl = port_sdl(&why);
+    if (sdl == nullptr) {
+      NoDevice(out, why.c_str());
+      return false;
+    }
+    // Set before the start, so the thread's SDL data is freed even when
+    // the start fails.
+    out.sdl = sdl;
+    if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      NoDevice(out, sdl->SDL_GetError());
       return false;
     }
     out.sdl_audio_started = true;
   }
+  const PortSdl* sdl = out.sdl;
   CloseDevice(out);
   SDL_AudioSpec wanted{};
   wanted.freq = rate;
@@ -225,9 +237,9 @@ bool OpenDevice(WaveOut& out, int rate, int channels) {
   wanted.channels = static_cast<Uint8>(channels);
   wanted.samples = 1024;
   wanted.callback = nullptr;
-  out.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &out.device_spec, 0);
+  out.device = sdl->SDL_OpenAudioDevice(nullptr, 0, &wanted, &out.device_spec, 0);
   if (out.device == 0) {
-    NoDevice(out, SDL_GetError());
+    NoDevice(out, sdl->SDL_GetError());
     return false;
   }
   out.device_rate = rate;
@@ -237,18 +249,19 @@ bool OpenDevice(WaveOut& out, int rate, int channels) {
 
 int DevicePlay(WaveOut& out, const int16_t* samples, size_t frames, int rate, int channels) {
   if (!OpenDevice(out, rate, channels)) return 0;
+  const PortSdl* sdl = out.sdl;
   size_t bytes = frames * static_cast<size_t>(channels) * 2u;
   // SDL takes at most 4 GB per call; queue in pieces.
   const auto* data = reinterpret_cast<const unsigned char*>(samples);
   for (size_t done = 0; done < bytes;) {
     Uint32 n = static_cast<Uint32>(std::min<size_t>(bytes - done, 1u << 24));
-    if (SDL_QueueAudio(out.device, data + done, n) != 0) {
-      SDL_ClearQueuedAudio(out.device);
+    if (sdl->SDL_QueueAudio(out.device, data + done, n) != 0) {
+      sdl->SDL_ClearQueuedAudio(out.device);
       return -1;
     }
     done += n;
   }
-  SDL_PauseAudioDevice(out.device, 0);
+  sdl->SDL_PauseAudioDevice(out.device, 0);
   // Wait for the queue to drain, then one device buffer more so the last
   // piece has reached the speaker.  A device that stops taking data must not
   // hang the caller: give up after twice the wave's length plus two seconds.
@@ -258,7 +271,7 @@ int DevicePlay(WaveOut& out, const int16_t* samples, size_t frames, int rate, in
   // A beep that waits for the output cuts the wave short: what is still
   // queued is dropped.
   bool cut = false;
-  while (SDL_GetQueuedAudioSize(out.device) > 0 && Clock::now() < deadline) {
+  while (sdl->SDL_GetQueuedAudioSize(out.device) > 0 && Clock::now() < deadline) {
     if ((cut = g_cut_requests.load() > 0)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -267,8 +280,8 @@ int DevicePlay(WaveOut& out, const int16_t* samples, size_t frames, int rate, in
         out.device_spec.freq > 0 ? 1000 * out.device_spec.samples / out.device_spec.freq : 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(buffer_ms + 1));
   }
-  SDL_ClearQueuedAudio(out.device);
-  SDL_PauseAudioDevice(out.device, 1);
+  sdl->SDL_ClearQueuedAudio(out.device);
+  sdl->SDL_PauseAudioDevice(out.device, 1);
   return 0;
 }
 
@@ -292,7 +305,7 @@ int PlayLocked(const int16_t* samples, size_t frames, int sample_rate, int chann
       int result = DevicePlay(g_out, samples, frames, sample_rate, channels);
       // SDL keeps per-thread data (its error text) that it frees only for its
       // own threads; the speech threads that play here are short-lived.
-      SDL_TLSCleanup();
+      if (g_out.sdl != nullptr) g_out.sdl->SDL_TLSCleanup();
       return result;
     }
     case Backend::kFile:
@@ -340,7 +353,7 @@ void port_audio_beep() {
 void port_audio_out_reset() {
   std::lock_guard<std::mutex> hold(g_lock);
   CloseDevice(g_out);
-  if (g_out.sdl_audio_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (g_out.sdl_audio_started) g_out.sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
   if (g_out.file != nullptr) std::fclose(g_out.file);
   g_out = WaveOut{};
 }

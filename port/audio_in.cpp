@@ -1,12 +1,11 @@
 #include "port/audio_in.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "port/sdl_library.h"
 #include "port/thread.h"
 
 namespace {
@@ -52,37 +51,40 @@ std::mutex g_sdl_audio_mutex;
 
 class CaptureInput : public PortAudioInput {
  public:
-  CaptureInput(SDL_AudioDeviceID device, int sample_rate)
-      : PortAudioInput(sample_rate), device_(device) {}
+  CaptureInput(const PortSdl* sdl, SDL_AudioDeviceID device, int sample_rate)
+      : PortAudioInput(sample_rate), sdl_(sdl), device_(device) {}
   ~CaptureInput() override {
     std::lock_guard<std::mutex> lock(g_sdl_audio_mutex);
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_->SDL_CloseAudioDevice(device_);
+    sdl_->SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   int StartRecording() override {
     if (Ended()) return -1;
-    SDL_PauseAudioDevice(device_, 0);
+    sdl_->SDL_PauseAudioDevice(device_, 0);
     recording_ = true;
     return 0;
   }
   int StopRecording() override {
-    SDL_PauseAudioDevice(device_, 1);
+    sdl_->SDL_PauseAudioDevice(device_, 1);
     recording_ = false;
     return 0;
   }
   int Read(int16_t* samples, int max) override {
     if (max <= 0) return 0;
-    Uint32 bytes = SDL_DequeueAudio(device_, samples, static_cast<Uint32>(max) * 2u);
+    Uint32 bytes = sdl_->SDL_DequeueAudio(device_, samples, static_cast<Uint32>(max) * 2u);
     int n = static_cast<int>(bytes / 2u);
     if (n > 0) return n;
     if (!recording_ || Ended()) return -1;
     return 0;
   }
-  bool Ended() const override { return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
+  bool Ended() const override {
+    return sdl_->SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+  }
   void WaitForData(uint32_t milliseconds) override { port_sleep_ms(milliseconds); }
 
  private:
+  const PortSdl* sdl_;
   SDL_AudioDeviceID device_;
   bool recording_ = false;
 };
@@ -100,15 +102,22 @@ bool port_wave_read_mono(const std::string& path, int sample_rate, std::vector<i
     SetError(error, "bad sample rate");
     return false;
   }
+  std::string why;
+  const PortSdl* sdl = port_sdl(&why);
+  if (sdl == nullptr) {
+    SetError(error, path + ": " + why);
+    return false;
+  }
   SDL_AudioSpec spec{};
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV(path.c_str(), &spec, &data, &length) == nullptr) {
-    SetError(error, path + ": " + SDL_GetError());
+  if (sdl->SDL_LoadWAV_RW(sdl->SDL_RWFromFile(path.c_str(), "rb"), 1, &spec, &data, &length) ==
+      nullptr) {
+    SetError(error, path + ": " + sdl->SDL_GetError());
     return false;
   }
   SDL_AudioStream* stream =
-      SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, sample_rate);
+      sdl->SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, sample_rate);
   const int frame_bytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
   const uint64_t frames = frame_bytes > 0 ? length / static_cast<uint32_t>(frame_bytes) : 0;
   const size_t wanted = static_cast<size_t>(
@@ -118,25 +127,26 @@ bool port_wave_read_mono(const std::string& path, int sample_rate, std::vector<i
   // tenth of a second of silence pushes the real end through.
   std::vector<Uint8> padding(static_cast<size_t>(spec.freq / 10 + 1) * static_cast<size_t>(frame_bytes),
                              SDL_AUDIO_ISSIGNED(spec.format) ? 0 : 0x80);
-  bool ok = stream != nullptr && SDL_AudioStreamPut(stream, data, static_cast<int>(length)) == 0 &&
-            SDL_AudioStreamPut(stream, padding.data(), static_cast<int>(padding.size())) == 0 &&
-            SDL_AudioStreamFlush(stream) == 0;
-  SDL_FreeWAV(data);
+  bool ok =
+      stream != nullptr && sdl->SDL_AudioStreamPut(stream, data, static_cast<int>(length)) == 0 &&
+      sdl->SDL_AudioStreamPut(stream, padding.data(), static_cast<int>(padding.size())) == 0 &&
+      sdl->SDL_AudioStreamFlush(stream) == 0;
+  sdl->SDL_FreeWAV(data);
   // The stream hands converted samples out in pieces: take them until it has
   // none left.
   while (ok) {
     int16_t piece[4096];
-    int got = SDL_AudioStreamGet(stream, piece, sizeof piece);
+    int got = sdl->SDL_AudioStreamGet(stream, piece, sizeof piece);
     if (got < 0) ok = false;
     if (got <= 0) break;
     samples->insert(samples->end(), piece, piece + got / 2);
   }
   if (ok && samples->size() > wanted) samples->resize(wanted);
   if (!ok) {
-    SetError(error, path + ": cannot convert: " + SDL_GetError());
+    SetError(error, path + ": cannot convert: " + sdl->SDL_GetError());
     samples->clear();
   }
-  if (stream != nullptr) SDL_FreeAudioStream(stream);
+  if (stream != nullptr) sdl->SDL_FreeAudioStream(stream);
   return ok;
 }
 
@@ -158,9 +168,15 @@ std::unique_ptr<PortAudioInput> port_audio_in_open(const char* device, int sampl
     return port_audio_in_from_samples(std::move(samples), sample_rate);
   }
 
+  std::string why;
+  const PortSdl* sdl = port_sdl(&why);
+  if (sdl == nullptr) {
+    SetError(error, "no audio: " + why);
+    return nullptr;
+  }
   std::lock_guard<std::mutex> lock(g_sdl_audio_mutex);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    SetError(error, std::string("no audio: ") + SDL_GetError());
+  if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    SetError(error, std::string("no audio: ") + sdl->SDL_GetError());
     return nullptr;
   }
   const char* name = device;
@@ -173,13 +189,16 @@ std::unique_ptr<PortAudioInput> port_audio_in_open(const char* device, int sampl
   wanted.callback = nullptr;
   SDL_AudioSpec obtained{};
   // SDL converts whatever the hardware records to exactly what was asked for.
-  SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 1, &wanted, &obtained, 0);
+  SDL_AudioDeviceID id = sdl->SDL_OpenAudioDevice(name, 1, &wanted, &obtained, 0);
   if (id == 0) {
-    SetError(error, std::string("no capture device: ") + SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SetError(error, std::string("no capture device: ") + sdl->SDL_GetError());
+    sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  return std::make_unique<CaptureInput>(id, sample_rate);
+  return std::make_unique<CaptureInput>(sdl, id, sample_rate);
 }
 
-void port_audio_in_thread_done() { SDL_TLSCleanup(); }
+void port_audio_in_thread_done() {
+  // Only a thread that used SDL has anything of SDL's to free.
+  if (const PortSdl* sdl = port_sdl_if_loaded()) sdl->SDL_TLSCleanup();
+}

@@ -1,12 +1,12 @@
 #include "port/window.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "port/sdl_library.h"
 
 // ---------------------------------------------------------------- queue
 
@@ -297,105 +297,113 @@ class HeadlessWindow final : public PortWindow {
 class SdlWindow final : public PortWindow {
  public:
   static std::unique_ptr<PortWindow> Open(const PortWindowOptions& options, std::string* error) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      if (error) *error = std::string("cannot start video: ") + SDL_GetError();
+    std::string why;
+    const PortSdl* sdl = port_sdl(&why);
+    if (sdl == nullptr) {
+      if (error) *error = "cannot open a window: " + why;
+      return nullptr;
+    }
+    if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      if (error) *error = std::string("cannot start video: ") + sdl->SDL_GetError();
       return nullptr;
     }
     // Closing the window is a message for the owner, not a quit of its own.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    sdl->SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     Uint32 flags = SDL_WINDOW_HIDDEN | (options.resizable ? SDL_WINDOW_RESIZABLE : 0);
-    SDL_Window* window =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                         std::max(options.client_width, 1), std::max(options.client_height, 1),
-                         flags);
+    SDL_Window* window = sdl->SDL_CreateWindow(
+        options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+        std::max(options.client_width, 1), std::max(options.client_height, 1), flags);
     if (!window) {
-      if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (error) *error = std::string("cannot open a window: ") + sdl->SDL_GetError();
+      sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return nullptr;
     }
-    return std::unique_ptr<PortWindow>(new SdlWindow(window, options));
+    return std::unique_ptr<PortWindow>(new SdlWindow(sdl, window, options));
   }
 
   ~SdlWindow() override {
-    SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl_->SDL_DestroyWindow(window_);
+    sdl_->SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   bool headless() const override { return false; }
 
   void Show() override {
-    SDL_ShowWindow(window_);
+    sdl_->SDL_ShowWindow(window_);
     Present(screen().bounds());
   }
 
   void Raise() override {
-    SDL_ShowWindow(window_);
-    SDL_RaiseWindow(window_);
+    sdl_->SDL_ShowWindow(window_);
+    sdl_->SDL_RaiseWindow(window_);
   }
 
   bool GetClipboardText(std::string* text) override {
-    if (!SDL_HasClipboardText()) return false;
-    char* utf8 = SDL_GetClipboardText();
+    if (!sdl_->SDL_HasClipboardText()) return false;
+    char* utf8 = sdl_->SDL_GetClipboardText();
     if (!utf8) return false;
     if (text) *text = utf8;
-    SDL_free(utf8);
+    sdl_->SDL_free(utf8);
     return true;
   }
 
-  void SetClipboardText(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+  void SetClipboardText(const std::string& text) override {
+    sdl_->SDL_SetClipboardText(text.c_str());
+  }
 
   void ShowMessageBox(const std::string& text, const std::string& caption) override {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), window_);
+    sdl_->SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(),
+                                   window_);
   }
 
   void SetClientSize(int width, int height) override {
     PortWindow::SetClientSize(width, height);
     width_seen_ = client_width();
     height_seen_ = client_height();
-    SDL_SetWindowSize(window_, width_seen_, height_seen_);
+    sdl_->SDL_SetWindowSize(window_, width_seen_, height_seen_);
   }
 
   void Present(const GdiRect& rect) override {
     GdiRect area = GdiIntersect(rect, screen().bounds());
     if (area.empty()) return;
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    SDL_Surface* target = sdl_->SDL_GetWindowSurface(window_);
     if (!target) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+    SDL_Surface* source = sdl_->SDL_CreateRGBSurfaceWithFormatFrom(
         screen().data(), screen().width(), screen().height(), 32, screen().width() * 4,
         SDL_PIXELFORMAT_RGB888);
     if (!source) return;
     SDL_Rect r{area.left, area.top, area.width(), area.height()};
     SDL_Rect d = r;
-    SDL_BlitSurface(source, &r, target, &d);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+    sdl_->SDL_UpperBlit(source, &r, target, &d);
+    sdl_->SDL_FreeSurface(source);
+    sdl_->SDL_UpdateWindowSurfaceRects(window_, &r, 1);
   }
 
  protected:
   void PollBackend(bool wait) override {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) Translate(event);
+    while (sdl_->SDL_PollEvent(&event)) Translate(event);
     while (wait && QueueEmpty()) {
       int delay = QueueDueTimers();
       if (!QueueEmpty()) break;
-      if (SDL_WaitEventTimeout(&event, delay < 0 ? 100 : std::min(delay + 1, 100)))
+      if (sdl_->SDL_WaitEventTimeout(&event, delay < 0 ? 100 : std::min(delay + 1, 100)))
         Translate(event);
-      while (SDL_PollEvent(&event)) Translate(event);
+      while (sdl_->SDL_PollEvent(&event)) Translate(event);
     }
   }
 
   void WakeBackend() override {
     SDL_Event wake{};
     wake.type = wake_event_;
-    SDL_PushEvent(&wake);
+    sdl_->SDL_PushEvent(&wake);
   }
 
  private:
-  SdlWindow(SDL_Window* window, const PortWindowOptions& options)
-      : PortWindow(options.client_width, options.client_height), window_(window) {
-    Uint32 first = SDL_RegisterEvents(1);
+  SdlWindow(const PortSdl* sdl, SDL_Window* window, const PortWindowOptions& options)
+      : PortWindow(options.client_width, options.client_height), sdl_(sdl), window_(window) {
+    Uint32 first = sdl_->SDL_RegisterEvents(1);
     wake_event_ = first == static_cast<Uint32>(-1) ? static_cast<Uint32>(SDL_USEREVENT) : first;
-    SDL_GetWindowSize(window_, &width_seen_, &height_seen_);
+    sdl_->SDL_GetWindowSize(window_, &width_seen_, &height_seen_);
     PortWindow::SetClientSize(width_seen_, height_seen_);
   }
 
@@ -407,7 +415,7 @@ class SdlWindow final : public PortWindow {
   void Translate(const SDL_Event& event) {
     PortMessage message;
     if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) &&
-        event.key.windowID == SDL_GetWindowID(window_)) {
+        event.key.windowID == sdl_->SDL_GetWindowID(window_)) {
       uint32_t key = PortVirtualKeyForSdlKey(event.key.keysym.sym);
       if (key == 0) return;
       message.kind = event.type == SDL_KEYDOWN ? PortMessageKind::kKeyDown : PortMessageKind::kKeyUp;
@@ -416,15 +424,17 @@ class SdlWindow final : public PortWindow {
       message.c = Modifiers(event.key.keysym.mod);
       Enqueue(message);
     } else if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
-               event.button.windowID == SDL_GetWindowID(window_) &&
-               (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT)) {
+               event.button.windowID == sdl_->SDL_GetWindowID(window_) &&
+               (event.button.button == SDL_BUTTON_LEFT ||
+                event.button.button == SDL_BUTTON_RIGHT)) {
       message.kind = event.type == SDL_MOUSEBUTTONDOWN ? PortMessageKind::kPointerDown
                                                        : PortMessageKind::kPointerUp;
       message.a = event.button.x;
       message.b = event.button.y;
       message.c = event.button.button == SDL_BUTTON_LEFT ? 1 : 3;
       Enqueue(message);
-    } else if (event.type == SDL_MOUSEMOTION && event.motion.windowID == SDL_GetWindowID(window_)) {
+    } else if (event.type == SDL_MOUSEMOTION &&
+               event.motion.windowID == sdl_->SDL_GetWindowID(window_)) {
       message.kind = PortMessageKind::kPointerMove;
       message.a = event.motion.x;
       message.b = event.motion.y;
@@ -433,7 +443,7 @@ class SdlWindow final : public PortWindow {
       message.kind = PortMessageKind::kClose;
       Enqueue(message);
     } else if (event.type == SDL_WINDOWEVENT &&
-               event.window.windowID == SDL_GetWindowID(window_)) {
+               event.window.windowID == sdl_->SDL_GetWindowID(window_)) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           message.kind = PortMessageKind::kClose;
@@ -460,6 +470,7 @@ class SdlWindow final : public PortWindow {
     }
   }
 
+  const PortSdl* sdl_;
   SDL_Window* window_;
   Uint32 wake_event_ = SDL_USEREVENT;
   int width_seen_ = 0;

@@ -248,7 +248,10 @@ bool Application::InitInstance() {
         &other_running);
     if (other_running) return false;
   }
-  InitSpeechOutput();
+  // Without speech the browser still works, silently.
+  if (!InitSpeechOutput()) {
+    std::fprintf(stderr, "lorvasil: speech is not available (%s)\n", SpeechOutputError().c_str());
+  }
   InstallSpeechHooks();
   SetSpeechObserver(PrintSpoken);
 

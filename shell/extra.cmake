@@ -30,3 +30,8 @@ set_target_properties(lorvasil_shell PROPERTIES SOURCES "${lorvasil_shell_source
 add_executable(lorvasil ${CMAKE_SOURCE_DIR}/shell/program/main.cpp)
 target_link_libraries(lorvasil PRIVATE lorvasil_all)
 set_target_properties(lorvasil PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Flite reports through cst_errmsg, which speech_output.cpp replaces with a
+# silent one: every program is made to export it, so the library, opened at
+# run time, binds to that one and not to its own.
+target_link_options(lorvasil_shell INTERFACE "LINKER:--export-dynamic-symbol=cst_errmsg")

@@ -1,7 +1,5 @@
 #include "shell/speech_output.h"
 
-#include <flite.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -13,13 +11,13 @@
 
 #include "document/text_node.h"
 #include "port/audio.h"
+#include "shell/speech_libraries.h"
 #include "shell/speech_wave_cache.h"
-
-extern "C" cst_voice* register_cmu_us_kal(const char* voxdir);
 
 // Flite's own messages (a diphone the voice lacks, a word it cannot say) go
 // through this function; defining it here makes them print nothing, so stderr
-// carries only the program's own warnings.
+// carries only the program's own warnings.  The programs export it (see
+// shell/extra.cmake), so the library, loaded later, binds to this one.
 extern "C" int cst_errmsg(const char* /*format*/, ...) { return 0; }
 
 std::atomic<cst_voice*> SpeechVoice{nullptr};
@@ -27,6 +25,12 @@ std::atomic<int32_t> SpeakStopFlag{0};
 std::atomic<const char*> SpeechCurrentText{nullptr};
 
 namespace {
+
+// Why speech output is not available (empty while it is, or not tried yet).
+std::string& SpeechOutputErrorText() {
+  static std::string* text = new std::string;
+  return *text;
+}
 
 // Speech threads reserve 4 MB of stack.
 constexpr size_t kSpeechThreadStack = 4 * 1024 * 1024;
@@ -103,9 +107,9 @@ bool IsPlainOutput(const char* output_type) {
   return std::strcmp(output_type, "play") == 0 || std::strcmp(output_type, "none") == 0;
 }
 
-cst_utterance* NewTokenUtterance(cst_relation** tokens) {
-  cst_utterance* utterance = new_utterance();
-  *tokens = utt_relation_create(utterance, "Token");
+cst_utterance* NewTokenUtterance(const ShellFlite& flite, cst_relation** tokens) {
+  cst_utterance* utterance = flite.new_utterance();
+  *tokens = flite.utt_relation_create(utterance, "Token");
   return utterance;
 }
 
@@ -113,13 +117,13 @@ cst_utterance* NewTokenUtterance(cst_relation** tokens) {
 // pieces of kMaxTokenBytes.
 class TokenReader {
  public:
-  explicit TokenReader(cst_tokenstream* stream) : stream_(stream) {}
+  TokenReader(const ShellFlite& flite, cst_tokenstream* stream) : flite_(flite), stream_(stream) {}
 
-  bool AtEnd() const { return rest_.empty() && ts_eof(stream_) != 0; }
+  bool AtEnd() const { return rest_.empty() && flite_.ts_eof(stream_) != 0; }
 
   const char* Next() {
     if (rest_.empty()) {
-      const char* token = ts_get(stream_);
+      const char* token = flite_.ts_get(stream_);
       first_ = true;
       size_t length = std::strlen(token);
       if (length <= kMaxTokenBytes) {
@@ -144,6 +148,7 @@ class TokenReader {
   bool last() const { return last_; }
 
  private:
+  const ShellFlite& flite_;
   cst_tokenstream* stream_;
   std::string rest_;
   std::string piece_;
@@ -198,10 +203,20 @@ PortThread* GetRecognizerThread() {
 bool InitSpeechOutput() {
   static std::once_flag once;
   std::call_once(once, [] {
-    flite_init();
-    SpeechVoice.store(register_cmu_us_kal(nullptr));
+    const ShellFlite* flite = shell_flite(&SpeechOutputErrorText());
+    if (flite == nullptr) return;
+    flite->flite_init();
+    SpeechVoice.store(flite->register_cmu_us_kal(nullptr));
+    if (SpeechVoice.load() == nullptr) {
+      SpeechOutputErrorText() = "the cmu_us_kal voice cannot be registered";
+    }
   });
   return SpeechVoice.load() != nullptr;
+}
+
+std::string SpeechOutputError() {
+  InitSpeechOutput();
+  return SpeechOutputErrorText();
 }
 
 void set_speak_stop(int value) { SpeakStopFlag.store(value); }
@@ -343,7 +358,9 @@ void StopReady() {
 
 namespace {
 
-float play_or_save_wave(const cst_wave* wave, const char* output_type, int append) {
+// Flite is loaded: the wave was made by it.
+float play_or_save_wave(const ShellFlite& flite, const cst_wave* wave, const char* output_type,
+                        int append) {
   if (wave == nullptr || output_type == nullptr) return 0.0f;
   float seconds =
       wave->sample_rate > 0 ? static_cast<float>(wave->num_samples) / wave->sample_rate : 0.0f;
@@ -356,9 +373,9 @@ float play_or_save_wave(const cst_wave* wave, const char* output_type, int appen
     // Flite's writers take a wave they may read, never change.
     auto* writable = const_cast<cst_wave*>(wave);
     if (append != 0) {
-      cst_wave_append_riff(writable, output_type);
+      flite.cst_wave_append_riff(writable, output_type);
     } else {
-      cst_wave_save_riff(writable, output_type);
+      flite.cst_wave_save_riff(writable, output_type);
     }
   }
   return seconds;
@@ -367,35 +384,41 @@ float play_or_save_wave(const cst_wave* wave, const char* output_type, int appen
 }  // namespace
 
 float play_or_save_utterance(cst_utterance* utterance, const char* output_type, int append) {
-  return play_or_save_wave(utterance != nullptr ? utt_wave(utterance) : nullptr, output_type,
-                           append);
+  // An utterance exists only once Flite is loaded.
+  const ShellFlite* flite = shell_flite_if_loaded();
+  if (flite == nullptr || utterance == nullptr) return 0.0f;
+  return play_or_save_wave(*flite, flite->utt_wave(utterance), output_type, append);
 }
 
 float speak_text_stoppable(const char* text, cst_voice* voice, const char* output_type) {
-  if (text == nullptr || voice == nullptr || output_type == nullptr) return 0.0f;
+  // A voice exists only once Flite is loaded.
+  const ShellFlite* flite = shell_flite_if_loaded();
+  if (text == nullptr || voice == nullptr || output_type == nullptr || flite == nullptr) {
+    return 0.0f;
+  }
   const cst_features* features = voice->features;
-  cst_tokenstream* stream = ts_open_string(
-      text, get_param_string(features, "text_whitespace", cst_ts_default_whitespacesymbols),
-      get_param_string(features, "text_singlecharsymbols", cst_ts_default_singlecharsymbols),
-      get_param_string(features, "text_prepunctuation", cst_ts_default_prepunctuationsymbols),
-      get_param_string(features, "text_postpunctuation", cst_ts_default_postpunctuationsymbols));
+  cst_tokenstream* stream = flite->ts_open_string(
+      text, flite->get_param_string(features, "text_whitespace", *flite->cst_ts_default_whitespacesymbols),
+      flite->get_param_string(features, "text_singlecharsymbols", *flite->cst_ts_default_singlecharsymbols),
+      flite->get_param_string(features, "text_prepunctuation", *flite->cst_ts_default_prepunctuationsymbols),
+      flite->get_param_string(features, "text_postpunctuation", *flite->cst_ts_default_postpunctuationsymbols));
   if (stream == nullptr) return 1.0f;
-  cst_breakfunc breaks = default_utt_break;
-  if (feat_present(features, "utt_break")) breaks = val_breakfunc(feat_val(features, "utt_break"));
+  cst_breakfunc breaks = flite->default_utt_break;
+  if (flite->feat_present(features, "utt_break")) breaks = flite->val_breakfunc(flite->feat_val(features, "utt_break"));
 
   if (!IsPlainOutput(output_type)) {
-    cst_wave* empty = new_wave();
+    cst_wave* empty = flite->new_wave();
     empty->num_channels = 1;
     empty->sample_rate = 16000;
-    cst_wave_save_riff(empty, output_type);
-    delete_wave(empty);
+    flite->cst_wave_save_riff(empty, output_type);
+    flite->delete_wave(empty);
   }
 
   cst_relation* tokens = nullptr;
-  cst_utterance* utterance = NewTokenUtterance(&tokens);
+  cst_utterance* utterance = NewTokenUtterance(*flite, &tokens);
   int count = 0;
   float total_seconds = 0.0f;
-  TokenReader reader(stream);
+  TokenReader reader(*flite, stream);
   SpeechWaveCache& cache = GetSpeechWaveCache();
   SpeechWaveCache::Key key;
   SpeechWaveCache::Wave kept;
@@ -406,16 +429,16 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
       break;
     }
     if (token[0] == '\0' || count > kMaxUtteranceTokens ||
-        (reader.first() && relation_head(tokens) != nullptr &&
+        (reader.first() && flite->relation_head(tokens) != nullptr &&
          breaks(stream, token, tokens) != 0)) {
       // An utterance without tokens (a text of whitespace only) makes no sound.
-      if (relation_head(tokens) != nullptr) {
+      if (flite->relation_head(tokens) != nullptr) {
         // A short utterance said before is not synthesized again.
         cst_utterance* done = nullptr;
         const cst_wave* wave = nullptr;
         cst_wave kept_record{};
         if (cache.Find(voice, key, &kept)) {
-          delete_utterance(utterance);
+          flite->delete_utterance(utterance);
           kept_record.sample_rate = kept.sample_rate;
           kept_record.num_channels = kept.num_channels;
           kept_record.num_samples = static_cast<int>(kept.samples.size()) / kept.num_channels;
@@ -423,13 +446,13 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
           wave = &kept_record;
         } else {
           // Flite frees the utterance itself when synthesis fails.
-          done = flite_do_synth(utterance, voice, utt_synth_tokens);
-          wave = done != nullptr ? utt_wave(done) : nullptr;
+          done = flite->flite_do_synth(utterance, voice, flite->utt_synth_tokens);
+          wave = done != nullptr ? flite->utt_wave(done) : nullptr;
           cache.Store(voice, key, wave);
         }
         if (wave != nullptr) {
           const auto began = std::chrono::steady_clock::now();
-          total_seconds += play_or_save_wave(wave, output_type, 1);
+          total_seconds += play_or_save_wave(*flite, wave, output_type, 1);
           const auto ended = std::chrono::steady_clock::now();
           if (auto observer = Copy(g_utterance_observer); observer) {
             observer(SpeechUtterance{count, wave->num_samples, wave->sample_rate,
@@ -441,32 +464,32 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
             LastWaveOutput();
           }
         }
-        if (done != nullptr) delete_utterance(done);
+        if (done != nullptr) flite->delete_utterance(done);
       } else {
-        delete_utterance(utterance);
+        flite->delete_utterance(utterance);
       }
       utterance = nullptr;
       // At the end of the text, a last token that starts an utterance of its
       // own ("Hello. World") is still spoken.
       if (reader.AtEnd() && token[0] == '\0') break;
-      utterance = NewTokenUtterance(&tokens);
+      utterance = NewTokenUtterance(*flite, &tokens);
       count = 0;
       key.Clear();
     }
     const char* whitespace = reader.first() ? stream->whitespace : "";
     const char* prepunctuation = reader.first() ? stream->prepunctuation : "";
     const char* punctuation = reader.last() ? stream->postpunctuation : "";
-    cst_item* item = relation_append(tokens, nullptr);
-    item_set_string(item, "name", token);
-    item_set_string(item, "whitespace", whitespace);
-    item_set_string(item, "prepunctuation", prepunctuation);
-    item_set_string(item, "punc", punctuation);
+    cst_item* item = flite->relation_append(tokens, nullptr);
+    flite->item_set_string(item, "name", token);
+    flite->item_set_string(item, "whitespace", whitespace);
+    flite->item_set_string(item, "prepunctuation", prepunctuation);
+    flite->item_set_string(item, "punc", punctuation);
     key.Add(whitespace, prepunctuation, token, punctuation);
-    item_set_int(item, "file_pos", stream->file_pos);
-    item_set_int(item, "line_number", stream->line_number);
+    flite->item_set_int(item, "file_pos", stream->file_pos);
+    flite->item_set_int(item, "line_number", stream->line_number);
     ++count;
   }
-  if (utterance != nullptr) delete_utterance(utterance);
-  ts_close(stream);
+  if (utterance != nullptr) flite->delete_utterance(utterance);
+  flite->ts_close(stream);
   return total_seconds;
 }

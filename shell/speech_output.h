@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/speech_words.h"
 #include "port/thread.h"
@@ -74,6 +75,10 @@ class SpeechQueue {
 // Initialises Flite and registers the cmu_us_kal voice, once per process
 // (later calls do nothing).  True when the voice is available.
 bool InitSpeechOutput();
+// Why speech output is not available, in one line ("cannot load
+// libflite.so.1: ..." when Flite is missing); empty when it is.  Tries
+// InitSpeechOutput first.
+std::string SpeechOutputError();
 
 // Speaks an 8-bit text (copied; null speaks nothing).  When speech is idle,
 // the stop flag is cleared (a stop left from earlier does not silence it), a

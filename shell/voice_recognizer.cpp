@@ -1,9 +1,5 @@
 #include "shell/voice_recognizer.h"
 
-#include <pocketsphinx.h>
-#include <sphinxbase/cmd_ln.h>
-#include <sphinxbase/err.h>
-
 #include <unistd.h>
 
 #include <cctype>
@@ -15,6 +11,7 @@
 #include "port/install_folder.h"
 #include "port/thread.h"
 #include "shell/silence_detector.h"
+#include "shell/speech_libraries.h"
 #include "shell/speech_output.h"
 
 std::atomic<int32_t> VoiceActiveFlag{0};
@@ -330,32 +327,33 @@ namespace {
 
 class PocketSphinxDecoder : public VoiceDecoder {
  public:
-  explicit PocketSphinxDecoder(ps_decoder_t* ps) : ps_(ps) {}
-  ~PocketSphinxDecoder() override { ps_free(ps_); }
+  PocketSphinxDecoder(const ShellSphinx& sphinx, ps_decoder_t* ps) : sphinx_(sphinx), ps_(ps) {}
+  ~PocketSphinxDecoder() override { sphinx_.ps_free(ps_); }
 
-  int StartUtterance() override { return ps_start_utt(ps_); }
+  int StartUtterance() override { return sphinx_.ps_start_utt(ps_); }
   int ProcessRaw(const int16_t* samples, int count) override {
     if (count <= 0) return 0;
-    return ps_process_raw(ps_, samples, static_cast<size_t>(count), FALSE, FALSE);
+    return sphinx_.ps_process_raw(ps_, samples, static_cast<size_t>(count), FALSE, FALSE);
   }
-  int EndUtterance() override { return ps_end_utt(ps_); }
+  int EndUtterance() override { return sphinx_.ps_end_utt(ps_); }
   std::string Hypothesis() override {
     int32 score = 0;
-    const char* hypothesis = ps_get_hyp(ps_, &score);
+    const char* hypothesis = sphinx_.ps_get_hyp(ps_, &score);
     return hypothesis != nullptr ? hypothesis : "";
   }
 
  private:
+  const ShellSphinx& sphinx_;
   ps_decoder_t* ps_;
 };
 
 // The decoder's options plus the audio device's name (and the sample rate,
 // should the decoder's table ever lack it).
-const arg_t* RecognizerArguments() {
-  static const std::vector<arg_t> table = [] {
+const arg_t* RecognizerArguments(const ShellSphinx& sphinx) {
+  static const std::vector<arg_t> table = [&sphinx] {
     std::vector<arg_t> arguments;
     bool has_rate = false;
-    for (const arg_t* argument = ps_args(); argument->name != nullptr; ++argument) {
+    for (const arg_t* argument = sphinx.ps_args(); argument->name != nullptr; ++argument) {
       arguments.push_back(*argument);
       if (std::strcmp(argument->name, "-samprate") == 0) has_rate = true;
     }
@@ -367,8 +365,8 @@ const arg_t* RecognizerArguments() {
   return table.data();
 }
 
-int ArgumentType(const char* name) {
-  for (const arg_t* argument = RecognizerArguments(); argument->name != nullptr; ++argument) {
+int ArgumentType(const ShellSphinx& sphinx, const char* name) {
+  for (const arg_t* argument = RecognizerArguments(sphinx); argument->name != nullptr; ++argument) {
     if (std::strcmp(argument->name, name) == 0) return argument->type;
   }
   return 0;
@@ -389,7 +387,7 @@ std::string InFolder(const std::string& folder, const char* value) {
 // The model files are found in the install folder: with "-hmm F", each model
 // option that is not set gets F's file of that kind when it exists; the
 // language model, grammar and dictionary are read below the install folder.
-void ApplyInstallFolder(cmd_ln_t* config, const std::string& home) {
+void ApplyInstallFolder(const ShellSphinx& sphinx, cmd_ln_t* config, const std::string& home) {
   static const struct {
     const char* option;
     const char* file;
@@ -405,29 +403,29 @@ void ApplyInstallFolder(cmd_ln_t* config, const std::string& home) {
       {"-lda", "feature_transform"},
       {"-featparams", "feat.params"},
   };
-  const char* hmm = cmd_ln_str_r(config, "-hmm");
+  const char* hmm = sphinx.cmd_ln_str_r(config, "-hmm");
   if (hmm != nullptr) {
     std::string folder = InFolder(home, hmm);
     for (const auto& model : kModelFiles) {
       // This decoder has no k-d trees; options it lacks are skipped.
-      if (!cmd_ln_exists_r(config, model.option)) continue;
-      if (cmd_ln_str_r(config, model.option) != nullptr) continue;
+      if (!sphinx.cmd_ln_exists_r(config, model.option)) continue;
+      if (sphinx.cmd_ln_str_r(config, model.option) != nullptr) continue;
       std::string path = folder + "/" + model.file;
-      if (Readable(path)) cmd_ln_set_str_r(config, model.option, path.c_str());
+      if (Readable(path)) sphinx.cmd_ln_set_str_r(config, model.option, path.c_str());
     }
-    cmd_ln_set_str_r(config, "-hmm", folder.c_str());
+    sphinx.cmd_ln_set_str_r(config, "-hmm", folder.c_str());
   }
   for (const char* option : {"-lm", "-jsgf", "-fsg", "-dict"}) {
-    const char* value = cmd_ln_str_r(config, option);
-    if (value != nullptr) cmd_ln_set_str_r(config, option, InFolder(home, value).c_str());
+    const char* value = sphinx.cmd_ln_str_r(config, option);
+    if (value != nullptr) sphinx.cmd_ln_set_str_r(config, option, InFolder(home, value).c_str());
   }
 }
 
-int SampleRate(cmd_ln_t* config) {
-  if (ArgumentType("-samprate") & ARG_FLOATING) {
-    return static_cast<int>(cmd_ln_float_r(config, "-samprate"));
+int SampleRate(const ShellSphinx& sphinx, cmd_ln_t* config) {
+  if (ArgumentType(sphinx, "-samprate") & ARG_FLOATING) {
+    return static_cast<int>(sphinx.cmd_ln_float_r(config, "-samprate"));
   }
-  return static_cast<int>(cmd_ln_int_r(config, "-samprate"));
+  return static_cast<int>(sphinx.cmd_ln_int_r(config, "-samprate"));
 }
 
 // Parses the argument file against the recognizer's options.  The parser's
@@ -438,14 +436,15 @@ int SampleRate(cmd_ln_t* config) {
 // starts once speech is idle).  On failure `why` gets the parser's first
 // complaint, which names the option.  Afterwards the libraries' own messages
 // stay quiet unless "-logfn" names a file.
-cmd_ln_t* ParseArgumentFile(const std::string& path, std::string* why) {
+cmd_ln_t* ParseArgumentFile(const ShellSphinx& sphinx, const std::string& path, std::string* why) {
   FILE* messages = std::tmpfile();
   std::fflush(stderr);
   const int saved_stderr = messages != nullptr ? dup(STDERR_FILENO) : -1;
   if (saved_stderr >= 0) dup2(fileno(messages), STDERR_FILENO);
-  err_set_logfp(messages);
-  cmd_ln_t* config = cmd_ln_parse_file_r(nullptr, RecognizerArguments(), path.c_str(), TRUE);
-  err_set_logfp(nullptr);
+  sphinx.err_set_logfp(messages);
+  cmd_ln_t* config =
+      sphinx.cmd_ln_parse_file_r(nullptr, RecognizerArguments(sphinx), path.c_str(), TRUE);
+  sphinx.err_set_logfp(nullptr);
   std::fflush(stderr);
   if (saved_stderr >= 0) {
     dup2(saved_stderr, STDERR_FILENO);
@@ -485,25 +484,31 @@ void RecognizerSetup(VoiceActions& actions) {
   }
 
   std::string why;
-  cmd_ln_t* config = ParseArgumentFile(path, &why);
+  const ShellSphinx* sphinx = shell_sphinx(&why);
+  if (sphinx == nullptr) {
+    actions.ShowMessageBox(why.c_str(), "voice");
+    EndSession(VoiceOutcome::kNoLibrary);
+    return;
+  }
+  cmd_ln_t* config = ParseArgumentFile(*sphinx, path, &why);
   if (config == nullptr) {
     std::string message = "cannot parse " + path + (why.empty() ? "" : ": " + why) + "\n";
     actions.FatalError(message.c_str());
     EndSession(VoiceOutcome::kBadArgumentFile);
     return;
   }
-  ApplyInstallFolder(config, home);
-  ps_decoder_t* ps = ps_init(config);
-  const char* device_option = cmd_ln_str_r(config, "-adcdev");
+  ApplyInstallFolder(*sphinx, config, home);
+  ps_decoder_t* ps = sphinx->ps_init(config);
+  const char* device_option = sphinx->cmd_ln_str_r(config, "-adcdev");
   const bool named_device = device_option != nullptr;
   const std::string device_name = named_device ? device_option : "";
-  const int rate = SampleRate(config);
-  cmd_ln_free_r(config);
+  const int rate = SampleRate(*sphinx, config);
+  sphinx->cmd_ln_free_r(config);
   if (ps == nullptr) {
     EndSession(VoiceOutcome::kNoDecoder);
     return;
   }
-  PocketSphinxDecoder decoder(ps);
+  PocketSphinxDecoder decoder(*sphinx, ps);
 
   std::unique_ptr<PortAudioInput> device =
       port_audio_in_open(named_device ? device_name.c_str() : nullptr, rate);

@@ -104,7 +104,8 @@ void RecognizerLoop(VoiceDecoder& decoder, PortAudioInput& device, VoiceActions&
 // argument file shows the message box "fopen preStr = PATH file = 0" with
 // the caption "cmdline"; one that does not parse is a FatalError; a decoder
 // that cannot be made says nothing; no audio device is the FatalError
-// "ad_open_dev failed\n".
+// "ad_open_dev failed\n".  When the speech recognition libraries cannot be
+// loaded, the message box (caption "voice") says which and why.
 void RecognizerSetup(VoiceActions& actions);
 
 // The recognizer thread: RecognizerSetup, then it clears the recognizer
@@ -128,6 +129,7 @@ enum class VoiceOutcome {
   kNoArgumentFile,    // vocetra.arg could not be opened
   kBadArgumentFile,   // vocetra.arg does not parse
   kNoDecoder,         // the decoder could not be made
+  kNoLibrary,         // PocketSphinx or SphinxBase could not be loaded
   kNoAudioDevice,     // the microphone could not be opened
   kInitFailed,        // the silence detector could not be set up
 };

@@ -101,6 +101,8 @@ int RunListen(int argc, char** argv) {
       return headless::Fail("listen", "no audio input (" + actions.failure() + "): " + argv[1]);
     case VoiceOutcome::kInitFailed:
       return headless::Fail("listen", "initialization failed");
+    case VoiceOutcome::kNoLibrary:
+      return headless::Fail("listen", "voice input is not available (" + actions.failure() + ")");
     case VoiceOutcome::kNoDecoder:
       return headless::Fail("listen", "the decoder could not be made from " +
                                           VoiceInstallFolder() + "/vocetra.arg");

@@ -21,7 +21,7 @@ int RunSay(int argc, char** argv) {
   const bool times = argc > 1 && std::strcmp(argv[1], "--times") == 0;
   if (times) ++first;
   if (argc <= first) return headless::Fail("say", "no text given (usage: say [--times] TEXT...)");
-  if (!InitSpeechOutput()) return headless::Fail("say", "the cmu_us_kal voice cannot be registered");
+  if (!InitSpeechOutput()) return headless::Fail("say", SpeechOutputError());
   using Clock = std::chrono::steady_clock;
   Clock::time_point first_output{}, last_output{};
   SetUtteranceObserver([&](const SpeechUtterance& utterance) {

@@ -54,16 +54,6 @@ size_t AttributeBlockBytes(const uint8_t* block) {
   return static_cast<size_t>(p - block) + 1;
 }
 
-// Whether an attribute value holds a reference, a NUL or a line break: a
-// value without any stands as it is once trimmed.
-bool NeedsDecoding(const char16_t* value, int32_t length) {
-  for (int32_t i = 0; i < length; ++i) {
-    char16_t c = value[i];
-    if (c == u'&' || c == 0 || c == u'\r' || c == u'\n') return true;
-  }
-  return false;
-}
-
 // Attribute blocks come from the block pool, as the nodes do.
 void FreeAttributeBlock(uint8_t* block) {
   if (block) block_pool::Free(block, AttributeBlockBytes(block));
@@ -739,6 +729,26 @@ void HTMLElement::RemoveAllEventHandlers() {
   }
 }
 
+namespace {
+
+// Whether a tag's attribute value is already what ApplyAttributes stores:
+// ended by a 0 unit in place (a terminated token), with no reference, NUL or
+// line break in it and no whitespace at either end.  Most values are, and
+// are then used where they stand instead of being copied and rewritten.
+bool IsCleanAttributeValue(const char16_t* value, int32_t length) {
+  if (length == 0) return value[0] == 0;
+  if (value[length] != 0 || IsWideSpace(value[0]) || IsWideSpace(value[length - 1])) return false;
+  for (int32_t i = 0; i < length; ++i) {
+    char16_t c = value[i];
+    if (c <= u'\r' || c == u'&') {
+      if (c == u'&' || c == 0 || c == u'\r' || c == u'\n') return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void HTMLElement::ApplyTagAttributes(const HtmlToken* tag, HTMLDocument* document, int notify) {
   TextBuffer scratch(32);
   ApplyAttributes(tag, document, &scratch, notify);
@@ -760,18 +770,20 @@ void HTMLElement::ApplyAttributes(const HtmlToken* tag, HTMLDocument* document, 
     int32_t id = LookupAttributeId(attribute.name, attribute.nameLength);
     // The value, with references decoded, line breaks removed and
     // surrounding whitespace trimmed.
-    scratch->Assign(attribute.value ? attribute.value : u"", attribute.value ? attribute.valueLength : 0);
-    if (NeedsDecoding(attribute.value, attribute.value ? attribute.valueLength : 0)) {
+    const char16_t* value = attribute.value ? attribute.value : u"";
+    int32_t length = attribute.value ? attribute.valueLength : 0;
+    if (!IsCleanAttributeValue(value, length)) {
+      scratch->Assign(value, length);
       scratch->DecodeEntities();
       // The block ends each value with a 0 unit, so a NUL of the page cannot
       // stand in a value; it reads as U+FFFD, as in text.
       scratch->ReplaceChar(0, 0xFFFD);
       scratch->RemoveChars(u"\r\n");
+      scratch->TrimLeft();
+      scratch->TrimRight();
+      value = scratch->GetText();
+      length = scratch->GetLength();
     }
-    scratch->TrimLeft();
-    scratch->TrimRight();
-    const char16_t* value = scratch->GetText();
-    int32_t length = scratch->GetLength();
     if (id >= 0) {
       if (used + 2 * length + 3 < kAttributeBlockLimit) {
         work[used++] = static_cast<uint8_t>(id);

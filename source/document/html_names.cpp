@@ -170,13 +170,73 @@ int32_t NameLength(const char16_t* name, int32_t length) {
   return n;
 }
 
-// Ids of AttributeNameTable in search order ("accept" sorts before
-// "accept-charset", the only pair whose ids are not in that order).
-int32_t AttributeIdInSearchOrder(int32_t index) {
-  if (index == 1) return 2;
-  if (index == 2) return 1;
-  return index;
-}
+// The tag and attribute names are looked up once for every tag and every
+// attribute of a page, so those two tables are also kept as hash indexes:
+// one pass over the name folds it, hashes it and rules out anything that is
+// not plain ASCII, and a probe or two compares it with an entry of the same
+// length.  They find exactly what a search of the sorted table finds.
+template <int32_t kSlots>
+class NameIndex {
+ public:
+  // Names longer than this are in none of the indexed tables.
+  static constexpr int32_t kLongest = 24;
+
+  NameIndex(const char* const* table, int32_t count) : table_(table) {
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t length = static_cast<int32_t>(std::strlen(table[i]));
+      uint32_t hash = 0;
+      for (int32_t k = 0; k < length; ++k) hash = Step(hash, static_cast<unsigned char>(table[i][k]));
+      uint32_t slot = Finish(hash, length);
+      while (slots_[slot].id >= 0) slot = (slot + 1) & (kSlots - 1);
+      slots_[slot].id = static_cast<int16_t>(i);
+      slots_[slot].length = static_cast<int16_t>(length);
+    }
+  }
+
+  int32_t Find(const char16_t* name, int32_t length) const {
+    if (name == nullptr) return -1;
+    if (length == 0) {
+      while (length <= kLongest && name[length] != 0) ++length;
+    }
+    if (length <= 0 || length > kLongest) return -1;
+    char folded[kLongest];
+    uint32_t hash = 0;
+    for (int32_t k = 0; k < length; ++k) {
+      uint32_t c = name[k];
+      // The tables hold ASCII names without a NUL, in lower case.
+      if (c == 0 || c >= 0x80) return -1;
+      if (c >= 'A' && c <= 'Z') c += 32;
+      folded[k] = static_cast<char>(c);
+      hash = Step(hash, c);
+    }
+    for (uint32_t slot = Finish(hash, length);; slot = (slot + 1) & (kSlots - 1)) {
+      const Slot& entry = slots_[slot];
+      if (entry.id < 0) return -1;
+      if (entry.length == length && SameText(table_[entry.id], folded, length)) return entry.id;
+    }
+  }
+
+ private:
+  static_assert((kSlots & (kSlots - 1)) == 0, "a power of two");
+  struct Slot {
+    int16_t id = -1;
+    int16_t length = 0;
+  };
+  static bool SameText(const char* a, const char* b, int32_t length) {
+    for (int32_t k = 0; k < length; ++k) {
+      if (a[k] != b[k]) return false;
+    }
+    return true;
+  }
+  static uint32_t Step(uint32_t hash, uint32_t c) { return (hash ^ c) * 16777619u; }
+  static uint32_t Finish(uint32_t hash, int32_t length) {
+    hash ^= static_cast<uint32_t>(length) * 0x9E3779B9u;
+    hash ^= hash >> 15;
+    return hash & (kSlots - 1);
+  }
+  const char* const* table_;
+  Slot slots_[kSlots];
+};
 
 }  // namespace
 
@@ -191,17 +251,13 @@ int32_t LookupHtmlName(const char16_t* name, const char* const* table, int32_t l
 }
 
 int32_t LookupTagId(const char16_t* name, int32_t length) {
-  return LookupHtmlName(name, TagNameTable, length, kTagCount);
+  static const NameIndex<256> index(TagNameTable, kTagCount);
+  return index.Find(name, length);
 }
 
 int32_t LookupAttributeId(const char16_t* name, int32_t length) {
-  if (name == nullptr) return -1;
-  length = NameLength(name, length);
-  if (length <= 0) return -1;
-  int32_t index = SearchSortedNames(kAttributeCount, [&](int32_t i) {
-    return CompareFolded(name, length, AttributeNameTable[AttributeIdInSearchOrder(i)]);
-  });
-  return index < 0 ? -1 : AttributeIdInSearchOrder(index);
+  static const NameIndex<512> index(AttributeNameTable, kAttributeCount);
+  return index.Find(name, length);
 }
 
 int32_t LookupInputType(const char16_t* name, int32_t length) {

@@ -9,6 +9,32 @@ namespace {
 
 inline bool IsSpace(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// What each ASCII character is to a tag, looked up once instead of tested
+// class by class: tags are read character by character.
+enum AsciiClass : uint8_t {
+  kClassSpace = 1,        // ends names and unquoted values
+  kClassNameStart = 2,    // letters, "_" and ":"
+  kClassLenientStart = 4, // digits, "." and "-": name starts when names are lenient
+  kClassNameRest = 8,     // what a name runs over after its first character
+  kClassTagEnd = 16,      // "<" and ">"
+  kClassQuote = 32,
+};
+
+struct AsciiClasses {
+  uint8_t of[128] = {};
+  constexpr AsciiClasses() {
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = kClassNameStart | kClassNameRest;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = kClassNameStart | kClassNameRest;
+    for (int c = '0'; c <= '9'; ++c) of[c] = kClassLenientStart | kClassNameRest;
+    of['_'] = of[':'] = kClassNameStart | kClassNameRest;
+    of['.'] = of['-'] = kClassLenientStart | kClassNameRest;
+    of[' '] = of['\t'] = of['\n'] = of['\r'] = kClassSpace;
+    of['<'] = of['>'] = kClassTagEnd;
+    of['"'] = of['\''] = kClassQuote;
+  }
+};
+constexpr AsciiClasses kAscii;
+
 inline bool IsIdeographic(char16_t c) {
   return (c >= 0x4E00 && c <= 0x9FA5) || c == 0x3007 || (c >= 0x3021 && c <= 0x3029);
 }
@@ -27,9 +53,12 @@ inline bool IsCombining(char16_t c) { return c >= 0x300 && IsXmlCombiningChar(c)
 
 // The characters a name runs over after its first one.
 inline bool IsNameRestChar(char16_t c) {
-  return IsLetter(c) || IsDigit(c) || c == '.' || c == '-' || c == '_' || c == ':' ||
-         IsCombining(c);
+  if (c < 0x80) return (kAscii.of[c] & kClassNameRest) != 0;
+  return IsLetter(c) || IsDigit(c) || IsCombining(c);
 }
+
+// Whether the character ends an unquoted value or a skipped run.
+inline bool EndsValue(char16_t c) { return c < 0x80 && (kAscii.of[c] & (kClassSpace | kClassTagEnd)) != 0; }
 
 inline char16_t FoldAscii(char16_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
@@ -135,7 +164,11 @@ void DoneTokenizerState(HtmlTokenizer*) {}
 void ForgetUnfinishedTag(HtmlTokenizer* state) { state->tagScan.phase = kPhaseNone; }
 
 bool HtmlTokenizer::IsNameChar(char16_t c) const {
-  if (IsLetter(c) || c == '_' || c == ':') return true;
+  if (c < 0x80) {
+    uint8_t classes = kAscii.of[c];
+    return (classes & kClassNameStart) != 0 || (lenientNames != 0 && (classes & kClassLenientStart) != 0);
+  }
+  if (IsLetter(c)) return true;
   return lenientNames != 0 && (IsDigit(c) || c == '.' || c == '-' || IsCombining(c));
 }
 
@@ -279,7 +312,13 @@ int32_t HtmlTokenizer::ScanDeclaration(HtmlToken* token, const char16_t* text, i
 }
 
 bool HtmlTokenizer::IsSeparator(char16_t c) const {
-  return IsSpace(c) || c == '"' || c == '\'' || (skipJunk && c != '<' && c != '>' && !IsNameChar(c));
+  if (c < 0x80) {
+    uint8_t classes = kAscii.of[c];
+    if (classes & (kClassSpace | kClassQuote)) return true;
+    if (!skipJunk || (classes & kClassTagEnd)) return false;
+    return !IsNameChar(c);
+  }
+  return skipJunk && !IsNameChar(c);
 }
 
 
@@ -300,7 +339,13 @@ int32_t HtmlTokenizer::ParseTag(HtmlToken* token, char16_t* text, int32_t length
   if (resumed) {
     s.phase = keptPhase;
   } else {
-    s = TagScan();
+    // A new scan: the attribute records past the count are never read, so
+    // only the scalars start again.
+    s.phase = kPhaseNone;
+    s.position = s.endTag = s.closedKind = s.nameLength = 0;
+    s.itemStart = s.nameEnd = s.valueStart = 0;
+    s.quote = s.first = s.last = 0;
+    s.attributeCount = 0;
     if (length < 1 || text[0] != '<') return 0;
     s.endTag = length >= 2 && text[1] == '/';
     int32_t start = s.endTag ? 2 : 1;
@@ -346,7 +391,7 @@ int32_t HtmlTokenizer::ParseTag(HtmlToken* token, char16_t* text, int32_t length
         }
         continue;
       case kPhaseSkipped:
-        while (p < length && !IsSpace(text[p]) && text[p] != '<' && text[p] != '>') ++p;
+        while (p < length && !EndsValue(text[p])) ++p;
         if (p >= length) break;
         s.phase = kPhaseSeparators;
         continue;
@@ -390,7 +435,7 @@ int32_t HtmlTokenizer::ParseTag(HtmlToken* token, char16_t* text, int32_t length
         s.phase = kPhaseSeparators;
         continue;
       case kPhaseUnquoted:
-        while (p < length && !IsSpace(text[p]) && text[p] != '<' && text[p] != '>') ++p;
+        while (p < length && !EndsValue(text[p])) ++p;
         if (p >= length) break;
         store(s.valueStart, p - s.valueStart);
         s.phase = kPhaseSeparators;

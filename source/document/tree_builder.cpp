@@ -31,6 +31,32 @@ const char16_t* DecodedAttribute(const HtmlToken* token, int32_t attribute_id,
   return buffer->GetText();
 }
 
+// Collapses each run of whitespace to one space and then decodes character
+// references, as CollapseWhitespace and DecodeEntities one after the other;
+// the collapsing pass notes whether any "&" is left, so text without one is
+// read once.  The buffer holds no NUL (AppendText replaces them).
+void CollapseWhitespaceAndDecode(TextBuffer* buffer) {
+  char16_t* units = buffer->GetWritableText();
+  if (!units) return;
+  int32_t length = buffer->GetLength();
+  int32_t out = 0;
+  bool in_space = false;
+  bool has_reference = false;
+  for (int32_t i = 0; i < length; ++i) {
+    char16_t c = units[i];
+    if (IsWideSpace(c)) {
+      if (!in_space) units[out++] = u' ';
+      in_space = true;
+    } else {
+      has_reference |= c == u'&';
+      units[out++] = c;
+      in_space = false;
+    }
+  }
+  buffer->Truncate(out);
+  if (has_reference) buffer->DecodeEntities();
+}
+
 const char16_t* SkipSpace(const char16_t* text) {
   while (*text && IsWideSpace(*text)) ++text;
   return text;
@@ -310,8 +336,7 @@ void TreeBuilder::FlushText() {
       text_.DecodeEntities();
       text_.NormalizeNewlines();
     } else {
-      text_.CollapseWhitespace();
-      text_.DecodeEntities();
+      CollapseWhitespaceAndDecode(&text_);
     }
     text = text_.GetText();
     length = text_.GetLength();

@@ -79,22 +79,23 @@ void AtomTable::FreeEntry(Entry* entry) {
   LinkBefore(entry, free_list_.next);
 }
 
-int AtomTable::FillEntry(Entry* entry, const char16_t* text, uint32_t home) {
+int AtomTable::FillEntry(Entry* entry, const char16_t* text, uint32_t hash, uint32_t home) {
   size_t n = sys_wcslen(text) + 1;
   char16_t* copy = static_cast<char16_t*>(sys_malloc(n * sizeof(char16_t)));
   if (!copy) return -1;
   sys_memcpy(copy, text, n * sizeof(char16_t));
   entry->text = copy;
+  entry->hash = hash;
   entry->count = 1;
   entry->home = home;
   return 0;
 }
 
-AtomTable::Entry* AtomTable::FindInChain(Entry* head, const char16_t* text) const {
+AtomTable::Entry* AtomTable::FindInChain(Entry* head, const char16_t* text, uint32_t hash) const {
   Entry* e = head;
   do {
-    // An atom handed back (Release) is found by its address.
-    if (e->text == text || sys_wcscmp(e->text, text) == 0) return e;
+    if (e->text == text) return e;  // an atom handed out
+    if (e->hash == hash && sys_wcscmp(e->text, text) == 0) return e;
     e = e->next;
   } while (e != head);
   return nullptr;
@@ -113,6 +114,7 @@ AtomTable::Entry* AtomTable::Claim(uint32_t h) {
     Entry* e = TakeFreeEntry();
     if (!e) return nullptr;
     e->text = s->text;
+    e->hash = s->hash;
     e->home = s->home;
     e->count = s->count;
     e->prev = s->prev;
@@ -139,10 +141,11 @@ void AtomTable::LinkClaimed(Entry* e, uint32_t h) {
 
 const char16_t* AtomTable::Intern(const char16_t* text) {
   if (!text || !entries_) return nullptr;
-  uint32_t h = Hash(text);
+  uint32_t hash = HashValue(text);
+  uint32_t h = hash % bucket_count_;
   Entry* s = &entries_[h];
   if (s->home == h) {
-    if (Entry* match = FindInChain(s, text)) {
+    if (Entry* match = FindInChain(s, text, hash)) {
       if (match->count == kMaxCount) return nullptr;
       ++match->count;
       return match->text;
@@ -153,7 +156,7 @@ const char16_t* AtomTable::Intern(const char16_t* text) {
     // Full: a table that may grow does, and the text is placed anew.
     return Grow() ? Intern(text) : nullptr;
   }
-  if (FillEntry(e, text, h) != 0) {
+  if (FillEntry(e, text, hash, h) != 0) {
     FreeEntry(e);
     return nullptr;
   }
@@ -177,9 +180,10 @@ bool AtomTable::Grow() {
   FreeAllEntries();
   for (uint32_t i = 0; i < old_count; ++i) {
     if (!old[i].text) continue;
-    uint32_t h = Hash(old[i].text);
+    uint32_t h = old[i].hash % bucket_count_;
     Entry* e = Claim(h);  // never null: the new table has more entries
     e->text = old[i].text;
+    e->hash = old[i].hash;
     e->count = old[i].count;
     e->home = h;
     LinkClaimed(e, h);
@@ -214,10 +218,11 @@ const char16_t* AtomTable::InternLowerCase(const char16_t* text) {
 
 void AtomTable::Release(const char16_t* text) {
   if (!text || !entries_) return;
-  uint32_t h = Hash(text);
+  uint32_t hash = HashValue(text);
+  uint32_t h = hash % bucket_count_;
   Entry* s = &entries_[h];
   if (s->home != h) return;
-  Entry* e = FindInChain(s, text);
+  Entry* e = FindInChain(s, text, hash);
   if (!e) return;
   if (--e->count > 0) return;
 
@@ -227,6 +232,7 @@ void AtomTable::Release(const char16_t* text) {
     Entry* m = s->next;
     sys_free(s->text);
     s->text = m->text;
+    s->hash = m->hash;
     s->home = m->home;
     s->count = m->count;
     m->text = nullptr;
@@ -242,10 +248,11 @@ void AtomTable::Release(const char16_t* text) {
 
 uint32_t AtomTable::GetRefCount(const char16_t* text) const {
   if (!text || !entries_) return 0;
-  uint32_t h = Hash(text);
+  uint32_t hash = HashValue(text);
+  uint32_t h = hash % bucket_count_;
   const Entry* s = &entries_[h];
   if (s->home != h) return 0;
-  const Entry* e = FindInChain(const_cast<Entry*>(s), text);
+  const Entry* e = FindInChain(const_cast<Entry*>(s), text, hash);
   return e ? e->count : 0;
 }
 

@@ -49,6 +49,7 @@ class AtomTable {
  private:
   struct Entry {
     uint16_t count;
+    uint32_t hash;  // HashValue of the text, compared before the texts
     char16_t* text;
     uint32_t home;  // bucket whose chain holds the entry; bucket_count_ when free
     Entry* prev;
@@ -59,11 +60,11 @@ class AtomTable {
   void FreeAllEntries();
   Entry* TakeFreeEntry();
   void FreeEntry(Entry* entry);
-  int FillEntry(Entry* entry, const char16_t* text, uint32_t home);
+  int FillEntry(Entry* entry, const char16_t* text, uint32_t hash, uint32_t home);
   Entry* Claim(uint32_t h);
   void LinkClaimed(Entry* entry, uint32_t h);
   bool Grow();
-  Entry* FindInChain(Entry* head, const char16_t* text) const;
+  Entry* FindInChain(Entry* head, const char16_t* text, uint32_t hash) const;
   const char16_t* LowerCaseCopy(const char16_t* text);
   static void Unlink(Entry* entry);
   static void LinkBefore(Entry* entry, Entry* position);

@@ -121,6 +121,48 @@ TEST_F(ElementTest, AttributeBlockKeepsWhatFitsAndWritesTheTagBack) {
   EXPECT_EQ(OuterHTML(&holder), "&amp;");
 }
 
+// A value is stored with references decoded, NULs shown as U+FFFD, line
+// breaks removed and the whitespace at its ends trimmed, whether the token's
+// text is terminated in place (values that need none of this are then used
+// where they stand) or not.
+TEST_F(ElementTest, AttributeValuesAreCleanedTheSameWayInPlaceOrNot) {
+  const struct {
+    std::string value;  // as written after "title="
+    std::u16string stored;
+  } cases[] = {
+      {"plain", u"plain"},
+      {"\"two words\"", u"two words"},
+      {"\"  padded\t \"", u"padded"},
+      {"\"a&amp;b\"", u"a&b"},
+      {"\"line\r\nbreak\"", u"linebreak"},
+      {"\"tab\tinside\"", u"tab\tinside"},
+      {"\"&#10;x&#13;\"", u"x"},
+      {"\"&#32;x&#32;\"", u"x"},
+      {std::string("\"a\0b\"", 5), u"a\uFFFDb"},
+      {"\"a&#0;b\"", u"a\uFFFDb"},
+      {"\"\"", u""},
+      {"\"  \"", u""},
+  };
+  HTMLDocument document;
+  for (bool terminated : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE((terminated ? "terminated " : "in place ") + c.value);
+      ParsedTag tag("<div title=" + c.value + " lang=en>");
+      if (!terminated) tag.token.Restore();
+      TestElement element(&document, kElementGeneric, &tag.token);
+      element.ApplyTagAttributes(&tag.token, &document, 0);
+      char16_t* title = element.CopyBlockAttribute(kAttrTitle);
+      ASSERT_NE(title, nullptr);
+      EXPECT_EQ(std::u16string(title), c.stored);
+      FreeWideString(title);
+      char16_t* lang = element.CopyBlockAttribute(kAttrLang);
+      ASSERT_NE(lang, nullptr);
+      EXPECT_EQ(std::u16string(lang), u"en");
+      FreeWideString(lang);
+    }
+  }
+}
+
 TEST(EventAttributes, MapToEventCodesAndHandlerNames) {
   const struct {
     int32_t attribute;

@@ -98,6 +98,16 @@ TEST(HtmlNames, LookupsNeedTheWholeName) {
   // Folding is ASCII only: U+0130 (dotted capital I) is not "i".
   std::u16string dotted = u"\u0130";
   EXPECT_EQ(LookupTagId(dotted.c_str(), 0), -1);
+  // Units outside ASCII, a NUL inside the given length and names longer
+  // than any entry match nothing.
+  const std::u16string misses[] = {u"d\u00EDv", u"\u0170", std::u16string(u"p\0", 2),
+                                   std::u16string(u"id\0", 3), u"accept-charsetaccept-charset",
+                                   std::u16string(40, u'a'), u"p\u0100"};
+  for (const std::u16string& miss : misses) {
+    int32_t length = static_cast<int32_t>(miss.size());
+    EXPECT_EQ(LookupTagId(miss.data(), length), -1);
+    EXPECT_EQ(LookupAttributeId(miss.data(), length), -1);
+  }
   EXPECT_EQ(LookupHtmlName(u"a", TagNameTable, 0, 0), -1);
 }
 

@@ -2,13 +2,13 @@
 // files the program writes are checked by code it does not share.
 #pragma once
 
-#include <SDL.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "port/sdl_library.h"
 
 struct WavContents {
   bool ok = false;
@@ -30,10 +30,15 @@ struct WavContents {
 
 inline WavContents ReadWav(const std::string& path) {
   WavContents contents;
+  const PortSdl* sdl = port_sdl();
+  if (sdl == nullptr) return contents;
   SDL_AudioSpec spec;
   Uint8* buffer = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV(path.c_str(), &spec, &buffer, &length) == nullptr) return contents;
+  if (sdl->SDL_LoadWAV_RW(sdl->SDL_RWFromFile(path.c_str(), "rb"), 1, &spec, &buffer, &length) ==
+      nullptr) {
+    return contents;
+  }
   if (spec.format == AUDIO_S16LSB) {
     contents.ok = true;
     contents.rate = spec.freq;
@@ -41,6 +46,6 @@ inline WavContents ReadWav(const std::string& path) {
     contents.samples.resize(length / 2);
     std::memcpy(contents.samples.data(), buffer, contents.samples.size() * 2);
   }
-  SDL_FreeWAV(buffer);
+  sdl->SDL_FreeWAV(buffer);
   return contents;
 }

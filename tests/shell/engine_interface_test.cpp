@@ -22,6 +22,7 @@
 #include "platform/graphics_port.h"
 #include "port/window.h"
 #include "script/script_runtime.h"
+#include "tests/port/temp_dir.h"
 #include "url/url.h"
 
 namespace {
@@ -179,8 +180,10 @@ TEST_F(EngineInterface, PasswordFocusIsSeen) {
 // A FRAME or IFRAME answers the document it shows, and the password
 // question follows the focus into it; other elements answer no document.
 TEST_F(EngineInterface, FramesAnswerTheirDocuments) {
-  std::string inner = std::string(::testing::TempDir()) + "engine_interface_inner.html";
-  std::ofstream(inner) << "<html><body><input type=password name=secret></body></html>";
+  // Files of their own, so test runs at the same time cannot meet.
+  TempDir folder("engine-frames");
+  std::string inner = folder.Write("engine_interface_inner.html",
+                                   "<html><body><input type=password name=secret></body></html>");
   InterfaceBrowser page("<html><body><p id=text>x</p><iframe name=box src=\"file://" + inner +
                         "\"></iframe></body></html>");
   HTMLDocument* document = page.document();
@@ -215,18 +218,16 @@ std::string AddressOf(HTMLDocument* document) {
 // link, and the link's target names the other frame: only that frame loads
 // the new page.
 TEST_F(EngineInterface, AClickInAFrameLoadsTheFrameItsLinkNames) {
-  std::string folder = ::testing::TempDir();
-  auto write = [&](const char* name, const char* html) {
-    std::ofstream(folder + name) << html;
-    return folder + name;
-  };
+  // Files of their own, so test runs at the same time cannot meet.
+  TempDir folder("engine-frames");
+  auto write = [&](const char* name, const char* html) { return folder.Write(name, html); };
   std::string left = write("engine_frames_l.html",
                            "<body style=\"margin:0\"><a id=go href=\"engine_frames_o.html\" "
                            "target=right>GO GO GO</a></body>");
   std::string right = write("engine_frames_r.html", "<p>right");
   std::string other = write("engine_frames_o.html", "<p>other");
-  InterfaceBrowser page("<frameset cols=\"*,*\"><frame src=\"engine_frames_l.html\" name=left>"
-                        "<frame src=\"engine_frames_r.html\" name=right></frameset>");
+  InterfaceBrowser page("<frameset cols=\"*,*\"><frame src=\"file://" + left +
+                        "\" name=left><frame src=\"file://" + right + "\" name=right></frameset>");
   HTMLDocument* top = page.document();
   std::string top_address = AddressOf(top);
   EngineDraw(page.browser());
@@ -258,7 +259,6 @@ TEST_F(EngineInterface, AClickInAFrameLoadsTheFrameItsLinkNames) {
   EXPECT_EQ(AddressOf(right_document), "file://" + other);
   EXPECT_EQ(AddressOf(left_document), "file://" + left);
   EXPECT_EQ(AddressOf(top), top_address);
-  for (const std::string& file : {left, right, other}) std::remove(file.c_str());
 }
 
 int CallbackOne(Browser*, HTMLDocument*, HTMLElement*, EngineEvent*, const char*) { return 0; }

@@ -2,6 +2,9 @@
 #include "platform/charset.h"
 #include "platform/charsets/codecs.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -21,8 +24,24 @@ void DecodeUtf8(ConversionRecord* record) {
     int32_t pos = record->position;
     uint32_t lead = src[pos];
     if (lead < 0x80) {
-      record->destination[record->written++] = static_cast<char16_t>(lead);
-      record->position = pos + 1;
+      // Pages are mostly ASCII: a run of it is widened eight bytes at a time.
+      int32_t run = record->sourceLength - pos;
+      if (run > record->capacity - record->written) run = record->capacity - record->written;
+      char16_t* out = record->destination + record->written;
+      int32_t n = 0;
+      while (n + 8 <= run) {
+        uint64_t word;
+        std::memcpy(&word, src + pos + n, 8);
+        if (word & 0x8080808080808080ull) break;
+        for (int32_t k = 0; k < 8; ++k) out[n + k] = src[pos + n + k];
+        n += 8;
+      }
+      while (n < run && src[pos + n] < 0x80) {
+        out[n] = src[pos + n];
+        ++n;
+      }
+      record->written += n;
+      record->position = pos + n;
       continue;
     }
     int32_t need;
