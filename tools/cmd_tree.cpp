@@ -73,6 +73,9 @@ std::string CountLine(HTMLDocument* document) {
   int64_t attributes = 0;
   auto count = [&](HTMLElement* root) {
     for (HTMLElement* element = root; element;) {
+      // The walk waits on memory for each node it reaches: the next sibling
+      // is fetched while the children of this one are counted.
+      if (HTMLElement* sibling = element->GetNextSibling()) __builtin_prefetch(sibling);
       if (element->GetElementType() == kElementTextNode) {
         ++texts;
       } else {

@@ -357,7 +357,7 @@ void TreeBuilder::InsertElement(HTMLElement* element) {
   if (type != kElementForm && form) element->SetForm(form);
   if (type == kElementForm || type == kElementHiddenInput || type == kElementMap ||
       type == kElementScript) {
-    AppendAndPush(element);
+    AppendAndPushOfType(element, type);
     return;
   }
   for (;;) {
@@ -367,12 +367,12 @@ void TreeBuilder::InsertElement(HTMLElement* element) {
     if (current_type == kElementTable) {
       if (type == kElementTable) {
         if (CloseTable() == 0) continue;
-        AppendAndPush(element);
+        AppendAndPushOfType(element, type);
       } else if (type == kElementTableCell) {
         StartTableRow(nullptr);
-        AppendAndPush(element);
+        AppendAndPushOfType(element, type);
       } else if (type == kElementTableRow) {
-        AppendAndPush(element);
+        AppendAndPushOfType(element, type);
       } else {
         PlaceBeforeTable(element, current);
       }
@@ -382,15 +382,15 @@ void TreeBuilder::InsertElement(HTMLElement* element) {
       if (type == kElementTable) {
         CloseTableRow();
         CloseTable();
-        AppendAndPush(element);
+        AppendAndPushOfType(element, type);
       } else if (type == kElementTableCell) {
-        AppendAndPush(element);
+        AppendAndPushOfType(element, type);
       } else {
         PlaceAfterTable(element, current);
       }
       return;
     }
-    AppendAndPush(element);
+    AppendAndPushOfType(element, type);
     return;
   }
 }
@@ -488,6 +488,10 @@ void TreeBuilder::PlaceAfterTable(HTMLElement* element, HTMLElement* row) {
 }
 
 void TreeBuilder::AppendAndPush(HTMLElement* element) {
+  AppendAndPushOfType(element, element->GetElementType());
+}
+
+void TreeBuilder::AppendAndPushOfType(HTMLElement* element, int32_t type) {
   HTMLElement* current = GetCurrentElement();
   if (!current) return;
   current->AppendChild(element);
@@ -495,11 +499,11 @@ void TreeBuilder::AppendAndPush(HTMLElement* element) {
       element->GetDisplayKind() != kDisplayInlineFlow) {
     line_start_ = 1;
   }
-  if (!IsContainerType(element->GetElementType())) return;
+  if (!IsContainerType(type)) return;
   if (depth_ >= kStackSize - 1) {
     // Its would-be children go to the innermost open element instead; only
     // a SCRIPT still takes its source, which must not become page text.
-    if (element->GetElementType() == kElementScript) AssignWeakRef(&unopened_script_, element);
+    if (type == kElementScript) AssignWeakRef(&unopened_script_, element);
     return;
   }
   WeakRef* ref = element->GetWeakRef();
@@ -512,11 +516,6 @@ void TreeBuilder::AppendAndPush(HTMLElement* element) {
 // ---------------------------------------------------------------------------
 // Closing
 // ---------------------------------------------------------------------------
-
-HTMLElement* TreeBuilder::ElementAt(int32_t index) const {
-  if (index < 0 || index > depth_ || !stack_[index]) return nullptr;
-  return static_cast<HTMLElement*>(stack_[index]->Get());
-}
 
 int32_t TreeBuilder::InnermostType() const {
   HTMLElement* element = GetCurrentElement();

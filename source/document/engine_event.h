@@ -123,6 +123,7 @@ class PostedEventQueue {
   // that the element is gone.
   void Purge(HTMLElement* element);
   int Count() const;
+  bool IsEmpty() const { return read_ == write_; }
 
  private:
   struct Entry {

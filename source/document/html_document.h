@@ -268,6 +268,8 @@ class HTMLDocument : public Referable {
   // at (no view, no script context) is being written, the restyle waits for
   // the end of the writing, so a page of many style sheets is restyled once.
   void RestyleAll();
+  // Whether a RestyleAll waits for the end of the writing.
+  bool IsRestylePending() const { return restyle_pending_; }
   // The element to focus when loading ends (held weakly; null clears it).
   void SetFocusedElement(HTMLElement* element);
   HTMLElement* GetFocusedElement() const;

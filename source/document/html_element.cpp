@@ -14,6 +14,7 @@
 #include "document/html_names.h"
 #include "document/html_tokenizer.h"
 #include "document/write_stack.h"
+#include "layout/display_element.h"
 #include "layout/style_engine.h"
 #include "url/url.h"
 #include "platform/atom_table.h"
@@ -41,6 +42,22 @@ struct ScriptHandlerRecord {
   int32_t event_code;
   EventHandlerScript* handler;
 };
+
+// The bytes of an attribute block, its end mark included.
+size_t AttributeBlockBytes(const uint8_t* block) {
+  const uint8_t* p = block;
+  while (*p != HTMLElement::kAttributeBlockEnd) {
+    ++p;  // the attribute id, then the value up to its 0 unit
+    while (p[0] != 0 || p[1] != 0) p += 2;
+    p += 2;
+  }
+  return static_cast<size_t>(p - block) + 1;
+}
+
+// Attribute blocks come from the block pool, as the nodes do.
+void FreeAttributeBlock(uint8_t* block) {
+  if (block) block_pool::Free(block, AttributeBlockBytes(block));
+}
 
 // Released class iterators kept for reuse.
 constexpr int kMaxFreeClassIterators = 10;
@@ -156,7 +173,12 @@ HTMLElement::~HTMLElement() {
   // Handlers first: they run against the element's script object.
   RemoveAllEventHandlers();
   ReleaseScriptObject();
-  if (HTMLDocument* document = GetDocument()) {
+  // What the document keeps for the element; nothing while no display
+  // exists and the element neither waits for a resource nor has an inline
+  // style (so a whole tree freed before any layout skips it).
+  bool document_knows = (flags_ & (kFlagWaitsForResource | kFlagInlineStyle)) != 0 ||
+                        DisplayElement::AnyExists();
+  if (HTMLDocument* document = document_knows ? GetDocument() : nullptr) {
     // The BODY's box may hold the focus for the element through a proxy;
     // the BODY deletes its children while it is still whole, so its box can
     // be asked here.
@@ -171,9 +193,10 @@ HTMLElement::~HTMLElement() {
       document->GetStyleEngine()->RemoveInlineStyle(this);
     }
   }
-  FreeMarkup();
-  if (PostedEventQueue* queue = GetPostedEventQueue()) queue->Purge(this);
-  font_entry_.Clear();
+  if (markup_) FreeMarkup();
+  PostedEventQueue* queue = GetPostedEventQueue();
+  if (queue && !queue->IsEmpty()) queue->Purge(this);
+  if (font_entry_.GetHolder()) font_entry_.Clear();
   if (rare_) {
     ReleaseWeakRef(rare_->form);
     rare_->form = nullptr;
@@ -194,9 +217,8 @@ HTMLElement::MarkupFields* HTMLElement::Markup() {
 
 void HTMLElement::FreeMarkup() {
   if (!markup_) return;
-  sys_free(markup_->attribute_block);
-  ReleaseAtom(markup_->id_atom);
-  sys_free(markup_->id);
+  FreeAttributeBlock(markup_->attribute_block);
+  FreeId();
   HTMLElement::ClearClassNames();
   markup_->~MarkupFields();
   block_pool::Free(markup_, sizeof(MarkupFields));
@@ -312,10 +334,14 @@ void HTMLElementContainer::DeleteAllChildren() {
   }
 }
 
-void HTMLElementContainer::OnChildAdded(HTMLElement*) { NotifyDisplay(kChangeChildAdded); }
+// While no display exists there is nobody to tell (a tree being built or
+// freed before any layout).
+void HTMLElementContainer::OnChildAdded(HTMLElement*) {
+  if (DisplayElement::AnyExists()) NotifyDisplay(kChangeChildAdded);
+}
 
 void HTMLElementContainer::OnChildRemoved(HTMLElement*, HTMLElement*) {
-  NotifyDisplay(kChangeChildRemoved);
+  if (DisplayElement::AnyExists()) NotifyDisplay(kChangeChildRemoved);
 }
 
 // ---------------------------------------------------------------------------
@@ -521,15 +547,29 @@ void HTMLElement::SetSrc(const char16_t*) {}
 void HTMLElement::SetTabIndex(int32_t) {}
 void HTMLElement::SetValue(const char16_t*) {}
 
+void HTMLElement::FreeId() {
+  if (markup_->id != markup_->id_atom) sys_free(const_cast<char16_t*>(markup_->id));
+  ReleaseAtom(markup_->id_atom);
+  markup_->id = markup_->id_atom = nullptr;
+}
+
 void HTMLElement::SetId(const char16_t* text) {
   if (!text && !markup_) return;
   MarkupFields* markup = Markup();
   if (!markup) return;
-  char16_t* copy = text ? DupWideString(text) : nullptr;
-  sys_free(markup->id);
-  markup->id = copy;
-  const char16_t* atom = copy ? InternAtom(copy) : nullptr;
-  ReleaseAtom(markup->id_atom);
+  // The new id is taken before the old one goes (the text may be the old
+  // id itself).
+  const char16_t* atom = text ? InternAtom(text) : nullptr;
+  const char16_t* id = atom;
+  if (text && (!atom || sys_wcscmp(atom, text) != 0)) {
+    id = DupWideString(text);
+    if (!id) {
+      ReleaseAtom(atom);
+      atom = nullptr;
+    }
+  }
+  FreeId();
+  markup->id = id;
   markup->id_atom = atom;
 }
 
@@ -765,11 +805,11 @@ void HTMLElement::ApplyAttributes(const HtmlToken* tag, HTMLDocument* document, 
   }
   if (used > 0) {
     MarkupFields* markup = Markup();
-    uint8_t* block = markup ? static_cast<uint8_t*>(sys_malloc(used + 1)) : nullptr;
+    uint8_t* block = markup ? static_cast<uint8_t*>(block_pool::Allocate(used + 1)) : nullptr;
     if (block) {
       sys_memcpy(block, work, used);
       block[used] = kAttributeBlockEnd;
-      sys_free(markup->attribute_block);
+      FreeAttributeBlock(markup->attribute_block);
       markup->attribute_block = block;
     }
   }
@@ -887,7 +927,7 @@ void HTMLElement::SetClassName(const char16_t* text, HTMLDocument* document) {
 
 void HTMLElement::DropAttributeBlock() {
   if (!markup_) return;
-  sys_free(markup_->attribute_block);
+  FreeAttributeBlock(markup_->attribute_block);
   markup_->attribute_block = nullptr;
 }
 

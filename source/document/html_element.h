@@ -404,7 +404,9 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   // A pooled record made when the first of them is set (null until then),
   // freed with the element.
   struct MarkupFields {
-    char16_t* id = nullptr;
+    // The id's own copy, or the atom itself when the id has no capital
+    // letter (then it is not freed apart).
+    const char16_t* id = nullptr;
     const char16_t* id_atom = nullptr;
     const char16_t** classes = nullptr;
     uint8_t* attribute_block = nullptr;
@@ -412,6 +414,7 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   // The record, made when the element has none yet; null without memory.
   MarkupFields* Markup();
   void FreeMarkup();
+  void FreeId();
   ScriptObject* OwnScriptObject() const { return rare_ ? rare_->script_object : nullptr; }
 
   // Fields of the element record; pointers first and the narrow fields

@@ -528,9 +528,13 @@ void GetElementOffset(HTMLElement* element, int32_t* x, int32_t* y) {
   PositionInParent(element ? element->GetExistingDisplay() : nullptr, x, y);
 }
 
+// Asked several times for each element a page builds, mostly for
+// properties nothing on the page sets: those answer without a search.
 int HTMLElement::LookupStyleRule(int32_t property, CssValue* value) {
-  HTMLDocument* document = GetDocument();
-  return document ? document->LookupStyleProperty(this, property, value) : -1;
+  HTMLDocument* document = document_ ? static_cast<HTMLDocument*>(document_->Get()) : nullptr;
+  StyleEngine* engine = document ? document->GetStyleEngine() : nullptr;
+  if (!engine || !engine->MaySet(property)) return -1;
+  return engine->LookupValue(this, property, value);
 }
 
 int HTMLElement::LookupInherited(int32_t property, CssValue* value) {

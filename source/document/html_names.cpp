@@ -182,8 +182,10 @@ class NameIndex {
   static constexpr int32_t kLongest = 24;
 
   NameIndex(const char* const* table, int32_t count) : table_(table) {
+    for (int16_t& entry : single_) entry = -1;
     for (int32_t i = 0; i < count; ++i) {
       int32_t length = static_cast<int32_t>(std::strlen(table[i]));
+      if (length == 1) single_[static_cast<unsigned char>(table[i][0])] = static_cast<int16_t>(i);
       uint32_t hash = 0;
       for (int32_t k = 0; k < length; ++k) hash = Step(hash, static_cast<unsigned char>(table[i][k]));
       uint32_t slot = Finish(hash, length);
@@ -199,20 +201,18 @@ class NameIndex {
       while (length <= kLongest && name[length] != 0) ++length;
     }
     if (length <= 0 || length > kLongest) return -1;
-    char folded[kLongest];
+    if (length == 1) return name[0] < 0x80 ? single_[Fold(name[0])] : -1;
     uint32_t hash = 0;
     for (int32_t k = 0; k < length; ++k) {
       uint32_t c = name[k];
       // The tables hold ASCII names without a NUL, in lower case.
       if (c == 0 || c >= 0x80) return -1;
-      if (c >= 'A' && c <= 'Z') c += 32;
-      folded[k] = static_cast<char>(c);
-      hash = Step(hash, c);
+      hash = Step(hash, Fold(c));
     }
     for (uint32_t slot = Finish(hash, length);; slot = (slot + 1) & (kSlots - 1)) {
       const Slot& entry = slots_[slot];
       if (entry.id < 0) return -1;
-      if (entry.length == length && SameText(table_[entry.id], folded, length)) return entry.id;
+      if (entry.length == length && SameFolded(name, table_[entry.id], length)) return entry.id;
     }
   }
 
@@ -222,20 +222,23 @@ class NameIndex {
     int16_t id = -1;
     int16_t length = 0;
   };
-  static bool SameText(const char* a, const char* b, int32_t length) {
+  static uint32_t Fold(uint32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+  // The name, known to be ASCII, against a lower-case entry.
+  static bool SameFolded(const char16_t* name, const char* entry, int32_t length) {
     for (int32_t k = 0; k < length; ++k) {
-      if (a[k] != b[k]) return false;
+      if (Fold(name[k]) != static_cast<unsigned char>(entry[k])) return false;
     }
     return true;
   }
-  static uint32_t Step(uint32_t hash, uint32_t c) { return (hash ^ c) * 16777619u; }
+  static uint32_t Step(uint32_t hash, uint32_t c) { return hash * 33 + c; }
   static uint32_t Finish(uint32_t hash, int32_t length) {
-    hash ^= static_cast<uint32_t>(length) * 0x9E3779B9u;
-    hash ^= hash >> 15;
-    return hash & (kSlots - 1);
+    hash = (hash ^ static_cast<uint32_t>(length)) * 0x9E3779B9u;
+    return (hash >> 16) & (kSlots - 1);
   }
   const char* const* table_;
   Slot slots_[kSlots];
+  // The entries of one character (a NUL is none: it stays -1).
+  int16_t single_[128];
 };
 
 }  // namespace

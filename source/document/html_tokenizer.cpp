@@ -71,6 +71,29 @@ int32_t MatchTextNoCase(const char16_t* text, int32_t length, const char* patter
   return 0;
 }
 
+// The index of the first `unit` at or after `from`, or `length`.  Runs are
+// read four units at a time: a unit equal to the one sought is found as a
+// zero lane of the word XOR four copies of it.
+int32_t FindUnit(const char16_t* text, int32_t from, int32_t length, char16_t unit) {
+  constexpr uint64_t kOnes = 0x0001000100010001ull;
+  constexpr uint64_t kHigh = 0x8000800080008000ull;
+  const uint64_t copies = kOnes * unit;
+  int32_t n = from;
+  while (n + 4 <= length) {
+    uint64_t word;
+    std::memcpy(&word, text + n, 8);
+    word ^= copies;
+    if ((word - kOnes) & ~word & kHigh) break;
+    n += 4;
+  }
+  while (n < length && text[n] != unit) ++n;
+  return n;
+}
+
+int32_t FindLess(const char16_t* text, int32_t from, int32_t length) {
+  return FindUnit(text, from, length, u'<');
+}
+
 void SetText(HtmlToken* token, int32_t kind, char16_t* text, int32_t length) {
   token->kind = kind;
   token->text = text;
@@ -231,8 +254,7 @@ int32_t HtmlTokenizer::ScanContent(HtmlToken* token, char16_t* text, int32_t len
       break;
   }
   if (text[0] != '<') {
-    int32_t n = 1;
-    while (n < length && text[n] != '<') ++n;
+    int32_t n = FindLess(text, 1, length);
     SetText(token, HtmlToken::kText, text, n);
     return n;
   }
@@ -263,8 +285,7 @@ int32_t HtmlTokenizer::ScanContent(HtmlToken* token, char16_t* text, int32_t len
   int32_t used = ParseTag(token, text, length, keptPhase);
   if (used == 1 && token->tagKind == HtmlToken::kNotATag) {
     // A "<" that starts no tag is text, up to the next "<".
-    int32_t n = 1;
-    while (n < length && text[n] != '<') ++n;
+    int32_t n = FindLess(text, 1, length);
     SetText(token, HtmlToken::kText, text, n);
     return n;
   }
@@ -371,6 +392,8 @@ int32_t HtmlTokenizer::ParseTag(HtmlToken* token, char16_t* text, int32_t length
         while (p < length && IsNameRestChar(text[p])) ++p;
         s.nameLength = p - name_start;
         if (p >= length) break;
+        // Most tags end right after their name.
+        if (text[p] == '>') return FinishTag(token, text, length, p);
         s.phase = (!s.endTag || endTagAttributes) ? kPhaseSeparators : kPhaseEndSeparators;
         continue;
       case kPhaseEndSeparators:
@@ -428,7 +451,7 @@ int32_t HtmlTokenizer::ParseTag(HtmlToken* token, char16_t* text, int32_t length
         }
         continue;
       case kPhaseQuoted:
-        while (p < length && text[p] != s.quote) ++p;
+        p = FindUnit(text, p, length, s.quote);
         if (p >= length) break;
         store(s.valueStart, p - s.valueStart);
         ++p;

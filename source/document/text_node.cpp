@@ -41,8 +41,9 @@ HTMLTextNode::~HTMLTextNode() {
 
 // Texts come from the block pool like the nodes: most are short.
 void HTMLTextNode::FreeText() {
-  if (text_) block_pool::Free(text_, (static_cast<size_t>(length_) + 1) * sizeof(char16_t));
+  if (length_ > kShortText) block_pool::Free(text_, (static_cast<size_t>(length_) + 1) * sizeof(char16_t));
   text_ = nullptr;
+  length_ = 0;
 }
 
 HTMLTextNode::HTMLTextNode(HTMLDocument* document, const char16_t* text, int32_t length)
@@ -62,17 +63,24 @@ void HTMLTextNode::SetText(const char16_t* text, int32_t length) {
     if (text[i] == 0) length = i;
   }
   char16_t* copy = nullptr;
-  if (length > 0) {
+  if (static_cast<uint32_t>(length) > kShortText) {
     copy = static_cast<char16_t*>(block_pool::Allocate((static_cast<size_t>(length) + 1) * sizeof(char16_t)));
     if (!copy) return;  // out of memory: the old text stays
     sys_memcpy(copy, text, static_cast<size_t>(length) * sizeof(char16_t));
     copy[length] = 0;
   }
+  // The short text is taken before the old one goes: it may be the old one.
+  char16_t short_copy[kShortText + 1] = {};
+  if (!copy) sys_memcpy(short_copy, text, static_cast<size_t>(length) * sizeof(char16_t));
   // The measure forgets the old text before it goes (a new text may reuse
   // its memory).
   if (measure_) measure_->Bind(nullptr, 0, nullptr, nullptr);
   FreeText();
-  text_ = copy;
+  if (copy) {
+    text_ = copy;
+  } else {
+    sys_memcpy(short_text_, short_copy, sizeof(short_copy));
+  }
   length_ = static_cast<uint32_t>(length);
 }
 
@@ -81,11 +89,12 @@ const char16_t* HTMLTextNode::GetText() {
     g_speak_on_focus = false;
     // The text is spoken as the page text is: punctuation beyond Latin-1 as
     // ASCII, other units as spaces.
-    char* narrow = text_ ? SpeechTextDup(text_, static_cast<int32_t>(length_)) : nullptr;
+    const char16_t* text = GetStoredText();
+    char* narrow = text ? SpeechTextDup(text, static_cast<int32_t>(length_)) : nullptr;
     if (narrow && g_focus_speech) g_focus_speech(narrow);
     std::free(narrow);
   }
-  return text_;
+  return GetStoredText();
 }
 
 TextDisplay* HTMLTextNode::GetTextDisplay(TextDisplay* previous) {

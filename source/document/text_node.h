@@ -79,9 +79,19 @@ class HTMLTextNode : public HTMLElement {
 
  private:
   void FreeText();
+  const char16_t* GetStoredText() const {
+    return length_ == 0 ? nullptr : length_ <= kShortText ? short_text_ : text_;
+  }
 
+  // A text of at most kShortText units (most of the spaces and line breaks
+  // between tags) is kept, terminated, in the node itself; a longer one in a
+  // pooled block.  Which one is told by the length (0: no text).
+  static constexpr uint32_t kShortText = 3;
   uint32_t length_ = 0;
-  char16_t* text_ = nullptr;
+  union {
+    char16_t* text_ = nullptr;
+    char16_t short_text_[kShortText + 1];
+  };
   TextDisplay* first_run_ = nullptr;
   TextMeasure* measure_ = nullptr;
 };

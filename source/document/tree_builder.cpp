@@ -1,5 +1,6 @@
 #include "document/tree_builder.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -42,8 +43,27 @@ void CollapseWhitespaceAndDecode(TextBuffer* buffer) {
   int32_t out = 0;
   bool in_space = false;
   bool has_reference = false;
-  for (int32_t i = 0; i < length; ++i) {
-    char16_t c = units[i];
+  // Four units at a time while none of them is whitespace (all of it lies
+  // below U+0021) or "&": a lane below a bound is found by the borrow into
+  // its top bit.
+  constexpr uint64_t kOnes = 0x0001000100010001ull;
+  constexpr uint64_t kHigh = 0x8000800080008000ull;
+  constexpr uint64_t kAmpersands = 0x0026002600260026ull;
+  for (int32_t i = 0; i < length;) {
+    if (i + 4 <= length) {
+      uint64_t word;
+      std::memcpy(&word, units + i, 8);
+      uint64_t small = (word - 0x21 * kOnes) & ~word & kHigh;
+      uint64_t ampersand = ((word ^ kAmpersands) - kOnes) & ~(word ^ kAmpersands) & kHigh;
+      if ((small | ampersand) == 0) {
+        std::memcpy(units + out, &word, 8);
+        out += 4;
+        i += 4;
+        in_space = false;
+        continue;
+      }
+    }
+    char16_t c = units[i++];
     if (IsWideSpace(c)) {
       if (!in_space) units[out++] = u' ';
       in_space = true;
@@ -138,7 +158,6 @@ HTMLDocument* TreeBuilder::GetDocument() const {
   return document_ ? static_cast<HTMLDocument*>(document_->Get()) : nullptr;
 }
 
-HTMLElement* TreeBuilder::GetCurrentElement() const { return ElementAt(depth_); }
 
 // ---------------------------------------------------------------------------
 // The token loop
@@ -544,12 +563,17 @@ void TreeBuilder::HandleBody(HtmlToken* token) {
 // when a write ends, once however many BODY tags it held.  A document that
 // nothing can look at between writes (no view, no script context: a page
 // parsed without being shown) is told once, when its parse ends, so that
-// restyling stays linear in the page.
+// restyling stays linear in the page.  When the document's own restyle of
+// every element waits for the end of the writing as well, that one does for
+// the BODY's too: it resets the same caches of the same elements, and with
+// nothing to look at the page no display hears either notice.
 void TreeBuilder::RestyleBodyIfPending(bool parse_ended) {
   if (!body_restyle_pending_) return;
   HTMLDocument* document = GetDocument();
-  if (!parse_ended && document && !document->GetView() && !document->GetScriptContext()) return;
+  bool unseen = document && !document->GetView() && !document->GetScriptContext();
+  if (!parse_ended && unseen) return;
   body_restyle_pending_ = false;
+  if (parse_ended && unseen && document->IsRestylePending()) return;
   if (HTMLElement* body = document ? document->GetBody() : nullptr) body->StyleChangedDeep(19, 14);
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "document/html_element.h"
 #include "document/html_tokenizer.h"
 #include "platform/object_lifetimes.h"
 #include "platform/text_buffer.h"
@@ -100,7 +101,7 @@ class TreeBuilder {
   // for the tokens' terminators) and answers the characters used.
   int32_t Write(char16_t* text, int32_t length, HtmlTokenizer* state);
   // The innermost open element, or null when it no longer exists.
-  HTMLElement* GetCurrentElement() const;
+  HTMLElement* GetCurrentElement() const { return ElementAt(depth_); }
   void SetFlags(uint32_t bits) { mode_ |= bits; }
   uint32_t GetMode() const { return mode_; }
   int32_t GetStatus() const { return status_; }
@@ -162,7 +163,13 @@ class TreeBuilder {
   int32_t CloseTableCell();
   void CloseSelect();
   void OnElementClosed(HTMLElement* element);
-  HTMLElement* ElementAt(int32_t index) const;
+  // AppendAndPush of an element whose type the caller already has.
+  void AppendAndPushOfType(HTMLElement* element, int32_t type);
+  // The open element at the index, or null when it no longer exists.
+  HTMLElement* ElementAt(int32_t index) const {
+    if (index < 0 || index > depth_ || !stack_[index]) return nullptr;
+    return static_cast<HTMLElement*>(stack_[index]->Get());
+  }
   int32_t InnermostType() const;
 
   int32_t depth_ = 0;

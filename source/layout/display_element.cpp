@@ -1,6 +1,5 @@
 #include "layout/display_element.h"
 
-#include <atomic>
 #include <climits>
 
 #include "document/engine_event.h"
@@ -20,17 +19,10 @@ Rect OffsetRectBy(const Rect& rect, int32_t dx, int32_t dy) {
               SaturatingAdd(rect.right, dx), SaturatingAdd(rect.bottom, dy)};
 }
 
-namespace {
-// Displays alive, over every thread.
-std::atomic<int64_t> g_live_displays{0};
-}  // namespace
-
-DisplayElement::DisplayElement() { g_live_displays.fetch_add(1, std::memory_order_relaxed); }
-
-bool DisplayElement::AnyExists() { return g_live_displays.load(std::memory_order_relaxed) != 0; }
+DisplayElement::DisplayElement() { live_displays_.fetch_add(1, std::memory_order_relaxed); }
 
 DisplayElement::~DisplayElement() {
-  g_live_displays.fetch_sub(1, std::memory_order_relaxed);
+  live_displays_.fetch_sub(1, std::memory_order_relaxed);
   if (parent_ != nullptr) parent_->RemoveChild(this);
   while (first_child_ != nullptr) RemoveChild(first_child_);
   // The manager forgets this display as focus, capture, hover, pressed or

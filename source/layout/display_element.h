@@ -13,6 +13,7 @@
 // but never deletes a child.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "layout/control_notice.h"
@@ -69,12 +70,15 @@ constexpr uint16_t kDisplayHasFixedDescendant = 0x0400;
 constexpr uint8_t kEventKeepFocus = 4;
 
 class DisplayElement : public Referable {
+  // Displays alive, over every thread.
+  inline static std::atomic<int64_t> live_displays_{0};
+
  public:
   DisplayElement();
   ~DisplayElement() override;
   // Whether any display lives in the process: while none does, an element's
   // change has no display to tell.
-  static bool AnyExists();
+  static bool AnyExists() { return live_displays_.load(std::memory_order_relaxed) != 0; }
 
   // ---- notices, kind and drawing
   // Base: passes the render-context notice on to every child while the

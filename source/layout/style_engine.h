@@ -100,6 +100,11 @@ class StyleEngine {
 
   // 0 set (the value copied out), 1 inherit, -1 not set.
   int LookupValue(StyleSubject* subject, int32_t property, CssValue* value);
+  // False when no rule and no inline style ever stored the property, so
+  // that LookupValue would answer -1 for every subject.
+  bool MaySet(int32_t property) const {
+    return property < 0 || property >= kCssPropertyCount || property_stored_[property] != 0;
+  }
 
   // Parses a selector and answers its rightmost compound, shared through the
   // selector set, with one reference for the caller (ReleaseSelector); null

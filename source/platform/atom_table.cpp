@@ -9,6 +9,14 @@ namespace {
 constexpr int32_t kScratchStep = 256;
 constexpr uint16_t kMaxCount = 65535;
 
+bool SameUnits(const char16_t* a, const char16_t* b) {
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
 }  // namespace
 
 AtomTable::AtomTable(uint32_t bucket_count) {
@@ -95,7 +103,7 @@ AtomTable::Entry* AtomTable::FindInChain(Entry* head, const char16_t* text, uint
   Entry* e = head;
   do {
     if (e->text == text) return e;  // an atom handed out
-    if (e->hash == hash && sys_wcscmp(e->text, text) == 0) return e;
+    if (e->hash == hash && SameUnits(e->text, text)) return e;
     e = e->next;
   } while (e != head);
   return nullptr;

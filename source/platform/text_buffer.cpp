@@ -242,9 +242,14 @@ void TextBuffer::NormalizeNewlines() {
 
 void TextBuffer::RemoveChars(const char16_t* set) {
   if (!allocation_ || !set || !*set) return;
+  // A unit above every unit of the set is kept without searching the set.
+  char16_t highest = 0;
+  for (const char16_t* p = set; *p; ++p) highest = *p > highest ? *p : highest;
   int32_t out = 0;
-  for (int32_t i = 0; i < length_; ++i)
-    if (!sys_wcschr(set, text_[i]) || text_[i] == 0) text_[out++] = text_[i];
+  for (int32_t i = 0; i < length_; ++i) {
+    char16_t c = text_[i];
+    if (c > highest || c == 0 || !sys_wcschr(set, c)) text_[out++] = c;
+  }
   length_ = out;
   text_[out] = 0;
 }

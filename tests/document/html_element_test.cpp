@@ -7,6 +7,7 @@
 
 #include "tests/document/document_fixture.h"
 #include "document/text_node.h"
+#include "platform/sys.h"
 #include "platform/text_buffer.h"
 
 namespace {
@@ -392,6 +393,72 @@ TEST_F(ElementTest, ClassNamesAddUpAcrossCalls) {
   element.ClearClassNames();
   EXPECT_EQ(element.GetClassCount(), 0);
   EXPECT_TRUE(ClassesOf(&element).empty());
+}
+
+// The id, the class names and the stored attributes are kept apart from the
+// element until the first of them is set: an element without them answers
+// empty for all three, each can then be set, cleared and set again on its
+// own, and one that cannot be stored for want of memory leaves the element
+// as it was.
+TEST_F(ElementTest, IdClassesAndAttributesAreEachTheirOwnOnceAnyIsSet) {
+  HTMLDocument document;
+  TestElement plain(&document);
+  EXPECT_EQ(plain.GetId(), nullptr);
+  EXPECT_EQ(plain.GetIdAtom(), nullptr);
+  EXPECT_EQ(plain.GetAttributeBlock(), nullptr);
+  EXPECT_TRUE(ClassesOf(&plain).empty());
+  plain.SetId(nullptr);
+  plain.ClearClassNames();
+  plain.DropAttributeBlock();
+  EXPECT_EQ(plain.GetId(), nullptr);
+  EXPECT_EQ(OuterHTML(&plain), "");
+
+  sys_debug_fail_allocations(0);
+  plain.SetId(u"Lost");
+  plain.SetClassName(u"lost", &document);
+  sys_debug_fail_allocations(-1);
+  EXPECT_EQ(plain.GetId(), nullptr);
+  EXPECT_EQ(plain.GetClassCount(), 0);
+  EXPECT_EQ(GetAtomTable()->GetRefCount(u"lost"), 0u);
+
+  {
+    // An id without capitals and one with them: each answers as written and
+    // holds one reference of its lower-case atom while it stands.
+    TestElement lower(&document);
+    TestElement mixed(&document);
+    lower.SetId(u"same");
+    mixed.SetId(u"Same");
+    EXPECT_EQ(Narrow(lower.GetId()), "same");
+    EXPECT_EQ(Narrow(mixed.GetId()), "Same");
+    EXPECT_EQ(lower.GetIdAtom(), mixed.GetIdAtom());
+    EXPECT_EQ(GetAtomTable()->GetRefCount(u"same"), 2u);
+    lower.SetId(lower.GetId());
+    mixed.SetId(mixed.GetId());
+    EXPECT_EQ(Narrow(lower.GetId()), "same");
+    EXPECT_EQ(Narrow(mixed.GetId()), "Same");
+    EXPECT_EQ(GetAtomTable()->GetRefCount(u"same"), 2u);
+  }
+  EXPECT_EQ(GetAtomTable()->GetRefCount(u"same"), 0u);
+
+  ParsedTag tag("<p title=t>");
+  TestElement element(&document, kElementParagraph, &tag.token);
+  element.SetClassName(u"one", &document);
+  element.ApplyTagAttributes(&tag.token, &document, 0);
+  element.SetId(u"Key");
+  EXPECT_EQ(OuterHTML(&element), "<p title=\"t\"></p>");
+  element.DropAttributeBlock();
+  EXPECT_EQ(OuterHTML(&element), "<p></p>");
+  EXPECT_EQ(Narrow(element.GetId()), "Key");
+  EXPECT_EQ(ClassesOf(&element), (std::set<std::string>{"one"}));
+  element.SetId(nullptr);
+  EXPECT_EQ(element.GetId(), nullptr);
+  EXPECT_EQ(element.GetIdAtom(), nullptr);
+  EXPECT_EQ(GetAtomTable()->GetRefCount(u"key"), 0u);
+  element.ClearClassNames();
+  element.SetClassName(u"two", &document);
+  element.SetId(u"again");
+  EXPECT_EQ(ClassesOf(&element), (std::set<std::string>{"two"}));
+  EXPECT_EQ(Narrow(element.GetId()), "again");
 }
 
 // --- Events -------------------------------------------------------------------

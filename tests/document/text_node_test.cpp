@@ -5,6 +5,7 @@
 
 #include "document/text_node.h"
 #include "platform/rect.h"
+#include "platform/sys.h"
 #include "platform/text_buffer.h"
 #include "tests/document/document_fixture.h"
 
@@ -42,6 +43,42 @@ TEST_F(TextNodeTest, SetTextKeepsTheOldTextForNull) {
   EXPECT_EQ(node.GetText(), nullptr);
   EXPECT_EQ(node.GetElementType(), kElementTextNode);
   EXPECT_EQ(node.GetDisplayKind(), kDisplayText);
+}
+
+// Short texts are kept in the node and longer ones apart: every change
+// between the two kinds, a text set from the node's own text, a text cut at
+// a NUL and a long text that cannot be stored all leave a terminated text of
+// the right length.
+TEST_F(TextNodeTest, TextsOfEveryLengthReplaceEachOther) {
+  const std::u16string texts[] = {u"", u" ", u"ab", u"abc", u"abcd", u"a longer text", u"\n", u"xyz"};
+  HTMLTextNode node(&document_, u"");
+  for (const std::u16string& before : texts) {
+    for (const std::u16string& after : texts) {
+      SCOPED_TRACE(Narrow(before.c_str()) + " -> " + Narrow(after.c_str()));
+      node.SetText(before.c_str());
+      node.SetText(after.c_str());
+      EXPECT_EQ(node.GetLength(), after.size());
+      if (after.empty()) {
+        EXPECT_EQ(node.GetText(), nullptr);
+      } else {
+        EXPECT_EQ(std::u16string(node.GetText()), after);
+      }
+      node.SetText(node.GetText(), static_cast<int32_t>(node.GetLength()));
+      EXPECT_EQ(node.GetLength(), after.size());
+      if (!after.empty()) EXPECT_EQ(std::u16string(node.GetText()), after);
+    }
+  }
+  const char16_t cut[] = {u'a', u'b', 0, u'c', u'd', u'e'};
+  node.SetText(cut, 6);
+  EXPECT_EQ(node.GetLength(), 2u);
+  EXPECT_EQ(std::u16string(node.GetText()), u"ab");
+
+  sys_debug_fail_allocations(0);
+  node.SetText(u"too long to keep");
+  sys_debug_fail_allocations(-1);
+  EXPECT_EQ(std::u16string(node.GetText()), u"ab");
+  node.SetText(u"too long to keep");
+  EXPECT_EQ(std::u16string(node.GetText()), u"too long to keep");
 }
 
 TEST_F(TextNodeTest, FocusedLinkTextIsSpokenOnce) {

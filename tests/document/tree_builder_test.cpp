@@ -95,6 +95,44 @@ TEST(TreeBuilderTest, OpenElementsCarryTheOpenFlagUntilClosed) {
   EXPECT_EQ(body->GetFirstChild()->GetFlags() & kFlagOpenInBuilder, 0u);
 }
 
+// Outside PRE every run of whitespace becomes one space and references are
+// decoded after that, wherever the runs and references fall among the units
+// and however the text is cut into writes.
+TEST(TreeBuilderTest, TextRunsCollapseAndDecodeWhereverTheyFall) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"abcdefgh", "abcdefgh"},
+      {"abcd  efgh", "abcd efgh"},
+      {"abc\t\n\f\v\r defg", "abc defg"},
+      {"ab      cd      ef", "ab cd ef"},
+      {"a&amp;bcdefgh", "a&bcdefgh"},
+      {"abcdefg&lt;", "abcdefg<"},
+      {"abc&#32;&#32;def", "abc  def"},
+      {"abcdefgh   ", "abcdefgh "},
+      {"&amp;&amp;&amp;&amp;", "&&&&"},
+      {"a!#$%()*+,-./0123456789:;<>", "a!#$%()*+,-./0123456789:;<>"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.text) + " cut at " + std::to_string(cut));
+      HTMLDocument document;
+      WritePage(&document, {"<p>" + text.substr(0, cut), text.substr(cut) + "</p>"});
+      HTMLElement* p = FindFirst(document.GetBody(), kElementParagraph);
+      ASSERT_NE(p, nullptr);
+      std::string shown;
+      for (HTMLElement* child = p->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (child->GetElementType() == kElementTextNode) {
+          shown += Utf8(static_cast<HTMLTextNode*>(child)->GetText());
+        }
+      }
+      EXPECT_EQ(shown, c.shown);
+    }
+  }
+}
+
 TEST(TreeBuilderTest, AParagraphRootTakesNoSecondParagraph) {
   HTMLDocument document;
   HtmlToken tag;
@@ -428,6 +466,33 @@ TEST(TreeBuilderTest, BodyTagsRestyleOnceAndOnlyWhenTheyChangeSomething) {
     EXPECT_TRUE(p->GetFlags() & kFlagFontEntryCached);
     document.CloseWriteStream();
     EXPECT_EQ((p->GetFlags() & kFlagFontEntryCached) == 0, c.restyled);
+  }
+}
+
+// When a changed BODY and a restyle of the whole page both wait for the end
+// of an unseen page, the page's restyle reaches what the BODY's would have:
+// the elements written before and after the BODY tag.
+TEST(TreeBuilderTest, AChangedBodyAndAPageRestyleWaitingTogetherRestyleEveryElement) {
+  InstallWriteStack();
+  for (bool page_restyle : {false, true}) {
+    SCOPED_TRACE(page_restyle ? "with a page restyle" : "the BODY's alone");
+    HTMLDocument document;
+    WritePage(&document, {"<body bgcolor=white><p>a</p>"});
+    HTMLElement* first = FindFirst(document.GetBody(), kElementParagraph);
+    ASSERT_NE(first, nullptr);
+    first->SetFlags(kFlagFontEntryCached);
+    ASSERT_EQ(document.OpenWriteStream(), 0);
+    std::u16string later = u"<p>b</p><body bgcolor=red><p>c</p>";
+    document.WriteText(later.data(), static_cast<int32_t>(later.size()));
+    if (page_restyle) document.RestyleAll();
+    HTMLElement* second = first->GetNextSibling();
+    ASSERT_NE(second, nullptr);
+    second->SetFlags(kFlagFontEntryCached);
+    EXPECT_TRUE(first->GetFlags() & kFlagFontEntryCached);
+    document.CloseWriteStream();
+    EXPECT_FALSE(first->GetFlags() & kFlagFontEntryCached);
+    EXPECT_FALSE(second->GetFlags() & kFlagFontEntryCached);
+    EXPECT_FALSE(document.IsRestylePending());
   }
 }
 
