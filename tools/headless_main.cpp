@@ -1,7 +1,11 @@
 #include "tools/headless.h"
 
 #include "platform/wide_string.h"
+#ifdef LORVASIL_HEADLESS_FULL_PROGRAM
 #include "shell/page_reader.h"
+#else
+#include "port/program_file.h"
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -78,9 +82,39 @@ int Fail(const char* command, const std::string& message) {
 
 std::string headless_quote(const std::string& utf8) { return QuoteText(utf8); }
 
+// The tool is two programs built from these sources.  The full one holds
+// every command and links the script and shell layers (so SpiderMonkey,
+// Flite and PocketSphinx).  lorvasil-headless holds only the commands that
+// need neither, so it starts without mapping them; asked for anything else
+// (including `help` and no command at all) it runs the full program, found
+// next to itself, with the same arguments.
+#ifdef LORVASIL_HEADLESS_FULL_PROGRAM
+
 LORVASIL_HEADLESS_COMMAND("help", "help   list the commands", headless::PrintHelp)
 
+#else
+
+namespace {
+
+constexpr const char* kFullProgram = "lorvasil-headless-all";
+
+int RunFullProgram(char** argv) {
+  std::fflush(stdout);
+  std::string error;
+  port_run_instead(port_program_folder() + "/" + kFullProgram, argv, &error);
+  std::fprintf(stderr, "lorvasil-headless: %s (it holds the commands that run script or speech)\n",
+               error.c_str());
+  return 2;
+}
+
+}  // namespace
+
+#endif
+
 int main(int argc, char** argv) {
+#ifndef LORVASIL_HEADLESS_FULL_PROGRAM
+  if (argc < 2 || headless::Commands().count(argv[1]) == 0) return RunFullProgram(argv);
+#endif
   if (argc < 2) {
     headless::PrintHelp(0, nullptr);
     return 2;
@@ -93,7 +127,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::fflush(stdout);
+#ifdef LORVASIL_HEADLESS_FULL_PROGRAM
   InstallShellServices();
+#endif
   int result = it->second.function(argc - 1, argv + 1);
   std::fflush(stdout);
   return result;
