@@ -280,31 +280,39 @@ void SetStopReadyHook(std::function<void()> hook) {
 // ---------------------------------------------------------------------------
 // Speaking
 
-void SpeakText(const char* text) {
-  if (text == nullptr) return;
+namespace {
+
+// Hands a copy of `text` to speech: it waits in the queue while another text
+// plays, or speech is marked busy and the copy is returned for the caller to
+// speak (null otherwise).
+char* TakeText(const char* text) {
+  if (text == nullptr) return nullptr;
   if (auto observer = Copy(g_speech_observer)) observer(text);
   char* copy = CopyText(text);
-  if (copy == nullptr) return;
-  bool start_thread = false;
-  {
-    std::lock_guard<std::mutex> hold(g_speech_lock);
-    g_all_played = false;
-    SpeechCurrentText.store(copy);
-    if (SpeechBusyFlag.load() != 0) {
-      // Another text plays (or its thread is starting): this one waits, in
-      // call order.  A stop requested for the playing text stays in force.
-      if (Queue().Push(copy) != 0) FreeText(copy);
-    } else {
-      // Busy from now on, so a caller that waits while speech is busy really
-      // waits, even before the thread has started.  A stop left over from
-      // earlier must not silence this text.
-      set_speak_stop(0);
-      SpeechBusyFlag.store(1);
-      start_thread = true;
-    }
-    SetRecognizerPriority(PORT_THREAD_PRIORITY_NORMAL);
+  if (copy == nullptr) return nullptr;
+  std::lock_guard<std::mutex> hold(g_speech_lock);
+  g_all_played = false;
+  SpeechCurrentText.store(copy);
+  SetRecognizerPriority(PORT_THREAD_PRIORITY_NORMAL);
+  if (SpeechBusyFlag.load() != 0) {
+    // Another text plays (or its thread is starting): this one waits, in
+    // call order.  A stop requested for the playing text stays in force.
+    if (Queue().Push(copy) != 0) FreeText(copy);
+    return nullptr;
   }
-  if (!start_thread) return;
+  // Busy from now on, so a caller that waits while speech is busy really
+  // waits, even before the thread has started.  A stop left over from
+  // earlier must not silence this text.
+  set_speak_stop(0);
+  SpeechBusyFlag.store(1);
+  return copy;
+}
+
+}  // namespace
+
+void SpeakText(const char* text) {
+  char* copy = TakeText(text);
+  if (copy == nullptr) return;
   PortThread* thread =
       port_thread_create(SpeechThreadProc, copy, kSpeechThreadStack, PORT_THREAD_PRIORITY_HIGHEST);
   if (thread != nullptr) {
@@ -317,6 +325,22 @@ void SpeakText(const char* text) {
   std::lock_guard<std::mutex> hold(g_speech_lock);
   Queue().Clear();
   BecomeIdle();
+}
+
+void SpeakTextAndWait(const char* text) {
+  char* copy = TakeText(text);
+  if (copy == nullptr) {
+    WaitWhileSpeechBusy();
+    return;
+  }
+  // The caller would only wait for a speech thread: it does the thread's
+  // work itself and is spared starting and waking one.  The recognizer is
+  // lowered while speech plays so that speech goes first; speaking itself,
+  // it has nothing to give way to.
+  if (port_thread_is_current(GetRecognizerThread())) {
+    SetRecognizerPriority(PORT_THREAD_PRIORITY_HIGHEST);
+  }
+  SpeechThreadProc(copy);
 }
 
 uint32_t SpeechThreadProc(void* argument) {

@@ -87,6 +87,11 @@ std::string SpeechOutputError();
 // 256 already wait), and a stop requested for the playing text stays in force.
 void SpeakText(const char* text);
 
+// SpeakText followed by WaitWhileSpeechBusy, for a caller that would only
+// wait: when speech is idle the text (and whatever is queued meanwhile) is
+// spoken on the calling thread, with no speech thread to start.
+void SpeakTextAndWait(const char* text);
+
 // The body of a speech thread: speaks `text` (a malloc'd copy it owns), then
 // every text that waits in the queue, then marks speech idle.  Returns 0.
 uint32_t SpeechThreadProc(void* text);

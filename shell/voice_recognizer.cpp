@@ -251,8 +251,7 @@ void RecognizerLoop(VoiceDecoder& decoder, PortAudioInput& device, VoiceActions&
   std::vector<int16_t> block(kVoiceBlockSamples);
   bool input_ended = false;
   while (!input_ended) {
-    SpeakText("speak");
-    WaitWhileSpeechBusy();
+    SpeakTextAndWait("speak");
 
     // Wait for sound.
     int count;
@@ -585,8 +584,7 @@ void DoRecognize(VoiceActions& actions) {
     SpeakText("voice already active");
     return;
   }
-  SpeakText("voice active");
-  WaitWhileSpeechBusy();
+  SpeakTextAndWait("voice active");
   VoiceActiveFlag = 1;
   if (StartRecognizer(actions) != 0) VoiceActiveFlag = 0;
 }

@@ -412,6 +412,49 @@ TEST_F(SpeechOutputTest, ShortUtterancesSaidAgainReuseTheirWave) {
 
 // The recognizer yields to speech: normal priority while speech plays, the
 // highest again once speech is idle.
+// A caller that would only wait for speech speaks the text itself while
+// speech is idle; a text that already plays goes first, and the call returns
+// once both are spoken.
+TEST_F(SpeechOutputTest, SpeakTextAndWaitReturnsOnceItsTextAndAnyBeforeItAreSpoken) {
+  std::mutex ids_lock;
+  std::vector<std::thread::id> ids;
+  std::vector<std::string> said;
+  SetUtteranceObserver([&](const SpeechUtterance& utterance) {
+    Record(utterance);
+    std::lock_guard<std::mutex> hold(ids_lock);
+    ids.push_back(std::this_thread::get_id());
+  });
+  SetSpeechObserver([&](const char* text) { said.emplace_back(text); });
+  const std::thread::id caller = std::this_thread::get_id();
+
+  SpeakTextAndWait("river");
+  EXPECT_EQ(IsSpeechBusy(), 0);
+  EXPECT_EQ(Tokens(), (std::vector<int>{1}));
+  EXPECT_EQ(ids, (std::vector<std::thread::id>{caller}));
+
+  Forget();
+  ids.clear();
+  std::atomic<bool> release{false};
+  SpeakAndHold("garden window", [&] { return release.load(); });
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release = true;
+  });
+  SpeakTextAndWait("yellow morning table");
+  releaser.join();
+  EXPECT_EQ(IsSpeechBusy(), 0);
+  EXPECT_EQ(Tokens(), (std::vector<int>{2, 3}));
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_NE(ids[0], caller);
+  EXPECT_EQ(ids[1], ids[0]) << "the waiting text is spoken by the thread that played before it";
+  EXPECT_EQ(said, (std::vector<std::string>{"river", "garden window", "yellow morning table"}));
+
+  // A null text speaks nothing and only waits.
+  SpeakTextAndWait(nullptr);
+  EXPECT_EQ(IsSpeechBusy(), 0);
+  EXPECT_EQ(Tokens(), (std::vector<int>{2, 3}));
+}
+
 TEST_F(SpeechOutputTest, RecognizerThreadRunsAtNormalPriorityWhileSpeechPlays) {
   struct Recognizer {
     std::atomic<pid_t> tid{0};
@@ -444,6 +487,37 @@ TEST_F(SpeechOutputTest, RecognizerThreadRunsAtNormalPriorityWhileSpeechPlays) {
   EXPECT_EQ(while_playing, 0);
   if (!may_raise) GTEST_SKIP() << "raising a thread's priority is not permitted here";
   EXPECT_LT(when_idle, 0);
+}
+
+// The recognizer that speaks a text itself has nothing to give way to: it
+// speaks at its own raised priority and keeps it afterwards.
+TEST_F(SpeechOutputTest, TheRecognizerSpeakingItselfKeepsItsPriority) {
+  struct Recognizer {
+    PortThread* thread = nullptr;
+    std::atomic<bool> registered{false};
+    std::atomic<int> while_speaking{1000};
+    std::atomic<int> after{1000};
+  } recognizer;
+  SetUtteranceObserver([&](const SpeechUtterance&) {
+    recognizer.while_speaking = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+  });
+  recognizer.thread = port_thread_create(
+      [](void* raw) -> uint32_t {
+        auto* r = static_cast<Recognizer*>(raw);
+        while (!r->registered) port_sleep_ms(1);
+        SpeakTextAndWait("river");
+        r->after = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+        return 0;
+      },
+      &recognizer, 0, PORT_THREAD_PRIORITY_HIGHEST);
+  ASSERT_NE(recognizer.thread, nullptr);
+  SetRecognizerThread(recognizer.thread);
+  recognizer.registered = true;
+  ASSERT_TRUE(WaitFor([&] { return recognizer.after.load() != 1000; }));
+  SetRecognizerThread(nullptr);
+  port_thread_join(recognizer.thread);
+  EXPECT_EQ(recognizer.while_speaking.load(), recognizer.after.load());
+  if (recognizer.after.load() >= 0) GTEST_SKIP() << "raising a thread's priority is not permitted here";
 }
 
 TEST(SpeechQueueTest, KeepsArrivalOrderAcrossTheWrapAndRefusesThe257th) {
