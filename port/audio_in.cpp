@@ -1,6 +1,7 @@
 #include "port/audio_in.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -93,6 +94,73 @@ void SetError(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
 }
 
+uint32_t Little32(const unsigned char* bytes) {
+  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+uint16_t Little16(const unsigned char* bytes) {
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// Reads a plain RIFF file that already holds 16-bit PCM mono samples at
+// `sample_rate`: those samples are the answer as they stand, and SDL (with
+// the many libraries it loads) is not needed to convert nothing.  The samples
+// are read straight into `samples`, without a copy of the file.  False for
+// anything else (a missing or odd file, another format, a chunk cut short):
+// SDL then reads it and reports what is wrong.
+bool ReadPlainWave(const std::string& path, int sample_rate, std::vector<int16_t>* samples) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  struct Closer {
+    FILE* file;
+    ~Closer() { std::fclose(file); }
+  } closer{file};
+  if (std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(file);
+  unsigned char header[16];
+  if (size < 12 || std::fseek(file, 0, SEEK_SET) != 0 || std::fread(header, 1, 12, file) != 12 ||
+      std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) {
+    return false;
+  }
+  // The RIFF chunk must lie within the file, and every chunk within it.
+  const uint64_t riff_end = 8 + static_cast<uint64_t>(Little32(header + 4));
+  if (riff_end > static_cast<uint64_t>(size)) return false;
+  bool format_ok = false;
+  uint64_t at = 12;
+  while (at + 8 <= riff_end) {
+    if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 || std::fread(header, 1, 8, file) != 8) {
+      return false;
+    }
+    const uint64_t length = Little32(header + 4);
+    if (at + 8 + length > riff_end) return false;
+    if (std::memcmp(header, "fmt ", 4) == 0) {
+      unsigned char format[16];
+      if (format_ok || length < 16 || std::fread(format, 1, 16, file) != 16) return false;
+      format_ok = Little16(format) == 1 && Little16(format + 2) == 1 &&
+                  Little32(format + 4) == static_cast<uint32_t>(sample_rate) &&
+                  Little16(format + 12) == 2 && Little16(format + 14) == 16;
+      if (!format_ok) return false;
+    } else if (std::memcmp(header, "data", 4) == 0) {
+      if (!format_ok || length < 2) return false;
+      samples->resize(static_cast<size_t>(length / 2));
+      const size_t bytes = samples->size() * 2;
+      if (std::fread(samples->data(), 1, bytes, file) != bytes) return false;
+      // The file's samples are little-endian.
+      const uint16_t probe = 1;
+      if (*reinterpret_cast<const unsigned char*>(&probe) != 1) {
+        for (int16_t& sample : *samples) {
+          const auto* raw = reinterpret_cast<const unsigned char*>(&sample);
+          sample = static_cast<int16_t>(Little16(raw));
+        }
+      }
+      return true;
+    }
+    at += 8 + length + (length & 1);  // chunks are padded to an even length
+  }
+  return false;
+}
+
 }  // namespace
 
 bool port_wave_read_mono(const std::string& path, int sample_rate, std::vector<int16_t>* samples,
@@ -102,6 +170,8 @@ bool port_wave_read_mono(const std::string& path, int sample_rate, std::vector<i
     SetError(error, "bad sample rate");
     return false;
   }
+  if (ReadPlainWave(path, sample_rate, samples)) return true;
+  samples->clear();
   std::string why;
   const PortSdl* sdl = port_sdl(&why);
   if (sdl == nullptr) {

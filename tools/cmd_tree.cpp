@@ -57,7 +57,7 @@ int64_t BlockAttributeCount(const uint8_t* block) {
     ++p;  // the attribute id, then the value up to its 0 unit
     char16_t unit;
     do {
-      sys_memcpy(&unit, p, 2);
+      std::memcpy(&unit, p, 2);  // a plain load: this runs for every unit of every value
       p += 2;
     } while (unit);
   }

@@ -186,14 +186,22 @@ void DoneTokenizerState(HtmlTokenizer*) {}
 
 void ForgetUnfinishedTag(HtmlTokenizer* state) { state->tagScan.phase = kPhaseNone; }
 
-bool HtmlTokenizer::IsNameChar(char16_t c) const {
+namespace {
+
+// Whether a name may start with the character: the ASCII answer inline, as
+// the tag scan asks it for many characters.
+bool StartsName(char16_t c, int32_t lenient) {
   if (c < 0x80) {
     uint8_t classes = kAscii.of[c];
-    return (classes & kClassNameStart) != 0 || (lenientNames != 0 && (classes & kClassLenientStart) != 0);
+    return (classes & kClassNameStart) != 0 || (lenient != 0 && (classes & kClassLenientStart) != 0);
   }
   if (IsLetter(c)) return true;
-  return lenientNames != 0 && (IsDigit(c) || c == '.' || c == '-' || IsCombining(c));
+  return lenient != 0 && (IsDigit(c) || IsCombining(c));
 }
+
+}  // namespace
+
+bool HtmlTokenizer::IsNameChar(char16_t c) const { return StartsName(c, lenientNames); }
 
 int32_t HtmlTokenizer::ScanName(const char16_t* text, int32_t length) const {
   if (length < 1 || !IsNameChar(text[0])) return 0;
@@ -337,9 +345,9 @@ bool HtmlTokenizer::IsSeparator(char16_t c) const {
     uint8_t classes = kAscii.of[c];
     if (classes & (kClassSpace | kClassQuote)) return true;
     if (!skipJunk || (classes & kClassTagEnd)) return false;
-    return !IsNameChar(c);
+    return !StartsName(c, lenientNames);
   }
-  return skipJunk && !IsNameChar(c);
+  return skipJunk && !StartsName(c, lenientNames);
 }
 
 
@@ -370,7 +378,7 @@ int32_t HtmlTokenizer::ParseTag(HtmlToken* token, char16_t* text, int32_t length
     if (length < 1 || text[0] != '<') return 0;
     s.endTag = length >= 2 && text[1] == '/';
     int32_t start = s.endTag ? 2 : 1;
-    if (start >= length || !IsNameChar(text[start])) return start;
+    if (start >= length || !StartsName(text[start], lenientNames)) return start;
     s.first = text[start];
     s.position = start + 1;
     s.phase = kPhaseName;
@@ -406,7 +414,7 @@ int32_t HtmlTokenizer::ParseTag(HtmlToken* token, char16_t* text, int32_t length
         s.itemStart = p;
         if (text[p] == '<' || text[p] == '>') {
           s.phase = kPhaseAfterAttributes;
-        } else if (IsNameChar(text[p])) {
+        } else if (StartsName(text[p], lenientNames)) {
           ++p;
           s.phase = kPhaseAttributeName;
         } else {

@@ -9,6 +9,7 @@
 #include "document/html_body_element.h"
 #include "document/html_document.h"
 #include "document/html_elements.h"
+#include "document/html_entities.h"
 #include "document/html_names.h"
 #include "document/text_node.h"
 #include "url/url.h"
@@ -32,20 +33,18 @@ const char16_t* DecodedAttribute(const HtmlToken* token, int32_t attribute_id,
   return buffer->GetText();
 }
 
-// Collapses each run of whitespace to one space and then decodes character
-// references, as CollapseWhitespace and DecodeEntities one after the other;
-// the collapsing pass notes whether any "&" is left, so text without one is
-// read once.  The buffer holds no NUL (AppendText replaces them).
-void CollapseWhitespaceAndDecode(TextBuffer* buffer) {
-  char16_t* units = buffer->GetWritableText();
-  if (!units) return;
-  int32_t length = buffer->GetLength();
+// Collapses each run of whitespace in units[0..length) to one space and then
+// decodes character references, as CollapseWhitespace and DecodeEntities one
+// after the other, and shows a NUL as U+FFFD; answers the new length.  The
+// collapsing pass notes whether any "&" is left, so text without one is read
+// once.
+int32_t CollapseWhitespaceAndDecode(char16_t* units, int32_t length) {
   int32_t out = 0;
   bool in_space = false;
   bool has_reference = false;
   // Four units at a time while none of them is whitespace (all of it lies
-  // below U+0021) or "&": a lane below a bound is found by the borrow into
-  // its top bit.
+  // below U+0021), a NUL or "&": a lane below a bound is found by the borrow
+  // into its top bit.
   constexpr uint64_t kOnes = 0x0001000100010001ull;
   constexpr uint64_t kHigh = 0x8000800080008000ull;
   constexpr uint64_t kAmpersands = 0x0026002600260026ull;
@@ -55,12 +54,22 @@ void CollapseWhitespaceAndDecode(TextBuffer* buffer) {
       std::memcpy(&word, units + i, 8);
       uint64_t small = (word - 0x21 * kOnes) & ~word & kHigh;
       uint64_t ampersand = ((word ^ kAmpersands) - kOnes) & ~(word ^ kAmpersands) & kHigh;
-      if ((small | ampersand) == 0) {
+      uint64_t marks = small | ampersand;
+      if (marks == 0) {
         std::memcpy(units + out, &word, 8);
         out += 4;
         i += 4;
         in_space = false;
         continue;
+      }
+      // The lowest marked lane is a true one (a borrow only ever marks the
+      // lanes above it): the units before it are plain and go as they are.
+      int32_t plain = __builtin_ctzll(marks) / 16;
+      if (plain > 0) {
+        if (out != i) std::memmove(units + out, units + i, 2 * static_cast<size_t>(plain));
+        out += plain;
+        i += plain;
+        in_space = false;
       }
     }
     char16_t c = units[i++];
@@ -69,12 +78,11 @@ void CollapseWhitespaceAndDecode(TextBuffer* buffer) {
       in_space = true;
     } else {
       has_reference |= c == u'&';
-      units[out++] = c;
+      units[out++] = c == 0 ? 0xFFFD : c;
       in_space = false;
     }
   }
-  buffer->Truncate(out);
-  if (has_reference) buffer->DecodeEntities();
+  return has_reference ? DecodeEntitiesInPlace(units, out) : out;
 }
 
 const char16_t* SkipSpace(const char16_t* text) {
@@ -89,7 +97,7 @@ size_t AttributeBlockSize(const uint8_t* block) {
     ++p;  // the attribute id
     char16_t unit;
     do {
-      sys_memcpy(&unit, p, 2);
+      std::memcpy(&unit, p, 2);
       p += 2;
     } while (unit);
   }
@@ -174,6 +182,7 @@ int32_t TreeBuilder::Write(char16_t* text, int32_t length, HtmlTokenizer* state)
   while (used < length) {
     if (mode_ & kModeStopRequested) {
       status_ = kStatusStopped;
+      KeepPendingText();
       RestyleBodyIfPending(false);
       return used;
     }
@@ -207,12 +216,29 @@ int32_t TreeBuilder::Write(char16_t* text, int32_t length, HtmlTokenizer* state)
     // Comments, declarations and CDATA sections leave no trace.
   }
   if (mode_ & kModeStopRequested) status_ = kStatusStopped;
+  KeepPendingText();
   RestyleBodyIfPending(false);
   return used;
 }
 
-void TreeBuilder::AppendText(const char16_t* text, int32_t length) {
-  TextBuffer* buffer = (mode_ & kModeSpecialText) ? &special_text_ : &text_;
+void TreeBuilder::AppendText(char16_t* text, int32_t length) {
+  if (mode_ & kModeSpecialText) {
+    CopyText(&special_text_, text, length);
+    return;
+  }
+  // Ordinary text that a tag follows in the same write is made into nodes
+  // where it stands in the writer's text; only text still open when the
+  // write ends, or joined to more, is copied (KeepPendingText).
+  if (!pending_text_ && text_.GetLength() == 0) {
+    pending_text_ = text;
+    pending_length_ = length;
+    return;
+  }
+  KeepPendingText();
+  CopyText(&text_, text, length);
+}
+
+void TreeBuilder::CopyText(TextBuffer* buffer, const char16_t* text, int32_t length) {
   int32_t start = buffer->GetLength();
   if (buffer->AppendWide(text, length) != 0) return;
   // A NUL in the page would end the text early wherever it is read as a
@@ -221,6 +247,12 @@ void TreeBuilder::AppendText(const char16_t* text, int32_t length) {
   for (int32_t i = start; units && i < buffer->GetLength(); ++i) {
     if (units[i] == 0) units[i] = 0xFFFD;
   }
+}
+
+void TreeBuilder::KeepPendingText() {
+  if (!pending_text_) return;
+  CopyText(&text_, pending_text_, pending_length_);
+  pending_text_ = nullptr;
 }
 
 void TreeBuilder::HandleTag(HtmlToken* token) {
@@ -347,18 +379,27 @@ void TreeBuilder::HandleEndTag(HtmlToken* token) {
 // ---------------------------------------------------------------------------
 
 void TreeBuilder::FlushText() {
-  if (text_.GetLength() == 0) return;
+  if (pending_text_ && (mode_ & (kModeScript | kModePre))) KeepPendingText();
+  if (text_.GetLength() == 0 && !pending_text_) return;
   const char16_t* text = text_.GetText();
   int32_t length = text_.GetLength();
   if (!(mode_ & kModeScript)) {
     if (mode_ & kModePre) {
       text_.DecodeEntities();
       text_.NormalizeNewlines();
+      text = text_.GetText();
+      length = text_.GetLength();
+    } else if (pending_text_) {
+      // In place in the writer's text, which this write has read past.
+      length = CollapseWhitespaceAndDecode(pending_text_, pending_length_);
+      text = pending_text_;
+      pending_text_ = nullptr;
     } else {
-      CollapseWhitespaceAndDecode(&text_);
+      char16_t* units = text_.GetWritableText();
+      if (units) text_.Truncate(CollapseWhitespaceAndDecode(units, length));
+      text = text_.GetText();
+      length = text_.GetLength();
     }
-    text = text_.GetText();
-    length = text_.GetLength();
     if (line_start_ && !(mode_ & kModePre)) {
       while (length > 0 && IsWideSpace(*text)) {
         ++text;

@@ -128,7 +128,11 @@ class TreeBuilder {
   void HandleTag(HtmlToken* token);
   void HandleStartTag(HtmlToken* token);
   void HandleEndTag(HtmlToken* token);
-  void AppendText(const char16_t* text, int32_t length);
+  void AppendText(char16_t* text, int32_t length);
+  // Copies the text waiting in the writer's text into the buffer.
+  void KeepPendingText();
+  // Appends text to a buffer, a NUL shown as U+FFFD.
+  void CopyText(TextBuffer* buffer, const char16_t* text, int32_t length);
   void AddTextNodes(const char16_t* text, int32_t length);
 
   // Tags handled by the builder itself.
@@ -184,6 +188,10 @@ class TreeBuilder {
   bool body_restyle_pending_ = false;
   TextBuffer special_text_;
   TextBuffer text_;
+  // Ordinary text read in this write and not yet in text_: it stays in the
+  // writer's text until a tag turns it into nodes or the write ends.
+  char16_t* pending_text_ = nullptr;
+  int32_t pending_length_ = 0;
   TextBuffer scratch_{32};
   uint32_t mode_ = 0;
   int32_t status_ = 0;

@@ -100,10 +100,12 @@ TEST(TreeBuilderTest, OpenElementsCarryTheOpenFlagUntilClosed) {
 // and however the text is cut into writes.
 TEST(TreeBuilderTest, TextRunsCollapseAndDecodeWhereverTheyFall) {
   const struct {
-    const char* text;
-    const char* shown;
+    std::string text;
+    std::string shown;
   } cases[] = {
       {"abcdefgh", "abcdefgh"},
+      {std::string("ab\0cdefg\0", 9), "ab\xEF\xBF\xBD" "cdefg\xEF\xBF\xBD"},
+      {std::string("\0 \0  x", 6), "\xEF\xBF\xBD \xEF\xBF\xBD x"},
       {"abcd  efgh", "abcd efgh"},
       {"abc\t\n\f\v\r defg", "abc defg"},
       {"ab      cd      ef", "ab cd ef"},
@@ -117,7 +119,7 @@ TEST(TreeBuilderTest, TextRunsCollapseAndDecodeWhereverTheyFall) {
   for (const auto& c : cases) {
     std::string text = c.text;
     for (size_t cut = 0; cut <= text.size(); ++cut) {
-      SCOPED_TRACE(std::string(c.text) + " cut at " + std::to_string(cut));
+      SCOPED_TRACE(c.text + " cut at " + std::to_string(cut));
       HTMLDocument document;
       WritePage(&document, {"<p>" + text.substr(0, cut), text.substr(cut) + "</p>"});
       HTMLElement* p = FindFirst(document.GetBody(), kElementParagraph);

@@ -67,6 +67,57 @@ TEST_F(AudioIn, AWavAtTheRequestedRateIsReadSampleForSample) {
   EXPECT_EQ(samples.size(), 8000u);
 }
 
+// A RIFF file put together chunk by chunk: "fmt " for 16-bit mono PCM at
+// `rate` (with `format_extra` more bytes), `samples` as the data, and the
+// named chunks of odd lengths placed before the format and after the data.
+std::string RiffBytes(int rate, size_t format_extra, const std::vector<int16_t>& samples) {
+  auto little = [](std::string* out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  auto chunk = [&](std::string* out, const char* id, const std::string& body) {
+    out->append(id, 4);
+    little(out, static_cast<uint32_t>(body.size()), 4);
+    *out += body;
+    if (body.size() % 2 != 0) out->push_back('\0');
+  };
+  std::string format;
+  little(&format, 1, 2);             // PCM
+  little(&format, 1, 2);             // one channel
+  little(&format, static_cast<uint32_t>(rate), 4);
+  little(&format, static_cast<uint32_t>(rate) * 2, 4);
+  little(&format, 2, 2);             // bytes a frame
+  little(&format, 16, 2);            // bits a sample
+  format.append(format_extra, '\0');
+  std::string data;
+  for (int16_t sample : samples) little(&data, static_cast<uint16_t>(sample), 2);
+  std::string body = "WAVE";
+  chunk(&body, "LIST", "odd");
+  chunk(&body, "fmt ", format);
+  chunk(&body, "data", data);
+  chunk(&body, "junk", "x");
+  std::string file = "RIFF";
+  little(&file, static_cast<uint32_t>(body.size()), 4);
+  return file + body;
+}
+
+TEST_F(AudioIn, APlainWavWithOtherChunksIsReadAsSoxReadsIt) {
+  std::vector<int16_t> written;
+  for (int i = 0; i < 3001; ++i) written.push_back(static_cast<int16_t>((i * 7919) % 65536 - 32768));
+  for (size_t format_extra : {0, 2, 22}) {
+    SCOPED_TRACE(format_extra);
+    std::string wav = dir_ + "/chunks.wav";
+    std::ofstream(wav, std::ios::binary) << RiffBytes(16000, format_extra, written);
+    std::vector<int16_t> samples;
+    std::string error;
+    ASSERT_TRUE(port_wave_read_mono(wav, 16000, &samples, &error)) << error;
+    EXPECT_EQ(samples, written);
+    EXPECT_EQ(samples, ReadRaw(Sox("'" + wav + "' -t raw -e signed -b 16 -L", "chunks.raw")));
+    // At another rate the same file is converted.
+    ASSERT_TRUE(port_wave_read_mono(wav, 8000, &samples, &error)) << error;
+    EXPECT_NEAR(static_cast<double>(samples.size()), written.size() / 2.0, 2.0);
+  }
+}
+
 TEST_F(AudioIn, OtherRatesAndChannelsAreConvertedToTheRequestedRate) {
   struct Case {
     const char* format;

@@ -11,6 +11,7 @@
 #include "port/audio_in.h"
 #include "port/sdl_library.h"
 #include "port/window.h"
+#include "tests/port/temp_dir.h"
 
 namespace {
 
@@ -71,6 +72,24 @@ TEST_F(MissingSdl, MicrophoneAndSoundFilesCannotBeOpened) {
   EXPECT_TRUE(NamesTheLibrary(error)) << error;
   EXPECT_TRUE(samples.empty());
   port_audio_in_thread_done();  // nothing of SDL's to free, and no crash
+}
+
+// A WAV that already holds what the recognizer asks for needs no converting,
+// so it is read without SDL; the same file at another rate needs SDL.
+TEST_F(MissingSdl, APlainWavIsReadWithoutSdlAndOnlyConvertingNeedsIt) {
+  TempDir temp("missing-sdl");
+  ASSERT_TRUE(temp.ok());
+  const std::string wav = temp.path() + "/tone.wav";
+  const std::string command =
+      "sox -n -r 16000 -c 1 -b 16 -e signed '" + wav + "' synth 0.25 sine 300 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<int16_t> samples;
+  std::string error;
+  EXPECT_TRUE(port_wave_read_mono(wav, 16000, &samples, &error)) << error;
+  EXPECT_EQ(samples.size(), 4000u);
+  EXPECT_FALSE(port_wave_read_mono(wav, 8000, &samples, &error));
+  EXPECT_TRUE(NamesTheLibrary(error)) << error;
+  EXPECT_TRUE(samples.empty());
 }
 
 }  // namespace
