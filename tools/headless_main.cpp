@@ -4,6 +4,7 @@
 #ifdef LORVASIL_HEADLESS_FULL_PROGRAM
 #include "shell/page_reader.h"
 #else
+#include "full_program_help.h"
 #include "port/program_file.h"
 #endif
 
@@ -25,6 +26,8 @@ std::map<std::string, Command>& Commands() {
   static std::map<std::string, Command> commands;
   return commands;
 }
+
+#ifdef LORVASIL_HEADLESS_FULL_PROGRAM
 
 // A usage string is the command's synopsis, then two or more spaces, then
 // what it does.  The help lists the two in columns: the description column
@@ -66,6 +69,16 @@ int PrintHelp(int, char**) {
   return 0;
 }
 
+#else
+
+// The list of every command, the full program's included.
+int PrintHelp(int, char**) {
+  std::fputs(kFullProgramHelp, stdout);
+  return 0;
+}
+
+#endif
+
 }  // namespace
 
 CommandRegistrar::CommandRegistrar(const char* name, const char* usage,
@@ -86,13 +99,11 @@ std::string headless_quote(const std::string& utf8) { return QuoteText(utf8); }
 // every command and links the script and shell layers (so SpiderMonkey,
 // Flite and PocketSphinx).  lorvasil-headless holds only the commands that
 // need neither, so it starts without mapping them; asked for anything else
-// (including `help` and no command at all) it runs the full program, found
-// next to itself, with the same arguments.
-#ifdef LORVASIL_HEADLESS_FULL_PROGRAM
-
+// it runs the full program, found next to itself, with the same arguments;
+// its `help` prints the full program's list, taken from it at build time.
 LORVASIL_HEADLESS_COMMAND("help", "help   list the commands", headless::PrintHelp)
 
-#else
+#ifndef LORVASIL_HEADLESS_FULL_PROGRAM
 
 namespace {
 
@@ -113,7 +124,7 @@ int RunFullProgram(char** argv) {
 
 int main(int argc, char** argv) {
 #ifndef LORVASIL_HEADLESS_FULL_PROGRAM
-  if (argc < 2 || headless::Commands().count(argv[1]) == 0) return RunFullProgram(argv);
+  if (argc >= 2 && headless::Commands().count(argv[1]) == 0) return RunFullProgram(argv);
 #endif
   if (argc < 2) {
     headless::PrintHelp(0, nullptr);

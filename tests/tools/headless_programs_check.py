@@ -2,9 +2,10 @@
 """The headless tool's two programs.
 
 lorvasil-headless holds the commands that need no script or speech and does
-not load SpiderMonkey; every other command, `help` and a missing command
-answer through it exactly as through lorvasil-headless-all, which it runs from
-its own folder.  Without that program beside it, it says so in one line.
+not load SpiderMonkey; every other command and a missing command answer
+through it exactly as through lorvasil-headless-all, which it runs from its
+own folder, and its help is the full program's.  Without that program beside
+it, such a command says so in one line.
 
 usage: headless_programs_check.py LORVASIL_HEADLESS FIXTURES_JS_FOLDER
 """
@@ -57,14 +58,17 @@ for command in ("js ", "say ", "listen ", "tree ", "layout "):
 odd = run(tool, ["js", page, "\"a  b\\n\" + 'c\"d'"], argv0="some-other-name")
 check("arguments pass unchanged", 'result string "a  b\\nc\\"d"' in odd.stdout, odd.stdout + odd.stderr)
 
-# A command of its own runs in lorvasil-headless itself: it answers with the
-# full program out of reach.
+# A command of its own, and the help, run in lorvasil-headless itself: they
+# answer with the full program out of reach.
 with tempfile.TemporaryDirectory() as folder:
     alone = os.path.join(folder, "lorvasil-headless")
     shutil.copy2(tool, alone)
     tree = run(alone, ["tree", page])
     check("tree runs without the full program", tree.returncode == 0 and "#text \"Hello \"" in tree.stdout,
           tree.stdout + tree.stderr)
+    alone_help = run(alone, ["help"])
+    check("help lists every command without the full program",
+          (alone_help.returncode, alone_help.stdout) == (0, help_text), alone_help.stderr)
     missing = run(alone, ["js", page, "1"])
     lines = missing.stderr.splitlines()
     check("a missing full program exits 2", missing.returncode == 2, str(missing.returncode))
