@@ -74,9 +74,13 @@ def first_paint(program, runs, timeout):
                LORVASIL_AUDIO_OUT="none", SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     env.pop("LORVASIL_START", None)
     samples = []
+    report = tempfile.NamedTemporaryFile("r", suffix=".time")
     for _ in range(runs):
         began = time.monotonic()
-        process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        # Timed by /usr/bin/time as the other rows are: a child forked from
+        # this script would count the script's own memory as its peak.
+        process = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report.name, program],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL, env=env, text=True)
         painted = None
         deadline = began + timeout
@@ -92,10 +96,12 @@ def first_paint(program, runs, timeout):
         except OSError:
             pass
         process.stdout.read()
-        _, status, usage = os.wait4(process.pid, 0)
-        process.returncode = os.waitstatus_to_exitcode(status)
+        process.wait()
         if painted is not None and process.returncode == 0:
-            samples.append((painted, usage.ru_maxrss / 1024.0))
+            report.seek(0)
+            lines = [line for line in report.read().split("\n") if line.strip()]
+            samples.append((painted, int(lines[-1]) / 1024.0))
+    report.close()
     if not samples:
         return None
     return statistics.median(s[0] for s in samples), statistics.median(s[1] for s in samples)
