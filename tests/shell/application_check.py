@@ -169,27 +169,36 @@ def voice(program, work):
     env["LORVASIL_AUDIO_IN"] = make_utterances(["forward", "forward", "enter"], work)
     env["LORVASIL_START"] = "file://" + page
     browser = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, text=True, env=env)
+                               stderr=subprocess.PIPE, env=env)
     lines = []
     deadline = time.time() + 90
     try:
-        # The recognizer ends at the end of its input and says so.
+        # The recognizer ends at the end of its input and says so.  The pipe
+        # is read as bytes, as they come, and cut into lines here: a buffered
+        # readline could take the line looked for into its buffer along with
+        # the one before it, and the wait for more bytes would never see it.
         import selectors
         selector = selectors.DefaultSelector()
         selector.register(browser.stdout, selectors.EVENT_READ)
-        while time.time() < deadline:
+        pending = b""
+        ended = False
+        while time.time() < deadline and not ended:
             if not selector.select(timeout=1):
                 continue
-            line = browser.stdout.readline()
-            if not line:
+            chunk = os.read(browser.stdout.fileno(), 65536)
+            if not chunk:
                 break
-            lines.append(line.rstrip("\n"))
-            if line.startswith('speak "voice input ended'):
-                break
-        browser.stdin.write("wait 200\nquit\n")
+            pending += chunk
+            *complete, pending = pending.split(b"\n")
+            for line in complete:
+                lines.append(line.decode("utf-8", "replace"))
+                if lines[-1].startswith('speak "voice input ended'):
+                    ended = True
+        browser.stdin.write(b"wait 200\nquit\n")
         browser.stdin.flush()
         rest, errors = browser.communicate(timeout=30)
-        lines += rest.splitlines()
+        lines += (pending + rest).decode("utf-8", "replace").splitlines()
+        errors = errors.decode("utf-8", "replace")
     finally:
         if browser.poll() is None:
             browser.kill()
