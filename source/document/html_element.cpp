@@ -43,20 +43,9 @@ struct ScriptHandlerRecord {
   EventHandlerScript* handler;
 };
 
-// The bytes of an attribute block, its end mark included.
-size_t AttributeBlockBytes(const uint8_t* block) {
-  const uint8_t* p = block;
-  while (*p != HTMLElement::kAttributeBlockEnd) {
-    ++p;  // the attribute id, then the value up to its 0 unit
-    while (p[0] != 0 || p[1] != 0) p += 2;
-    p += 2;
-  }
-  return static_cast<size_t>(p - block) + 1;
-}
-
 // Attribute blocks come from the block pool, as the nodes do.
 void FreeAttributeBlock(uint8_t* block) {
-  if (block) block_pool::Free(block, AttributeBlockBytes(block));
+  if (block) block_pool::Free(block, HTMLElement::AttributeBlockBytes(block));
 }
 
 // Released class iterators kept for reuse.
@@ -65,6 +54,16 @@ ClassIterator* g_free_class_iterators = nullptr;
 int g_free_class_iterator_count = 0;
 
 }  // namespace
+
+size_t HTMLElement::AttributeBlockBytes(const uint8_t* block) {
+  const uint8_t* p = block;
+  while (*p != kAttributeBlockEnd) {
+    ++p;  // the attribute id, then the value up to its 0 unit
+    while (p[0] != 0 || p[1] != 0) p += 2;
+    p += 2;
+  }
+  return static_cast<size_t>(p - block) + 1;
+}
 
 namespace {
 uint32_t g_tree_changes = 0;

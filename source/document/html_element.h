@@ -340,6 +340,8 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   // The attribute block: entries {id byte, UTF-16 value, 0 unit}, ended by
   // 0xFF; null when the tag had no known attribute.
   const uint8_t* GetAttributeBlock() const { return markup_ ? markup_->attribute_block : nullptr; }
+  // The bytes of an attribute block, its end mark included.
+  static size_t AttributeBlockBytes(const uint8_t* block);
   // Forgets the stored attributes (a reused BODY before the next page).
   void DropAttributeBlock();
   // The value of an attribute id in the block (a new heap copy, freed with

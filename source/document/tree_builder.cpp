@@ -90,20 +90,6 @@ const char16_t* SkipSpace(const char16_t* text) {
   return text;
 }
 
-// The bytes of an element's attribute block, its end mark included.
-size_t AttributeBlockSize(const uint8_t* block) {
-  const uint8_t* p = block;
-  while (*p != HTMLElement::kAttributeBlockEnd) {
-    ++p;  // the attribute id
-    char16_t unit;
-    do {
-      std::memcpy(&unit, p, 2);
-      p += 2;
-    } while (unit);
-  }
-  return static_cast<size_t>(p - block) + 1;
-}
-
 }  // namespace
 
 void SetTreeBuilderServices(const TreeBuilderServices* services) { g_services.Install(services); }
@@ -583,13 +569,13 @@ void TreeBuilder::HandleBody(HtmlToken* token) {
   if (token->attributeCount == 0) return;
   const uint8_t* old_block = body->GetAttributeBlock();
   std::string before;
-  if (old_block) before.assign(reinterpret_cast<const char*>(old_block), AttributeBlockSize(old_block));
+  if (old_block) before.assign(reinterpret_cast<const char*>(old_block), HTMLElement::AttributeBlockBytes(old_block));
   uint32_t old_flags = body->GetFlags();
   const char16_t* old_id = body->GetIdAtom();
   bool inline_style = GetTokenAttribute(token, kAttrStyle) != nullptr;
   body->ApplyAttributes(token, document, &scratch_, 1);
   const uint8_t* new_block = body->GetAttributeBlock();
-  bool same = !inline_style && new_block && before.size() == AttributeBlockSize(new_block) &&
+  bool same = !inline_style && new_block && before.size() == HTMLElement::AttributeBlockBytes(new_block) &&
               before.compare(0, before.size(), reinterpret_cast<const char*>(new_block),
                              before.size()) == 0 &&
               old_flags == body->GetFlags() && old_id == body->GetIdAtom();
