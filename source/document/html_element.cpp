@@ -890,35 +890,43 @@ void HTMLElement::SetClassName(const char16_t* text, HTMLDocument* document) {
   if (!text || !*text) return;
   if (!document && (!parent_ || !GetDocument())) return;
   // Each name goes in front of those the element has; names beyond the
-  // most a count holds are dropped.
-  std::vector<const char16_t*> added;
+  // most a count holds are dropped.  Most class attributes hold a few
+  // names: they are gathered on the stack.
+  constexpr size_t kInPlace = 8;
+  const char16_t* in_place[kInPlace];
+  std::vector<const char16_t*> more;
+  size_t added = 0;
   const char16_t* p = text;
   while (*p) {
     while (*p == u',' || *p == u' ') ++p;
     const char16_t* start = p;
     while (*p && *p != u',' && *p != u' ') ++p;
     if (p == start) continue;
-    char16_t* piece = CopyWide(start, static_cast<int32_t>(p - start));
-    const char16_t* atom = piece ? InternAtom(piece) : nullptr;
-    sys_free(piece);
+    const char16_t* atom = InternAtom(start, static_cast<size_t>(p - start));
     if (!atom) continue;
-    if (class_count_ + added.size() >= kMaxClassNames) {
+    if (class_count_ + added >= kMaxClassNames) {
       ReleaseAtom(atom);
       continue;
     }
-    added.push_back(atom);
+    if (added == kInPlace) more.assign(in_place, in_place + kInPlace);
+    if (added < kInPlace)
+      in_place[added] = atom;
+    else
+      more.push_back(atom);
+    ++added;
   }
-  if (added.empty()) return;
-  size_t count = class_count_ + added.size();
+  if (added == 0) return;
+  const char16_t* const* gathered = added <= kInPlace ? in_place : more.data();
+  size_t count = class_count_ + added;
   MarkupFields* markup = Markup();
   auto* names = markup ? static_cast<const char16_t**>(block_pool::Allocate(count * sizeof(const char16_t*)))
                        : nullptr;
   if (!names) {
-    for (const char16_t* atom : added) ReleaseAtom(atom);
+    for (size_t i = 0; i < added; ++i) ReleaseAtom(gathered[i]);
     return;
   }
-  std::copy(added.rbegin(), added.rend(), names);
-  std::copy(markup->classes, markup->classes + class_count_, names + added.size());
+  std::reverse_copy(gathered, gathered + added, names);
+  std::copy(markup->classes, markup->classes + class_count_, names + added);
   block_pool::Free(markup->classes, class_count_ * sizeof(const char16_t*));
   markup->classes = names;
   class_count_ = static_cast<uint16_t>(count);
