@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "platform/sys.h"
-#include "port/memory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LORVASIL_POOL_BYPASS 1
@@ -43,42 +42,15 @@ struct Lists {
 
 thread_local Lists t_lists;
 
-// The first slabs come from malloc; once the pool has taken this many
-// further slabs are cut from large regions backed by large pages, so
-// that a big document's tree is not paid for in a page fault per 4 KiB.
-// Small documents never reach them and keep the smaller peak of plain pages.
-constexpr int kPlainSlabs = 32;
-constexpr std::size_t kRegionBytes = 8u << 20;
-
 // Every slab, linked through its first word, so that the memory stays
 // reachable for leak checkers.
 std::mutex g_slab_lock;
 void* g_slabs = nullptr;
-int g_slab_count = 0;
-// The rest of the current large region.
-char* g_region_next = nullptr;
-char* g_region_end = nullptr;
-
-// A slab from the current large region (a new region when it is used up);
-// null when the system gives no region.  Under g_slab_lock.
-void* SlabFromRegion() {
-  if (g_region_next == g_region_end) {
-    char* region = static_cast<char*>(port_map_large_region(kRegionBytes));
-    if (!region) return nullptr;
-    g_region_next = region;
-    g_region_end = region + kRegionBytes;
-  }
-  void* slab = g_region_next;
-  g_region_next += kSlabBytes;
-  return slab;
-}
 
 char* NewSlab() {
-  std::lock_guard<std::mutex> hold(g_slab_lock);
-  void* slab = g_slab_count >= kPlainSlabs ? SlabFromRegion() : nullptr;
-  if (!slab) slab = std::malloc(kSlabBytes);
+  void* slab = std::malloc(kSlabBytes);
   if (!slab) return nullptr;
-  ++g_slab_count;
+  std::lock_guard<std::mutex> hold(g_slab_lock);
   *static_cast<void**>(slab) = g_slabs;
   g_slabs = slab;
   return static_cast<char*>(slab);
