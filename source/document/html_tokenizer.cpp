@@ -188,15 +188,20 @@ void ForgetUnfinishedTag(HtmlTokenizer* state) { state->tagScan.phase = kPhaseNo
 
 namespace {
 
+// StartsName beyond ASCII.
+__attribute__((noinline)) bool StartsWideName(char16_t c, int32_t lenient) {
+  if (IsLetter(c)) return true;
+  return lenient != 0 && (IsDigit(c) || IsCombining(c));
+}
+
 // Whether a name may start with the character: the ASCII answer inline, as
 // the tag scan asks it for many characters.
-bool StartsName(char16_t c, int32_t lenient) {
+inline bool StartsName(char16_t c, int32_t lenient) {
   if (c < 0x80) {
     uint8_t classes = kAscii.of[c];
     return (classes & kClassNameStart) != 0 || (lenient != 0 && (classes & kClassLenientStart) != 0);
   }
-  if (IsLetter(c)) return true;
-  return lenient != 0 && (IsDigit(c) || IsCombining(c));
+  return StartsWideName(c, lenient);
 }
 
 }  // namespace
@@ -340,7 +345,7 @@ int32_t HtmlTokenizer::ScanDeclaration(HtmlToken* token, const char16_t* text, i
   return length;
 }
 
-bool HtmlTokenizer::IsSeparator(char16_t c) const {
+inline bool HtmlTokenizer::IsSeparator(char16_t c) const {
   if (c < 0x80) {
     uint8_t classes = kAscii.of[c];
     if (classes & (kClassSpace | kClassQuote)) return true;
