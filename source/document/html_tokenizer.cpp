@@ -361,12 +361,9 @@ inline bool HtmlTokenizer::IsSeparator(char16_t c) const {
 // kept (TagScan), so that a tag that arrives in pieces is read once.
 int32_t HtmlTokenizer::ParseTag(HtmlToken* token, char16_t* text, int32_t length,
                                 int32_t keptPhase) {
+  // NextToken has cleared the name, the attributes and the tag id.
   token->kind = HtmlToken::kTag;
   token->tagKind = HtmlToken::kNotATag;
-  token->name = nullptr;
-  token->nameLength = 0;
-  token->attributeCount = 0;
-  token->tagId = -1;
   TagScan& s = tagScan;
   bool resumed = keptPhase != kPhaseNone && length >= s.position && text[0] == '<' &&
                  text[1 + s.endTag] == s.first && text[s.position - 1] == s.last;
@@ -500,8 +497,8 @@ int32_t HtmlTokenizer::ParseTag(HtmlToken* token, char16_t* text, int32_t length
   }
 }
 
-int32_t HtmlTokenizer::FinishTag(HtmlToken* token, char16_t* text, int32_t length,
-                                 int32_t position) {
+inline int32_t HtmlTokenizer::FinishTag(HtmlToken* token, char16_t* text, int32_t length,
+                                        int32_t position) {
   TagScan& s = tagScan;
   FillTagToken(token, text);
   s.phase = kPhaseNone;
@@ -516,7 +513,7 @@ int32_t HtmlTokenizer::FinishTag(HtmlToken* token, char16_t* text, int32_t lengt
   return position;  // not a tag
 }
 
-void HtmlTokenizer::FillTagToken(HtmlToken* token, char16_t* text) const {
+inline void HtmlTokenizer::FillTagToken(HtmlToken* token, char16_t* text) const {
   const TagScan& s = tagScan;
   token->name = text + 1 + s.endTag;
   token->nameLength = s.nameLength;
