@@ -38,7 +38,7 @@ if(LORVASIL_STATIC_C_LIBS)
   # every target below so that a program's link line names each archive once
   # and in an order that resolves.
   set(static_archives)
-  foreach(name fontconfig expat freetype png16 jpeg bz2 brotlidec brotlicommon z)
+  foreach(name fontconfig expat freetype png16 jpeg brotlidec brotlicommon z)
     find_library(LORVASIL_ARCHIVE_${name} NAMES lib${name}.a REQUIRED)
     list(APPEND static_archives ${LORVASIL_ARCHIVE_${name}})
   endforeach()
