@@ -594,13 +594,10 @@ int StartRecognizer(VoiceActions& actions) {
 namespace {
 
 // Loads the speech recognition libraries, then makes what the recognizer loop
-// says ahead of its first saying.
+// says ahead of its first saying.  It runs at normal priority: a lower one
+// could hold up a synthesis that speech is waiting for.
 uint32_t PrepareRecognizerProc(void*) {
-  if (shell_sphinx() == nullptr) return 0;
-  // The waves are made at a low priority: where processors are short, the
-  // recognizer and speech go first.
-  port_thread_set_current_priority(PORT_THREAD_PRIORITY_LOWEST);
-  MakeSpeechWavesAhead(VoiceSpokenPhrases());
+  if (shell_sphinx() != nullptr) MakeSpeechWavesAhead(VoiceSpokenPhrases());
   return 0;
 }
 
