@@ -65,10 +65,21 @@ void SilenceDetector::Classify() {
     const bool sound_frame = std::sqrt(energy / static_cast<double>(count)) > threshold_rms_;
     kinds_.resize(first + count);
     uint8_t* kinds = kinds_.data() + first;
+    if (!sound_frame) {
+      // No sound: the tail of the last sound, as far as it reaches, then silence.
+      size_t tail = 0;
+      if (classify_sound_end_ >= 0 && classify_sound_end_ + tail_ > start) {
+        tail = static_cast<size_t>(
+            std::min<int64_t>(classify_sound_end_ + tail_ - start, static_cast<int64_t>(count)));
+      }
+      std::fill(kinds, kinds + tail, static_cast<uint8_t>(kTail));
+      std::fill(kinds + tail, kinds + count, static_cast<uint8_t>(kSilence));
+      continue;
+    }
     for (size_t i = 0; i < count; ++i) {
       const int64_t position = start + static_cast<int64_t>(i);
       Kind kind = kSilence;
-      if (sound_frame && std::abs(static_cast<int>(frame[i])) >= amplitude) {
+      if (std::abs(static_cast<int>(frame[i])) >= amplitude) {
         kind = kSound;
         classify_sound_end_ = position + 1;
       } else if (classify_sound_end_ >= 0 && position < classify_sound_end_ + tail_) {
