@@ -36,13 +36,10 @@ class BlockReader {
     file_ = std::fopen(path, "rb");
     return file_ != nullptr;
   }
-  // Appends at most `size` bytes to *data: the bytes added, 0 at the end of
+  // Reads at most `size` bytes into `into`: the bytes read, 0 at the end of
   // the file, -1 when it cannot be read (a directory opens but cannot be read).
-  long Read(std::vector<uint8_t>* data, size_t size) {
-    size_t at = data->size();
-    data->resize(at + size);
-    size_t n = std::fread(data->data() + at, 1, size, file_);
-    data->resize(at + n);
+  long Read(uint8_t* into, size_t size) {
+    size_t n = std::fread(into, 1, size, file_);
     if (n == 0 && std::ferror(file_)) return -1;
     return static_cast<long>(n);
   }
@@ -58,18 +55,30 @@ class StreamDecoder {
  public:
   StreamDecoder(int32_t charset, size_t capacity) : charset_(charset), destination_(capacity) {}
   void Feed(const uint8_t* bytes, size_t length, std::vector<char16_t>* out) {
-    pending_.insert(pending_.end(), bytes, bytes + length);
+    // The bytes are decoded where they are, unless a character the last
+    // Feed cut off waits for its rest.
+    const uint8_t* source = bytes;
+    size_t size = length;
+    bool joined = !pending_.empty();
+    if (joined) {
+      pending_.insert(pending_.end(), bytes, bytes + length);
+      source = pending_.data();
+      size = pending_.size();
+    }
     size_t start = 0;
     for (;;) {
       ConversionRecord record{destination_.data(), static_cast<int32_t>(destination_.size()), 0,
-                              pending_.data() + start, static_cast<int32_t>(pending_.size() - start),
-                              0, charset_};
+                              source + start, static_cast<int32_t>(size - start), 0, charset_};
       DecodeCharset(&record);
       out->insert(out->end(), destination_.data(), destination_.data() + record.written);
       start += static_cast<size_t>(record.position);
       if (record.written == 0 && record.position == 0) break;
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(start));
+    if (joined) {
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(start));
+    } else {
+      pending_.assign(source + start, source + size);
+    }
   }
   // The end of the input: a character cut off by it is one U+FFFD.
   void Finish(std::vector<char16_t>* out) {
@@ -93,14 +102,13 @@ int DecodeBlocks(const char* command, const char* path, BlockReader* reader, int
                  int32_t charset, Take take) {
   constexpr int64_t kMostUnits = 1 << 16;
   StreamDecoder decoder(charset, static_cast<size_t>(std::min(read_size, kMostUnits) + 2));
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes(static_cast<size_t>(read_size));
   std::vector<char16_t> text;
   for (;;) {
-    bytes.clear();
-    long n = reader->Read(&bytes, static_cast<size_t>(read_size));
+    long n = reader->Read(bytes.data(), bytes.size());
     if (n < 0) return headless::Fail(command, std::string("cannot read ") + path);
     if (n == 0) break;
-    decoder.Feed(bytes.data(), bytes.size(), &text);
+    decoder.Feed(bytes.data(), static_cast<size_t>(n), &text);
     take(&text, false);
   }
   decoder.Finish(&text);

@@ -299,7 +299,7 @@ int RunKeys(int argc, char** argv) {
           Emit(HistoryLine("back", host->GetBackList()));
           Emit(HistoryLine("forward", host->GetForwardList()));
         } else {
-          headless::KeyWord key;
+          headless::KeyWord key{};
           headless::KeyOf(word, &key);
           KeyAction action =
               TranslateKeyDown(latches, key.virtual_key, key.held, false,

@@ -64,6 +64,9 @@ int64_t BlockAttributeCount(const uint8_t* block) {
   return count;
 }
 
+// How far ahead of the node it reaches the count walk asks for memory.
+constexpr uintptr_t kPrefetchAhead = 4096;
+
 // The line of --count: the element and text nodes of what the dump shows
 // (the BASE elements, BODY and everything below it) and the attributes they
 // store.
@@ -74,8 +77,14 @@ std::string CountLine(HTMLDocument* document) {
   auto count = [&](HTMLElement* root) {
     for (HTMLElement* element = root; element;) {
       // The walk waits on memory for each node it reaches: the next sibling
-      // is fetched while the children of this one are counted.
+      // is fetched while the children of this one are counted, and since the
+      // pool lays nodes out in the order they were made, which is mostly the
+      // order of the walk, the memory a little past this node is asked for
+      // too (a hint only: it never faults, wherever it points).
       if (HTMLElement* sibling = element->GetNextSibling()) __builtin_prefetch(sibling);
+      const uintptr_t ahead = reinterpret_cast<uintptr_t>(element) + kPrefetchAhead;
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
       if (element->GetElementType() == kElementTextNode) {
         ++texts;
       } else {

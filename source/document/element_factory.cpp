@@ -76,6 +76,18 @@ int NeverMatches(HTMLElement*) { return 0; }
 
 namespace {
 
+// The elements whose closing starts a line whatever their boxes are.
+bool ClosingStartsLine(int32_t tag_id) {
+  switch (tag_id) {
+    case kTagOl: case kTagP: case kTagUl: case kTagMenu: case kTagBlockquote: case kTagDd:
+    case kTagDir: case kTagDl: case kTagDt: case kTagH1: case kTagH2: case kTagH3: case kTagH4:
+    case kTagH5: case kTagH6:
+      return true;
+    default:
+      return false;
+  }
+}
+
 template <class T>
 HTMLElement* Make(const HtmlToken* tag, HTMLDocument* document) {
   return new (std::nothrow) T(tag, document);
@@ -315,7 +327,7 @@ void TreeBuilder::StartListItem(HtmlToken* token) {
   for (int32_t i = depth_; i >= 0; --i) {
     HTMLElement* element = ElementAt(i);
     if (!element) continue;
-    int32_t type = element->GetElementType();
+    int32_t type = stack_types_[i];
     if (type == kElementTable) break;
     if (type == kElementList) {
       list = element;
@@ -352,7 +364,10 @@ void TreeBuilder::StartTableRow(const HtmlToken* token) {
 // ---------------------------------------------------------------------------
 
 void TreeBuilder::InsertElement(HTMLElement* element) {
-  int32_t type = element->GetElementType();
+  InsertElementOfType(element, element->GetElementType());
+}
+
+void TreeBuilder::InsertElementOfType(HTMLElement* element, int32_t type) {
   HTMLElement* form = current_form_ ? static_cast<HTMLElement*>(current_form_->Get()) : nullptr;
   if (type != kElementForm && form) element->SetForm(form);
   if (type == kElementForm || type == kElementHiddenInput || type == kElementMap ||
@@ -363,7 +378,7 @@ void TreeBuilder::InsertElement(HTMLElement* element) {
   for (;;) {
     HTMLElement* current = GetCurrentElement();
     if (!current) return;
-    int32_t current_type = current->GetElementType();
+    int32_t current_type = stack_types_[depth_];
     if (current_type == kElementTable) {
       if (type == kElementTable) {
         if (CloseTable() == 0) continue;
@@ -495,7 +510,9 @@ void TreeBuilder::AppendAndPushOfType(HTMLElement* element, int32_t type) {
   HTMLElement* current = GetCurrentElement();
   if (!current) return;
   current->AppendChild(element);
-  if ((element->GetBreakFlags() & kBreakBefore) &&
+  // A line already starting needs no answer about the element's box (a
+  // text node never breaks the line).
+  if (!line_start_ && type != kElementTextNode && (element->GetBreakFlags() & kBreakBefore) &&
       element->GetDisplayKind() != kDisplayInlineFlow) {
     line_start_ = 1;
   }
@@ -510,6 +527,7 @@ void TreeBuilder::AppendAndPushOfType(HTMLElement* element, int32_t type) {
   if (!ref) return;
   ++depth_;
   stack_[depth_] = ref;
+  stack_types_[depth_] = static_cast<int16_t>(type);
   element->SetFlags(kFlagOpenInBuilder);
 }
 
@@ -518,32 +536,42 @@ void TreeBuilder::AppendAndPushOfType(HTMLElement* element, int32_t type) {
 // ---------------------------------------------------------------------------
 
 int32_t TreeBuilder::InnermostType() const {
-  HTMLElement* element = GetCurrentElement();
-  return element ? element->GetElementType() : -1;
+  return GetCurrentElement() ? stack_types_[depth_] : -1;
 }
 
 int32_t TreeBuilder::CloseElementOfType(int32_t type, ClosePredicate predicate) {
   ClosePredicate passes =
       (mode_ & kModeClosing) ? NeverMatches : (predicate ? predicate : IsImplicitlyClosable);
-  bool passed_block = false;
+  int32_t found = -1;
   for (int32_t i = depth_; i >= 1; --i) {
     HTMLElement* element = ElementAt(i);
     if (!element) return -1;
-    if ((element->GetBreakFlags() & kBreakAfter) &&
-        element->GetDisplayKind() != kDisplayInlineFlow) {
-      passed_block = true;
-    }
-    if (element->GetElementType() == type) {
-      HTMLElement* innermost = GetCurrentElement();
-      if (passed_block || (innermost && innermost->GetLineAlign() != element->GetLineAlign())) {
-        line_start_ = 1;
-      }
-      PopTo(i - 1);
-      return 0;
+    if (stack_types_[i] == type) {
+      found = i;
+      break;
     }
     if (!passes(element)) return -1;
   }
-  return -1;
+  if (found < 0) return -1;
+  HTMLElement* element = ElementAt(found);
+  // A line starts after the closed elements when one of them is a block, or
+  // the alignment changes; the boxes are not asked about when the line
+  // starts anyway: it already does, or closing the element starts it.
+  if (!line_start_ && ((mode_ & kModeClosing) || !ClosingStartsLine(element->GetTagId()))) {
+    bool passed_block = false;
+    for (int32_t i = depth_; i >= found && !passed_block; --i) {
+      HTMLElement* open = ElementAt(i);
+      passed_block =
+          (open->GetBreakFlags() & kBreakAfter) && open->GetDisplayKind() != kDisplayInlineFlow;
+    }
+    HTMLElement* innermost = GetCurrentElement();
+    if (passed_block ||
+        (innermost != element && innermost->GetLineAlign() != element->GetLineAlign())) {
+      line_start_ = 1;
+    }
+  }
+  PopTo(found - 1);
+  return 0;
 }
 
 void TreeBuilder::PopTo(int32_t depth) {
@@ -561,12 +589,8 @@ void TreeBuilder::PopTo(int32_t depth) {
 void TreeBuilder::OnElementClosed(HTMLElement* element) {
   if (mode_ & kModeClosing) return;
   mode_ |= kModeClosing;
+  if (ClosingStartsLine(element->GetTagId())) line_start_ = 1;
   switch (element->GetTagId()) {
-    case kTagOl: case kTagP: case kTagUl: case kTagMenu: case kTagBlockquote: case kTagDd:
-    case kTagDir: case kTagDl: case kTagDt: case kTagH1: case kTagH2: case kTagH3: case kTagH4:
-    case kTagH5: case kTagH6:
-      line_start_ = 1;
-      break;
     case kTagOption:
       if (mode_ & kModeOption) FinishOptionText();
       break;
@@ -582,7 +606,7 @@ void TreeBuilder::OnElementClosed(HTMLElement* element) {
 int32_t TreeBuilder::CloseTable() {
   for (int32_t i = depth_; i >= 1; --i) {
     HTMLElement* element = ElementAt(i);
-    if (element && element->GetElementType() == kElementTable) {
+    if (element && stack_types_[i] == kElementTable) {
       PopTo(i - 1);
       line_start_ = 1;
       return 0;

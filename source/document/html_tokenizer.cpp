@@ -188,15 +188,20 @@ void ForgetUnfinishedTag(HtmlTokenizer* state) { state->tagScan.phase = kPhaseNo
 
 namespace {
 
+// StartsName beyond ASCII.
+__attribute__((noinline)) bool StartsWideName(char16_t c, int32_t lenient) {
+  if (IsLetter(c)) return true;
+  return lenient != 0 && (IsDigit(c) || IsCombining(c));
+}
+
 // Whether a name may start with the character: the ASCII answer inline, as
 // the tag scan asks it for many characters.
-bool StartsName(char16_t c, int32_t lenient) {
+inline bool StartsName(char16_t c, int32_t lenient) {
   if (c < 0x80) {
     uint8_t classes = kAscii.of[c];
     return (classes & kClassNameStart) != 0 || (lenient != 0 && (classes & kClassLenientStart) != 0);
   }
-  if (IsLetter(c)) return true;
-  return lenient != 0 && (IsDigit(c) || IsCombining(c));
+  return StartsWideName(c, lenient);
 }
 
 }  // namespace
@@ -340,7 +345,7 @@ int32_t HtmlTokenizer::ScanDeclaration(HtmlToken* token, const char16_t* text, i
   return length;
 }
 
-bool HtmlTokenizer::IsSeparator(char16_t c) const {
+inline bool HtmlTokenizer::IsSeparator(char16_t c) const {
   if (c < 0x80) {
     uint8_t classes = kAscii.of[c];
     if (classes & (kClassSpace | kClassQuote)) return true;
@@ -356,12 +361,9 @@ bool HtmlTokenizer::IsSeparator(char16_t c) const {
 // kept (TagScan), so that a tag that arrives in pieces is read once.
 int32_t HtmlTokenizer::ParseTag(HtmlToken* token, char16_t* text, int32_t length,
                                 int32_t keptPhase) {
+  // NextToken has cleared the name, the attributes and the tag id.
   token->kind = HtmlToken::kTag;
   token->tagKind = HtmlToken::kNotATag;
-  token->name = nullptr;
-  token->nameLength = 0;
-  token->attributeCount = 0;
-  token->tagId = -1;
   TagScan& s = tagScan;
   bool resumed = keptPhase != kPhaseNone && length >= s.position && text[0] == '<' &&
                  text[1 + s.endTag] == s.first && text[s.position - 1] == s.last;
@@ -495,8 +497,8 @@ int32_t HtmlTokenizer::ParseTag(HtmlToken* token, char16_t* text, int32_t length
   }
 }
 
-int32_t HtmlTokenizer::FinishTag(HtmlToken* token, char16_t* text, int32_t length,
-                                 int32_t position) {
+inline int32_t HtmlTokenizer::FinishTag(HtmlToken* token, char16_t* text, int32_t length,
+                                        int32_t position) {
   TagScan& s = tagScan;
   FillTagToken(token, text);
   s.phase = kPhaseNone;
@@ -511,7 +513,7 @@ int32_t HtmlTokenizer::FinishTag(HtmlToken* token, char16_t* text, int32_t lengt
   return position;  // not a tag
 }
 
-void HtmlTokenizer::FillTagToken(HtmlToken* token, char16_t* text) const {
+inline void HtmlTokenizer::FillTagToken(HtmlToken* token, char16_t* text) const {
   const TagScan& s = tagScan;
   token->name = text + 1 + s.endTag;
   token->nameLength = s.nameLength;

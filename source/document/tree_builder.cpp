@@ -37,8 +37,9 @@ const char16_t* DecodedAttribute(const HtmlToken* token, int32_t attribute_id,
 // decodes character references, as CollapseWhitespace and DecodeEntities one
 // after the other, and shows a NUL as U+FFFD; answers the new length.  The
 // collapsing pass notes whether any "&" is left, so text without one is read
-// once.
-int32_t CollapseWhitespaceAndDecode(char16_t* units, int32_t length) {
+// once; *decoded says whether references were decoded (only they can leave
+// a line break in the text).
+int32_t CollapseWhitespaceAndDecode(char16_t* units, int32_t length, bool* decoded) {
   int32_t out = 0;
   bool in_space = false;
   bool has_reference = false;
@@ -82,6 +83,7 @@ int32_t CollapseWhitespaceAndDecode(char16_t* units, int32_t length) {
       in_space = false;
     }
   }
+  *decoded = has_reference;
   return has_reference ? DecodeEntitiesInPlace(units, out) : out;
 }
 
@@ -106,6 +108,7 @@ TreeBuilder::TreeBuilder(HTMLElement* root) {
     return;
   }
   stack_[0] = root->GetWeakRef();
+  stack_types_[0] = static_cast<int16_t>(root->GetElementType());
   root->SetFlags(kFlagOpenInBuilder);
   AssignWeakRef(&document_, root->GetDocument());
   for (HTMLElement* element = root; element; element = element->GetParent()) {
@@ -369,6 +372,7 @@ void TreeBuilder::FlushText() {
   if (text_.GetLength() == 0 && !pending_text_) return;
   const char16_t* text = text_.GetText();
   int32_t length = text_.GetLength();
+  bool may_break = true;
   if (!(mode_ & kModeScript)) {
     if (mode_ & kModePre) {
       text_.DecodeEntities();
@@ -377,12 +381,12 @@ void TreeBuilder::FlushText() {
       length = text_.GetLength();
     } else if (pending_text_) {
       // In place in the writer's text, which this write has read past.
-      length = CollapseWhitespaceAndDecode(pending_text_, pending_length_);
+      length = CollapseWhitespaceAndDecode(pending_text_, pending_length_, &may_break);
       text = pending_text_;
       pending_text_ = nullptr;
     } else {
       char16_t* units = text_.GetWritableText();
-      if (units) text_.Truncate(CollapseWhitespaceAndDecode(units, length));
+      if (units) text_.Truncate(CollapseWhitespaceAndDecode(units, length, &may_break));
       text = text_.GetText();
       length = text_.GetLength();
     }
@@ -393,11 +397,11 @@ void TreeBuilder::FlushText() {
       }
     }
   }
-  AddTextNodes(text, length);
+  AddTextNodes(text, length, may_break);
   text_.Clear();
 }
 
-void TreeBuilder::AddTextNodes(const char16_t* text, int32_t length) {
+void TreeBuilder::AddTextNodes(const char16_t* text, int32_t length, bool may_break) {
   if (length <= 0) return;
   HTMLDocument* document = GetDocument();
   if (!document) return;
@@ -406,7 +410,7 @@ void TreeBuilder::AddTextNodes(const char16_t* text, int32_t length) {
   int32_t start = 0;
   while (start < length) {
     int32_t end = length;
-    if (!script) {
+    if (!script && may_break) {
       for (int32_t i = start; i < length; ++i) {
         if (text[i] == u'\n') {
           end = i + 1;
@@ -430,7 +434,7 @@ void TreeBuilder::AddTextNodes(const char16_t* text, int32_t length) {
     if (script && unopened) {
       unopened->AppendChild(node);
     } else {
-      InsertElement(node);
+      InsertElementOfType(node, kElementTextNode);
     }
     if (!node->GetParent()) {
       delete node;
@@ -490,7 +494,7 @@ void TreeBuilder::EndScript() {
   HTMLElement* unopened =
       unopened_script_ ? static_cast<HTMLElement*>(unopened_script_->Get()) : nullptr;
   AssignWeakRef(&unopened_script_, nullptr);
-  if (current && current->GetElementType() == kElementScript) {
+  if (current && stack_types_[depth_] == kElementScript) {
     CloseElementOfType(kElementScript, nullptr);
   } else if (unopened) {
     current = unopened;
@@ -510,7 +514,7 @@ void TreeBuilder::FinishOptionText() {
     special_text_.DecodeEntities();
     for (int32_t i = depth_; i >= 1; --i) {
       HTMLElement* element = ElementAt(i);
-      if (element && element->GetElementType() == kElementOption) {
+      if (element && stack_types_[i] == kElementOption) {
         static_cast<HTMLOptionElement*>(element)->SetText(special_text_.GetText());
         break;
       }

@@ -133,7 +133,9 @@ class TreeBuilder {
   void KeepPendingText();
   // Appends text to a buffer, a NUL shown as U+FFFD.
   void CopyText(TextBuffer* buffer, const char16_t* text, int32_t length);
-  void AddTextNodes(const char16_t* text, int32_t length);
+  // Makes text nodes of the text, one for each line when it may hold line
+  // breaks.
+  void AddTextNodes(const char16_t* text, int32_t length, bool may_break);
 
   // Tags handled by the builder itself.
   void HandleBase(HtmlToken* token);
@@ -167,7 +169,9 @@ class TreeBuilder {
   int32_t CloseTableCell();
   void CloseSelect();
   void OnElementClosed(HTMLElement* element);
-  // AppendAndPush of an element whose type the caller already has.
+  // InsertElement and AppendAndPush of an element whose type the caller
+  // already has.
+  void InsertElementOfType(HTMLElement* element, int32_t type);
   void AppendAndPushOfType(HTMLElement* element, int32_t type);
   // The open element at the index, or null when it no longer exists.
   HTMLElement* ElementAt(int32_t index) const {
@@ -178,6 +182,9 @@ class TreeBuilder {
 
   int32_t depth_ = 0;
   WeakRef* stack_[kStackSize] = {};
+  // The element type of each open element (an element's type never
+  // changes), read instead of asking the element.
+  int16_t stack_types_[kStackSize] = {};
   WeakRef* document_ = nullptr;
   WeakRef* current_form_ = nullptr;
   WeakRef* waiting_script_ = nullptr;

@@ -55,6 +55,7 @@ bool ReadBoundedNumber(const char* text, int base, bool extension_ok, int32_t* v
 
 // Drops a line feed and one carriage return before it; the new length.
 int32_t TrimLineEnd(char* line, int32_t n) {
+  if (n < 0) n = 0;
   if (n > 0 && line[n - 1] == '\n') --n;
   if (n > 0 && line[n - 1] == '\r') --n;
   line[n] = 0;

@@ -328,7 +328,7 @@ bool ResolveForm(JSContext* cx, JS::HandleObject object, JS::HandleId id, bool* 
   auto* form = static_cast<HTMLElement*>(GetEnginePrivate(object));
   if (form && form->GetElementType() == kElementForm && id.isString()) {
     bool is_elements = false;
-    JS_StringEqualsAscii(cx, id.toString(), "elements", &is_elements);
+    if (!JS_StringEqualsAscii(cx, id.toString(), "elements", &is_elements)) return false;
     JSObject* found = nullptr;
     if (is_elements) {
       found = ElementCollection(cx, form, kCollectionFormControls, nullptr);

@@ -79,8 +79,10 @@ bool ResolveSheet(JSContext* cx, JS::HandleObject object, JS::HandleId id, bool*
   if (!id.isString()) return true;
   bool rules = false;
   bool imports = false;
-  JS_StringEqualsAscii(cx, id.toString(), "rules", &rules);
-  JS_StringEqualsAscii(cx, id.toString(), "imports", &imports);
+  if (!JS_StringEqualsAscii(cx, id.toString(), "rules", &rules) ||
+      !JS_StringEqualsAscii(cx, id.toString(), "imports", &imports)) {
+    return false;
+  }
   if (!rules && !imports) return true;
   JSObject* made = RootlessCollection(cx, object, rules ? kCollectionRules : kCollectionImports);
   if (!made) return true;

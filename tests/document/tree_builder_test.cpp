@@ -135,6 +135,41 @@ TEST(TreeBuilderTest, TextRunsCollapseAndDecodeWhereverTheyFall) {
   }
 }
 
+// The white space after a closing tag is dropped where a line starts: after
+// a block (closed itself, or passed when an inline element around it
+// closes), after the elements whose end always starts one, and not after
+// inline elements.  A line break that a reference decodes ends its text
+// node, as one in PRE does; one in the page's text is collapsed.
+TEST(TreeBuilderTest, ALineStartsAfterBlocksAndDecodedLineBreaksEndTextNodes) {
+  const struct {
+    const char* html;
+    const char* tree;
+  } cases[] = {
+      {"<p>a</p> b", "P\n  #text \"a\"\n#text \"b\"\n"},
+      {"<span>a</span> b", "SPAN\n  #text \"a\"\n#text \" b\"\n"},
+      {"<div>a</div> b", "DIV\n  #text \"a\"\n#text \"b\"\n"},
+      {"<b>a</b> <i>c</i>", "B\n  #text \"a\"\n#text \" \"\nI\n  #text \"c\"\n"},
+      {"<ul><li>a</ul> b", "UL\n  LI\n    #text \"a\"\n#text \"b\"\n"},
+      {"<center><span>a</center> b", "CENTER\n  SPAN\n    #text \"a\"\n#text \"b\"\n"},
+      {"<span><div>a</span> b", "SPAN\n  DIV\n    #text \"a\"\n    #text \" b\"\n"},
+      {"<a href=x>a</a> b", "A href=\"x\"\n  #text \"a\"\n#text \" b\"\n"},
+      {"<form>a</form> b", "FORM\n  #text \"a\"\n#text \" b\"\n"},
+      {"<br> b", "BR\n#text \"b\"\n"},
+      {"<hr> b", "HR\n#text \"b\"\n"},
+      {"<b>a</b><p> b", "B\n  #text \"a\"\nP\n  #text \"b\"\n"},
+      {"x&#10;y z", "#text \"x\\n\"\n#text \"y z\"\n"},
+      {"x&#13;&#10;y", "#text \"x\"\n#text \"\r\\n\"\n#text \"y\"\n"},
+      {"x\ny\r\nz", "#text \"x y z\"\n"},
+      {"<pre>x\ny</pre>", "PRE\n  #text \"x\\n\"\n  #text \"y\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    HTMLDocument document;
+    WritePage(&document, {c.html});
+    EXPECT_EQ(BodyTree(&document), c.tree);
+  }
+}
+
 TEST(TreeBuilderTest, AParagraphRootTakesNoSecondParagraph) {
   HTMLDocument document;
   HtmlToken tag;
