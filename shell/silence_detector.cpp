@@ -30,14 +30,16 @@ SilenceDetector::SilenceDetector(PortAudioInput* device) : device_(device) {
 
 void SilenceDetector::Fetch(int want) {
   if (want <= 0) return;
-  std::vector<int16_t> buffer(static_cast<size_t>(want));
-  int n = device_->Read(buffer.data(), want);
+  // Straight into the queue's end, cut back to what the device delivered.
+  const size_t before = queue_.size();
+  queue_.resize(before + static_cast<size_t>(want));
+  int n = device_->Read(queue_.data() + before, want);
+  queue_.resize(before + static_cast<size_t>(std::max(0, std::min(n, want))));
   if (n < 0) {
     last_status_ = n;
     return;
   }
   last_status_ = 0;
-  queue_.insert(queue_.end(), buffer.begin(), buffer.begin() + std::min(n, want));
 }
 
 void SilenceDetector::Classify() {
@@ -54,22 +56,36 @@ void SilenceDetector::Classify() {
     }
     const size_t first = static_cast<size_t>(start - read_ts_);
     const size_t count = static_cast<size_t>(end - start);
+    const int16_t* frame = queue_.data() + first;
     double energy = 0.0;
     for (size_t i = 0; i < count; ++i) {
-      double x = queue_[first + i];
+      double x = frame[i];
       energy += x * x;
     }
     const bool sound_frame = std::sqrt(energy / static_cast<double>(count)) > threshold_rms_;
+    kinds_.resize(first + count);
+    uint8_t* kinds = kinds_.data() + first;
+    if (!sound_frame) {
+      // No sound: the tail of the last sound, as far as it reaches, then silence.
+      size_t tail = 0;
+      if (classify_sound_end_ >= 0 && classify_sound_end_ + tail_ > start) {
+        tail = static_cast<size_t>(
+            std::min<int64_t>(classify_sound_end_ + tail_ - start, static_cast<int64_t>(count)));
+      }
+      std::fill(kinds, kinds + tail, static_cast<uint8_t>(kTail));
+      std::fill(kinds + tail, kinds + count, static_cast<uint8_t>(kSilence));
+      continue;
+    }
     for (size_t i = 0; i < count; ++i) {
       const int64_t position = start + static_cast<int64_t>(i);
       Kind kind = kSilence;
-      if (sound_frame && std::abs(static_cast<int>(queue_[first + i])) >= amplitude) {
+      if (std::abs(static_cast<int>(frame[i])) >= amplitude) {
         kind = kSound;
         classify_sound_end_ = position + 1;
       } else if (classify_sound_end_ >= 0 && position < classify_sound_end_ + tail_) {
         kind = kTail;
       }
-      kinds_.push_back(kind);
+      kinds[i] = kind;
     }
   }
 }
@@ -158,9 +174,9 @@ int SilenceDetector::Read(int16_t* samples, int max) {
   int64_t last_sound = -1;
   while (n < limit && kinds_[n] != kSilence) {
     if (kinds_[n] == kSound) last_sound = static_cast<int64_t>(n);
-    samples[n] = queue_[n];
     ++n;
   }
+  std::copy(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n), samples);
   if (last_sound >= 0) last_sound_ts_ = read_ts_ + last_sound + 1;
   queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
   kinds_.erase(kinds_.begin(), kinds_.begin() + static_cast<std::ptrdiff_t>(n));

@@ -18,8 +18,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <vector>
 
 #include "port/audio_in.h"
 
@@ -89,9 +89,11 @@ class SilenceDetector {
   int tail_;
   double threshold_rms_ = kMinimumThreshold;
 
-  std::deque<int16_t> queue_;    // taken from the device, not handed out yet
-  std::deque<uint8_t> kinds_;    // Kind of each classified queued sample
-  std::deque<int16_t> dropped_;  // the latest silence dropped (at most lead_)
+  // Vectors whose front is erased as samples are handed out or dropped:
+  // they never hold more than a read's block and a frame (or the lead).
+  std::vector<int16_t> queue_;    // taken from the device, not handed out yet
+  std::vector<uint8_t> kinds_;    // Kind of each classified queued sample
+  std::vector<int16_t> dropped_;  // the latest silence dropped (at most lead_)
   int64_t read_ts_ = 0;          // timestamp of queue_.front()
   int64_t last_sound_ts_ = 0;    // handed-out timestamp just past the last sound
   int64_t classify_sound_end_ = -1;  // classification's end of the last sound (-1 none)

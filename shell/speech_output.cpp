@@ -5,9 +5,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "document/text_node.h"
 #include "port/audio.h"
@@ -414,22 +416,92 @@ float play_or_save_utterance(cst_utterance* utterance, const char* output_type, 
   return play_or_save_wave(*flite, flite->utt_wave(utterance), output_type, append);
 }
 
+namespace {
+
+// Synthesis with the voice runs one utterance at a time: Flite's voice is not
+// shared safely between threads, and the speech loop and the waves made ahead
+// (PrepareSpeechWaves) both synthesize.  Never destroyed: either may still
+// be synthesizing at process exit.
+std::mutex& SynthesisLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+
+// Cuts `text` into the utterances speaking it makes: at the voice's break
+// rule, and once an utterance already holds more than kMaxUtteranceTokens
+// tokens; a token longer than kMaxTokenBytes is read as pieces.  Each
+// utterance with tokens is handed, with its wave cache key and its token
+// count, to `each(utterance, key, tokens, last)`, which takes it over (it
+// frees it, or has it synthesized); `last` is true for the text's last one.
+// With `stoppable`, the stop flag is tested before every token, and a stop
+// ends the walk (and is cleared).
+template <typename Each>
+void ForEachUtterance(const ShellFlite& flite, const char* text, cst_voice* voice, bool stoppable,
+                      Each each) {
+  const cst_features* features = voice->features;
+  cst_tokenstream* stream = flite.ts_open_string(
+      text, flite.get_param_string(features, "text_whitespace", *flite.cst_ts_default_whitespacesymbols),
+      flite.get_param_string(features, "text_singlecharsymbols", *flite.cst_ts_default_singlecharsymbols),
+      flite.get_param_string(features, "text_prepunctuation", *flite.cst_ts_default_prepunctuationsymbols),
+      flite.get_param_string(features, "text_postpunctuation", *flite.cst_ts_default_postpunctuationsymbols));
+  if (stream == nullptr) return;
+  cst_breakfunc breaks = flite.default_utt_break;
+  if (flite.feat_present(features, "utt_break")) breaks = flite.val_breakfunc(flite.feat_val(features, "utt_break"));
+
+  cst_relation* tokens = nullptr;
+  cst_utterance* utterance = NewTokenUtterance(flite, &tokens);
+  int count = 0;
+  TokenReader reader(flite, stream);
+  SpeechWaveCache::Key key;
+  while (!reader.AtEnd() || count > 0) {
+    const char* token = reader.Next();
+    if (stoppable && get_speak_stop() == 1) {
+      set_speak_stop(0);
+      break;
+    }
+    if (token[0] == '\0' || count > kMaxUtteranceTokens ||
+        (reader.first() && flite.relation_head(tokens) != nullptr &&
+         breaks(stream, token, tokens) != 0)) {
+      const bool last = reader.AtEnd() && token[0] == '\0';
+      // An utterance without tokens (a text of whitespace only) makes no sound.
+      if (flite.relation_head(tokens) != nullptr) {
+        each(utterance, key, count, last);
+      } else {
+        flite.delete_utterance(utterance);
+      }
+      utterance = nullptr;
+      // At the end of the text, a last token that starts an utterance of its
+      // own ("Hello. World") is still spoken.
+      if (last) break;
+      utterance = NewTokenUtterance(flite, &tokens);
+      count = 0;
+      key.Clear();
+    }
+    const char* whitespace = reader.first() ? stream->whitespace : "";
+    const char* prepunctuation = reader.first() ? stream->prepunctuation : "";
+    const char* punctuation = reader.last() ? stream->postpunctuation : "";
+    cst_item* item = flite.relation_append(tokens, nullptr);
+    flite.item_set_string(item, "name", token);
+    flite.item_set_string(item, "whitespace", whitespace);
+    flite.item_set_string(item, "prepunctuation", prepunctuation);
+    flite.item_set_string(item, "punc", punctuation);
+    key.Add(whitespace, prepunctuation, token, punctuation);
+    flite.item_set_int(item, "file_pos", stream->file_pos);
+    flite.item_set_int(item, "line_number", stream->line_number);
+    ++count;
+  }
+  if (utterance != nullptr) flite.delete_utterance(utterance);
+  flite.ts_close(stream);
+}
+
+}  // namespace
+
 float speak_text_stoppable(const char* text, cst_voice* voice, const char* output_type) {
   // A voice exists only once Flite is loaded.
   const ShellFlite* flite = shell_flite_if_loaded();
   if (text == nullptr || voice == nullptr || output_type == nullptr || flite == nullptr) {
     return 0.0f;
   }
-  const cst_features* features = voice->features;
-  cst_tokenstream* stream = flite->ts_open_string(
-      text, flite->get_param_string(features, "text_whitespace", *flite->cst_ts_default_whitespacesymbols),
-      flite->get_param_string(features, "text_singlecharsymbols", *flite->cst_ts_default_singlecharsymbols),
-      flite->get_param_string(features, "text_prepunctuation", *flite->cst_ts_default_prepunctuationsymbols),
-      flite->get_param_string(features, "text_postpunctuation", *flite->cst_ts_default_postpunctuationsymbols));
-  if (stream == nullptr) return 1.0f;
-  cst_breakfunc breaks = flite->default_utt_break;
-  if (flite->feat_present(features, "utt_break")) breaks = flite->val_breakfunc(flite->feat_val(features, "utt_break"));
-
   if (!IsPlainOutput(output_type)) {
     cst_wave* empty = flite->new_wave();
     empty->num_channels = 1;
@@ -438,82 +510,79 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
     flite->delete_wave(empty);
   }
 
-  cst_relation* tokens = nullptr;
-  cst_utterance* utterance = NewTokenUtterance(*flite, &tokens);
-  int count = 0;
   float total_seconds = 0.0f;
-  TokenReader reader(*flite, stream);
   SpeechWaveCache& cache = GetSpeechWaveCache();
-  SpeechWaveCache::Key key;
   SpeechWaveCache::Wave kept;
-  while (!reader.AtEnd() || count > 0) {
-    const char* token = reader.Next();
-    if (get_speak_stop() == 1) {
-      set_speak_stop(0);
-      break;
+  auto speak = [&](cst_utterance* utterance, const SpeechWaveCache::Key& key, int count,
+                   bool last) {
+    // A short utterance said before (or made ahead) is not synthesized again.
+    cst_utterance* done = nullptr;
+    const cst_wave* wave = nullptr;
+    cst_wave kept_record{};
+    bool found = cache.Find(voice, key, &kept);
+    std::unique_lock<std::mutex> synthesis;
+    if (!found) {
+      synthesis = std::unique_lock<std::mutex>(SynthesisLock());
+      // Made ahead while this waited for the lock?
+      found = cache.Find(voice, key, &kept);
     }
-    if (token[0] == '\0' || count > kMaxUtteranceTokens ||
-        (reader.first() && flite->relation_head(tokens) != nullptr &&
-         breaks(stream, token, tokens) != 0)) {
-      // An utterance without tokens (a text of whitespace only) makes no sound.
-      if (flite->relation_head(tokens) != nullptr) {
-        // A short utterance said before is not synthesized again.
-        cst_utterance* done = nullptr;
-        const cst_wave* wave = nullptr;
-        cst_wave kept_record{};
-        if (cache.Find(voice, key, &kept)) {
-          flite->delete_utterance(utterance);
-          kept_record.sample_rate = kept.sample_rate;
-          kept_record.num_channels = kept.num_channels;
-          kept_record.num_samples = static_cast<int>(kept.samples.size()) / kept.num_channels;
-          kept_record.samples = kept.samples.data();
-          wave = &kept_record;
-        } else {
-          // Flite frees the utterance itself when synthesis fails.
-          done = flite->flite_do_synth(utterance, voice, flite->utt_synth_tokens);
-          wave = done != nullptr ? flite->utt_wave(done) : nullptr;
-          cache.Store(voice, key, wave);
-        }
-        if (wave != nullptr) {
-          const auto began = std::chrono::steady_clock::now();
-          total_seconds += play_or_save_wave(*flite, wave, output_type, 1);
-          const auto ended = std::chrono::steady_clock::now();
-          if (auto observer = Copy(g_utterance_observer); observer) {
-            observer(SpeechUtterance{count, wave->num_samples, wave->sample_rate,
-                                     wave->num_channels, began, ended});
-          }
-          // The text's last wave is out: a waiter for the end of playing
-          // need not wait for the tidying up below.
-          if (reader.AtEnd() && token[0] == '\0' && std::strcmp(output_type, "play") == 0) {
-            LastWaveOutput();
-          }
-        }
-        if (done != nullptr) flite->delete_utterance(done);
-      } else {
-        flite->delete_utterance(utterance);
+    if (found) {
+      if (synthesis.owns_lock()) synthesis.unlock();
+      flite->delete_utterance(utterance);
+      kept_record.sample_rate = kept.sample_rate;
+      kept_record.num_channels = kept.num_channels;
+      kept_record.num_samples = static_cast<int>(kept.samples.size()) / kept.num_channels;
+      kept_record.samples = kept.samples.data();
+      wave = &kept_record;
+    } else {
+      // Flite frees the utterance itself when synthesis fails.
+      done = flite->flite_do_synth(utterance, voice, flite->utt_synth_tokens);
+      wave = done != nullptr ? flite->utt_wave(done) : nullptr;
+      cache.Store(voice, key, wave);
+      synthesis.unlock();
+    }
+    if (wave != nullptr) {
+      const auto began = std::chrono::steady_clock::now();
+      total_seconds += play_or_save_wave(*flite, wave, output_type, 1);
+      const auto ended = std::chrono::steady_clock::now();
+      if (auto observer = Copy(g_utterance_observer); observer) {
+        observer(SpeechUtterance{count, wave->num_samples, wave->sample_rate, wave->num_channels,
+                                 began, ended});
       }
-      utterance = nullptr;
-      // At the end of the text, a last token that starts an utterance of its
-      // own ("Hello. World") is still spoken.
-      if (reader.AtEnd() && token[0] == '\0') break;
-      utterance = NewTokenUtterance(*flite, &tokens);
-      count = 0;
-      key.Clear();
+      // The text's last wave is out: a waiter for the end of playing need
+      // not wait for the tidying up below.
+      if (last && std::strcmp(output_type, "play") == 0) LastWaveOutput();
     }
-    const char* whitespace = reader.first() ? stream->whitespace : "";
-    const char* prepunctuation = reader.first() ? stream->prepunctuation : "";
-    const char* punctuation = reader.last() ? stream->postpunctuation : "";
-    cst_item* item = flite->relation_append(tokens, nullptr);
-    flite->item_set_string(item, "name", token);
-    flite->item_set_string(item, "whitespace", whitespace);
-    flite->item_set_string(item, "prepunctuation", prepunctuation);
-    flite->item_set_string(item, "punc", punctuation);
-    key.Add(whitespace, prepunctuation, token, punctuation);
-    flite->item_set_int(item, "file_pos", stream->file_pos);
-    flite->item_set_int(item, "line_number", stream->line_number);
-    ++count;
-  }
-  if (utterance != nullptr) flite->delete_utterance(utterance);
-  flite->ts_close(stream);
+    if (done != nullptr) flite->delete_utterance(done);
+  };
+  ForEachUtterance(*flite, text, voice, /*stoppable=*/true, speak);
   return total_seconds;
+}
+
+void MakeSpeechWavesAhead(const std::vector<std::string>& texts) {
+  if (!InitSpeechOutput()) return;
+  const ShellFlite* flite = shell_flite_if_loaded();
+  cst_voice* voice = SpeechVoice.load();
+  SpeechWaveCache& cache = GetSpeechWaveCache();
+  auto make = [&](cst_utterance* utterance, const SpeechWaveCache::Key& key, int, bool) {
+    std::unique_lock<std::mutex> synthesis;
+    // Kept already (said meanwhile, or by an earlier session): held from now on.
+    bool kept = !key.Keepable() || cache.Hold(voice, key);
+    if (!kept) {
+      synthesis = std::unique_lock<std::mutex>(SynthesisLock());
+      kept = cache.Hold(voice, key);
+    }
+    if (kept) {
+      flite->delete_utterance(utterance);
+      return;
+    }
+    // Flite frees the utterance itself when synthesis fails.
+    cst_utterance* done = flite->flite_do_synth(utterance, voice, flite->utt_synth_tokens);
+    if (done == nullptr) return;
+    cache.Store(voice, key, flite->utt_wave(done), /*held=*/true);
+    flite->delete_utterance(done);
+  };
+  for (const std::string& text : texts) {
+    ForEachUtterance(*flite, text.c_str(), voice, /*stoppable=*/false, make);
+  }
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/speech_words.h"
 #include "port/thread.h"
@@ -138,6 +139,15 @@ void InstallSpeechHooks();
 // its one caller while speech plays; Flite's voice is not shared safely
 // between threads, so other callers (tests) run it only while speech is idle.
 float speak_text_stoppable(const char* text, cst_voice* voice, const char* output_type);
+
+// Makes the waves of short texts that are about to be said again and again
+// (the recognizer's prompt and confirmations) ahead of their first saying,
+// for a thread of their own, and has the wave cache hold them: saying one of
+// them then plays at once.  Synthesis stays one utterance at a time (a text
+// said meanwhile waits for at most the one being made, then finds its wave
+// made or makes it itself).  Nothing is played, the stop flag is left alone
+// and no observer is told; texts too long to keep are skipped.
+void MakeSpeechWavesAhead(const std::vector<std::string>& texts);
 
 // Outputs one synthesized utterance: plays it ("play"), drops it ("none"), or
 // writes it to the RIFF file named by `output_type` (appended when `append`

@@ -11,27 +11,52 @@ void SpeechWaveCache::Key::Add(const char* whitespace, const char* prepunctuatio
   }
 }
 
+std::list<SpeechWaveCache::Entry>::iterator SpeechWaveCache::Locate(const cst_voice* voice,
+                                                                     const Key& key) {
+  auto it = entries_.begin();
+  while (it != entries_.end() && (it->voice != voice || it->key != key.text())) ++it;
+  return it;
+}
+
+void SpeechWaveCache::MarkHeld(Entry& entry) {
+  if (entry.held) return;
+  entry.held = true;
+  --unheld_;
+}
+
 bool SpeechWaveCache::Find(const cst_voice* voice, const Key& key, Wave* out) {
   if (!key.Keepable()) return false;
   std::lock_guard<std::mutex> hold(lock_);
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->voice != voice || it->key != key.text()) continue;
-    entries_.splice(entries_.begin(), entries_, it);
-    *out = it->wave;
-    ++hits_;
-    return true;
-  }
-  return false;
+  auto it = Locate(voice, key);
+  if (it == entries_.end()) return false;
+  entries_.splice(entries_.begin(), entries_, it);
+  *out = it->wave;
+  ++hits_;
+  return true;
 }
 
-void SpeechWaveCache::Store(const cst_voice* voice, const Key& key, const cst_wave* wave) {
+bool SpeechWaveCache::Hold(const cst_voice* voice, const Key& key) {
+  if (!key.Keepable()) return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  auto it = Locate(voice, key);
+  if (it == entries_.end()) return false;
+  MarkHeld(*it);
+  return true;
+}
+
+void SpeechWaveCache::Store(const cst_voice* voice, const Key& key, const cst_wave* wave,
+                            bool held) {
   if (!key.Keepable() || wave == nullptr || wave->samples == nullptr || wave->num_samples <= 0 ||
       wave->num_samples > kMaxSamples || wave->num_channels <= 0)
     return;
   std::lock_guard<std::mutex> hold(lock_);
-  for (const Entry& entry : entries_)
-    if (entry.voice == voice && entry.key == key.text()) return;
+  auto it = Locate(voice, key);
+  if (it != entries_.end()) {
+    if (held) MarkHeld(*it);
+    return;
+  }
   Entry entry;
+  entry.held = held;
   entry.voice = voice;
   entry.key = key.text();
   entry.wave.sample_rate = wave->sample_rate;
@@ -40,12 +65,22 @@ void SpeechWaveCache::Store(const cst_voice* voice, const Key& key, const cst_wa
   entry.wave.samples.assign(wave->samples,
                             wave->samples + static_cast<size_t>(wave->num_samples) * wave->num_channels);
   entries_.push_front(std::move(entry));
-  while (entries_.size() > kMaxEntries) entries_.pop_back();
+  if (held) return;
+  // The least recently used of the waves not held goes.
+  if (++unheld_ > kMaxEntries) {
+    for (auto it = entries_.end(); it != entries_.begin();) {
+      if ((--it)->held) continue;
+      entries_.erase(it);
+      --unheld_;
+      break;
+    }
+  }
 }
 
 void SpeechWaveCache::Clear() {
   std::lock_guard<std::mutex> hold(lock_);
   entries_.clear();
+  unheld_ = 0;
 }
 
 size_t SpeechWaveCache::size() {

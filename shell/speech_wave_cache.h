@@ -7,7 +7,9 @@
 // handed out again for the same tokens of the same voice, with no synthesis.
 // Only utterances of a few short tokens are kept, and only so many of them,
 // the least recently used going first; so the cache stays small whatever is
-// said.
+// said.  Waves made ahead for a known set of phrases (the recognizer's
+// prompt and confirmations) are held apart from that count until Clear: the
+// set is small and fixed, and each of them is wanted again.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,7 @@ class SpeechWaveCache {
   static constexpr size_t kMaxKeyBytes = 64;
   // Waves of more samples than this are not kept (3 s at 16 kHz).
   static constexpr int kMaxSamples = 48000;
-  // At most this many waves are kept.
+  // At most this many waves are kept, besides those stored to be held.
   static constexpr size_t kMaxEntries = 16;
 
   // The key of an utterance is built token by token, from everything of a
@@ -52,9 +54,14 @@ class SpeechWaveCache {
   // Copies the kept wave of `key` for `voice` into `out`; false when none
   // is kept.
   bool Find(const cst_voice_struct* voice, const Key& key, Wave* out);
+  // When a wave of `key` for `voice` is kept, holds it from now on (as if
+  // stored `held`) and answers true; no copy is made and no hit counted.
+  bool Hold(const cst_voice_struct* voice, const Key& key);
   // Keeps a copy of `wave` (unless it is too long or the key is not
-  // keepable).
-  void Store(const cst_voice_struct* voice, const Key& key, const cst_wave_struct* wave);
+  // keepable).  A wave stored `held` (or kept already and stored again
+  // with it) is never pushed out by newer ones.
+  void Store(const cst_voice_struct* voice, const Key& key, const cst_wave_struct* wave,
+             bool held = false);
   void Clear();
   size_t size();
   // How many times Find handed out a kept wave.
@@ -65,9 +72,15 @@ class SpeechWaveCache {
     const cst_voice_struct* voice;
     std::string key;
     Wave wave;
+    bool held = false;
   };
+  // The entry of `key` for `voice`, or entries_.end(); the lock is held.
+  std::list<Entry>::iterator Locate(const cst_voice_struct* voice, const Key& key);
+  void MarkHeld(Entry& entry);
+
   std::mutex lock_;
   std::list<Entry> entries_;  // most recently used first
+  size_t unheld_ = 0;         // entries not held
   uint64_t hits_ = 0;
 };
 

@@ -140,6 +140,18 @@ const VoiceWord* FindVoiceWord(const std::string& word) {
   return nullptr;
 }
 
+std::vector<std::string> VoiceSpokenPhrases() {
+  std::vector<std::string> phrases = {kVoicePrompt};
+  for (const VoiceWord& entry : kVoiceWords) {
+    if (entry.spoken == nullptr) continue;
+    bool known = false;
+    for (const std::string& phrase : phrases) known = known || phrase == entry.spoken;
+    if (!known) phrases.emplace_back(entry.spoken);
+  }
+  phrases.emplace_back(kVoiceEnded);
+  return phrases;
+}
+
 std::vector<std::string> VoiceVocabulary() {
   std::vector<std::string> words;
   for (const VoiceWord& entry : kVoiceWords) words.emplace_back(entry.word);
@@ -251,7 +263,7 @@ void RecognizerLoop(VoiceDecoder& decoder, PortAudioInput& device, VoiceActions&
   std::vector<int16_t> block(kVoiceBlockSamples);
   bool input_ended = false;
   while (!input_ended) {
-    SpeakTextAndWait("speak");
+    SpeakTextAndWait(kVoicePrompt);
 
     // Wait for sound.
     int count;
@@ -315,7 +327,7 @@ void RecognizerLoop(VoiceDecoder& decoder, PortAudioInput& device, VoiceActions&
     }
   }
 
-  SpeakText("voice input ended\n");
+  SpeakText(kVoiceEnded);
   EndSession(VoiceOutcome::kEnded);
 }
 
@@ -579,11 +591,32 @@ int StartRecognizer(VoiceActions& actions) {
   return 0;
 }
 
+namespace {
+
+// Loads the speech recognition libraries, then makes what the recognizer loop
+// says ahead of its first saying.  It runs at normal priority: a lower one
+// could hold up a synthesis that speech is waiting for.
+uint32_t PrepareRecognizerProc(void*) {
+  if (shell_sphinx() != nullptr) MakeSpeechWavesAhead(VoiceSpokenPhrases());
+  return 0;
+}
+
+}  // namespace
+
+void PrepareRecognizer() {
+  PortThread* thread = port_thread_create(PrepareRecognizerProc, nullptr, kRecognizerStack,
+                                          PORT_THREAD_PRIORITY_NORMAL);
+  if (thread != nullptr) port_thread_detach(thread);
+}
+
 void DoRecognize(VoiceActions& actions) {
   if (VoiceActiveFlag.load() != 0) {
     SpeakText("voice already active");
     return;
   }
+  // While "voice active" is said, the libraries are loaded and the waves made
+  // on a thread of their own.
+  PrepareRecognizer();
   SpeakTextAndWait("voice active");
   VoiceActiveFlag = 1;
   if (StartRecognizer(actions) != 0) VoiceActiveFlag = 0;

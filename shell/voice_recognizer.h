@@ -54,6 +54,13 @@ struct VoiceWord {
 
 // The table entry for a word (ASCII case ignored), or null for any other word.
 const VoiceWord* FindVoiceWord(const std::string& word);
+// The prompt said before each word is listened for, and what is said when
+// voice input ends.
+constexpr const char* kVoicePrompt = "speak";
+constexpr const char* kVoiceEnded = "voice input ended\n";
+// Everything the recognizer loop says on its own: the prompt, each distinct
+// confirmation of the table (in table order) and kVoiceEnded.
+std::vector<std::string> VoiceSpokenPhrases();
 // Every word of the table, in table order: the vocabulary the installed
 // dictionary and grammar must cover exactly.
 std::vector<std::string> VoiceVocabulary();
@@ -117,9 +124,15 @@ uint32_t RecognizerThreadProc(void* session);
 // thread cannot be made.
 int StartRecognizer(VoiceActions& actions);
 
+// Ahead of a session, on a thread of its own: loads PocketSphinx and
+// SphinxBase (when they load, the session finds them loaded, or waits for
+// the load in progress) and makes the waves of VoiceSpokenPhrases.  It
+// changes nothing a session does, only how soon.
+void PrepareRecognizer();
+
 // The chrome's voice button: "voice already active" while voice is active;
-// otherwise "voice active", a wait until speech is idle, VoiceActiveFlag set
-// and StartRecognizer.
+// otherwise PrepareRecognizer, "voice active", a wait until speech is idle,
+// VoiceActiveFlag set and StartRecognizer.
 void DoRecognize(VoiceActions& actions);
 
 // How the last voice session ended.

@@ -410,6 +410,55 @@ TEST_F(SpeechOutputTest, ShortUtterancesSaidAgainReuseTheirWave) {
   cache.Clear();
 }
 
+// Waves made ahead are the waves saying would make, are held while newer
+// waves push the others out, and making them plays nothing, tells no
+// observer and leaves a requested stop for the text it was meant for.
+TEST_F(SpeechOutputTest, WavesMadeAheadAreHeldAndPlayedWithoutSynthesis) {
+  SpeechWaveCache& cache = GetSpeechWaveCache();
+  cache.Clear();
+  cst_voice* voice = SpeechVoice.load();
+  auto say_to_file = [&](const char* text, const char* name) {
+    std::string file = temp_.Path(name);
+    speak_text_stoppable(text, voice, file.c_str());
+    WavContents wav = ReadWav(file);
+    std::remove(file.c_str());
+    EXPECT_TRUE(wav.ok) << name;
+    return wav.samples;
+  };
+  std::vector<int16_t> fresh_p = say_to_file("P", "fresh-p.wav");
+  std::vector<int16_t> fresh_two = say_to_file("Ready. Set", "fresh-two.wav");
+  cache.Clear();
+  Forget();
+
+  int spoken = 0;
+  SetSpeechObserver([&spoken](const char*) { ++spoken; });
+  // "P" is kept already (said before), "Ready. Set" is two utterances, and a
+  // text of twenty words is too long to keep.
+  speak_text_stoppable("P", voice, "none");
+  set_speak_stop(1);
+  const uint64_t hits = cache.hits();
+  MakeSpeechWavesAhead({"P", "Ready. Set", Words(20)});
+  EXPECT_EQ(get_speak_stop(), 1);
+  set_speak_stop(0);
+  EXPECT_EQ(spoken, 0);
+  EXPECT_EQ(Tokens(), (std::vector<int>{1}));  // only the "P" said above
+  EXPECT_EQ(cache.size(), 3u);
+  EXPECT_EQ(cache.hits(), hits);
+  EXPECT_FALSE(ReadWav(path_).ok);
+
+  // Newer waves push out none of them.
+  for (int i = 0; i < static_cast<int>(SpeechWaveCache::kMaxEntries) + 4; ++i) {
+    const std::string word = std::string("ba") + static_cast<char>('a' + i);
+    speak_text_stoppable(word.c_str(), voice, "none");
+  }
+  EXPECT_EQ(cache.size(), SpeechWaveCache::kMaxEntries + 3);
+  EXPECT_EQ(say_to_file("P", "again-p.wav"), fresh_p);
+  EXPECT_EQ(say_to_file("Ready. Set", "again-two.wav"), fresh_two);
+  EXPECT_EQ(cache.hits(), hits + 3);
+  cache.Clear();
+  EXPECT_EQ(cache.size(), 0u);
+}
+
 // The recognizer yields to speech: normal priority while speech plays, the
 // highest again once speech is idle.
 // A caller that would only wait for speech speaks the text itself while

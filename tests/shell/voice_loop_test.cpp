@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
 
 #include "tests/shell/recording_voice_actions.h"
 #include "tests/shell/voice_test_audio.h"
@@ -231,3 +232,32 @@ TEST(RecognizerLoop, AnEmptyInputEndsVoiceInput) {
 }
 
 }  // namespace
+
+// The phrases made ahead of a session are exactly what the loop says on its
+// own, each once: the prompt, the confirmation of every word of the table
+// and the end of voice input.
+TEST(RecognizerLoop, ThePhrasesMadeAheadAreWhatTheLoopSays) {
+  std::deque<std::string> words;
+  Signal signal;
+  signal.Noise(8000);
+  for (const std::string& word : VoiceVocabulary()) {
+    if (word == "QUIT") continue;
+    words.push_back(word);
+    signal.Burst(3000).Noise(12000);
+  }
+  words.push_back("QUIT");
+  signal.Burst(3000).Noise(12000);
+  LoopRun run = RunLoop(signal, words);
+  ASSERT_EQ(run.utterances.size(), words.size());
+
+  std::set<std::string> said;
+  const std::string kind = "speak ";
+  for (const std::string& event : run.events) {
+    if (event.compare(0, kind.size(), kind) == 0) said.insert(event.substr(kind.size()));
+  }
+  const std::vector<std::string> phrases = VoiceSpokenPhrases();
+  EXPECT_EQ(std::set<std::string>(phrases.begin(), phrases.end()).size(), phrases.size());
+  EXPECT_EQ(std::set<std::string>(phrases.begin(), phrases.end()), said);
+  EXPECT_EQ(phrases.front(), kVoicePrompt);
+  VoiceKeyFlag = 0;
+}
