@@ -270,22 +270,28 @@ HTMLElement* HTMLElement::GetNextInPreOrder() {
 // Links the child between two neighbours (null at the ends of the list).
 void HTMLElementContainer::LinkChild(HTMLElement* child, HTMLElement* previous, HTMLElement* next) {
   ++g_tree_changes;
-  child->SetParentLinks(this, previous, next);
+  HTMLElement* last = LastChild();
+  child->parent_ = this;
+  child->next_sibling_ = next;
   if (previous) {
-    previous->SetNextSibling(child);
+    previous->next_sibling_ = child;
+    child->previous_sibling_ = previous;
   } else {
+    // The new first child takes over the link to the last child (itself
+    // in an empty list).
+    child->previous_sibling_ = next ? last : child;
     first_child_ = child;
   }
   if (next) {
-    next->SetPreviousSibling(child);
+    next->previous_sibling_ = child;
   } else {
-    last_child_ = child;
+    first_child_->previous_sibling_ = child;  // the new last child
   }
   OnChildAdded(child);
 }
 
 void HTMLElementContainer::AppendChild(HTMLElement* child) {
-  if (child) LinkChild(child, last_child_, nullptr);
+  if (child) LinkChild(child, LastChild(), nullptr);
 }
 
 void HTMLElementContainer::PrependChild(HTMLElement* child) {
@@ -313,18 +319,21 @@ void HTMLElementContainer::RemoveChild(HTMLElement* child) {
   if (!child || child->GetParent() != this) return;
   ++g_tree_changes;
   HTMLElement* previous = child->GetPreviousSibling();
-  HTMLElement* next = child->GetNextSibling();
+  HTMLElement* next = child->next_sibling_;
   if (previous) {
-    previous->SetNextSibling(next);
+    previous->next_sibling_ = next;
   } else {
     first_child_ = next;
   }
   if (next) {
-    next->SetPreviousSibling(previous);
-  } else {
-    last_child_ = previous;
+    // A new first child takes over the link to the last child.
+    next->previous_sibling_ = previous ? previous : child->previous_sibling_;
+  } else if (first_child_) {
+    first_child_->previous_sibling_ = previous;  // the new last child
   }
-  child->SetParentLinks(nullptr, nullptr, nullptr);
+  child->parent_ = nullptr;
+  child->next_sibling_ = nullptr;
+  child->previous_sibling_ = nullptr;
   OnChildRemoved(child, previous);
 }
 

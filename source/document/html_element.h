@@ -344,7 +344,12 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   // Tree links and fields.
   HTMLElement* GetParent() const { return parent_; }
   HTMLElement* GetNextSibling() const { return next_sibling_; }
-  HTMLElement* GetPreviousSibling() const { return previous_sibling_; }
+  // Null for the first child.  (The first child's backward link holds the
+  // last child, whose forward link is null.)
+  HTMLElement* GetPreviousSibling() const {
+    HTMLElement* previous = previous_sibling_;
+    return previous && previous->next_sibling_ ? previous : nullptr;
+  }
   uint32_t GetFlags() const { return flags_; }
   void SetFlags(uint32_t bits) { flags_ |= bits; }
   void ClearFlags(uint32_t bits) { flags_ &= ~bits; }
@@ -395,13 +400,13 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
 
  protected:
   friend class HTMLElementContainer;
+  // For a stand-in that answers for a part of its parent without being one
+  // of its children.
   void SetParentLinks(HTMLElement* parent, HTMLElement* previous, HTMLElement* next) {
     parent_ = parent;
     previous_sibling_ = previous;
     next_sibling_ = next;
   }
-  void SetNextSibling(HTMLElement* next) { next_sibling_ = next; }
-  void SetPreviousSibling(HTMLElement* previous) { previous_sibling_ = previous; }
   void BindEventHandler(int32_t event_code, const char* name, const char16_t* text, int32_t length,
                         JSObject* function, HTMLDocument* document);
   void ReleaseScriptObject();
@@ -460,6 +465,9 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   MarkupFields* markup_ = nullptr;
   WeakRef* document_ = nullptr;
   ObjectRefSlot font_entry_;
+  // The siblings are a list with a null forward link at its end; the
+  // backward links run round: the first child's holds the last child, so
+  // that a parent needs no field of its own for it.
   HTMLElement* parent_ = nullptr;
   HTMLElement* next_sibling_ = nullptr;
   HTMLElement* previous_sibling_ = nullptr;
@@ -488,13 +496,14 @@ class HTMLElementContainer : public HTMLElement {
   void OnChildAdded(HTMLElement* child) override;
   void OnChildRemoved(HTMLElement* child, HTMLElement* previous_sibling) override;
   HTMLElement* GetFirstChild() override { return first_child_; }
-  HTMLElement* GetLastChild() override { return last_child_; }
+  HTMLElement* GetLastChild() override { return LastChild(); }
 
  private:
+  HTMLElement* LastChild() const { return first_child_ ? first_child_->previous_sibling_ : nullptr; }
   void LinkChild(HTMLElement* child, HTMLElement* previous, HTMLElement* next);
 
+  // The last child is the first child's backward link.
   HTMLElement* first_child_ = nullptr;
-  HTMLElement* last_child_ = nullptr;
 };
 
 inline HTMLElement* StyleSubject::Element() { return static_cast<HTMLElement*>(this); }
