@@ -182,7 +182,7 @@ void HTMLFlowElement::ResetLayoutCache() {
 }
 
 void HTMLFlowElement::SetBackgroundURL(const char16_t* url) {
-  if (url || rare_) ReplaceOwnedText(&Rare()->background_url, url);
+  if (url || RareOrNull()) ReplaceOwnedText(&Rare()->background_url, url);
 }
 
 void HTMLFlowElement::ResetStyleCache() {

@@ -88,7 +88,10 @@ class HTMLFlowElement : public HTMLElementContainer {
   virtual CachedImage* GetBackgroundImage() { return nullptr; }
   // DIV, LI and the P family store it.
   virtual void SetAlign(int32_t align);
-  const char16_t* GetBackgroundURL() const { return rare_ ? rare_->background_url : nullptr; }
+  const char16_t* GetBackgroundURL() const {
+    RareFields* rare = RareOrNull();
+    return rare ? rare->background_url : nullptr;
+  }
   // Queries for the flow box: CSS keyword indexes (repeat and scroll when
   // not set) and the positions (0 pixels when not set; the answer is then
   // nonzero).
