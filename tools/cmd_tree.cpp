@@ -85,13 +85,15 @@ std::string CountLine(HTMLDocument* document) {
       const uintptr_t ahead = reinterpret_cast<uintptr_t>(element) + kPrefetchAhead;
       __builtin_prefetch(reinterpret_cast<const void*>(ahead));
       __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
+      // A text node has no children: it is not asked for them.
+      HTMLElement* next = nullptr;
       if (element->GetElementType() == kElementTextNode) {
         ++texts;
       } else {
         ++elements;
         attributes += BlockAttributeCount(element->GetAttributeBlock());
+        next = element->GetFirstChild();
       }
-      HTMLElement* next = element->GetFirstChild();
       while (!next && element != root) {
         next = element->GetNextSibling();
         if (!next) element = element->GetParent();

@@ -40,9 +40,10 @@ DisplayManager* ManagerOf(DisplayElement* display) { return display ? display->G
 // ---------------------------------------------------------------------------
 
 void HTMLElement::SetFocus(HTMLElement* sub_target, int32_t index) {
-  if (sub_target || index || rare_) {
-    Rare()->focus_sub_target = sub_target;
-    rare_->focus_index = index;
+  if (sub_target || index || RareOrNull()) {
+    RareFields* rare = Rare();
+    rare->focus_sub_target = sub_target;
+    rare->focus_index = index;
   }
   HTMLDocument* document = GetDocument();
   if (!document) return;

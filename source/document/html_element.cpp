@@ -136,8 +136,10 @@ void HTMLElement::operator delete(void* block, std::size_t size) { block_pool::F
 HTMLElement::RareFields::RareFields() { script_handlers.Init(sizeof(ScriptHandlerRecord)); }
 
 HTMLElement::RareFields* HTMLElement::Rare() {
-  if (!rare_) rare_ = new RareFields();
-  return rare_;
+  MarkupFields* markup = Markup();
+  if (!markup) throw std::bad_alloc();
+  if (!markup->rare) markup->rare = new RareFields();
+  return markup->rare;
 }
 
 HTMLElement::HTMLElement(const HtmlToken* tag, HTMLDocument* document, ScriptObject* script_object) {
@@ -150,7 +152,7 @@ HTMLElement::HTMLElement(const HtmlToken* tag, HTMLDocument* document, ScriptObj
     if (NamedHandler* handler = GetNativeHandler()) {
       EngineEvent event;
       event.type = kEventElementCreated;
-      handler->Invoke(this, &event, rare_->handler_argument);
+      handler->Invoke(this, &event, GetHandlerArgument());
     }
   }
 }
@@ -159,15 +161,15 @@ HTMLElement::~HTMLElement() {
   if (NamedHandler* handler = GetNativeHandler()) {
     EngineEvent event;
     event.type = kEventElementDestroyed;
-    handler->Invoke(this, &event, rare_->handler_argument);
+    handler->Invoke(this, &event, GetHandlerArgument());
   }
-  if (rare_) {
-    sys_free(rare_->handler_argument);
-    rare_->handler_argument = nullptr;
-    sys_free(rare_->background_url);
-    rare_->background_url = nullptr;
-    delete rare_->owned_handler;
-    rare_->owned_handler = nullptr;
+  if (RareFields* rare = RareOrNull()) {
+    sys_free(rare->handler_argument);
+    rare->handler_argument = nullptr;
+    sys_free(rare->background_url);
+    rare->background_url = nullptr;
+    delete rare->owned_handler;
+    rare->owned_handler = nullptr;
   }
   // Handlers first: they run against the element's script object.
   RemoveAllEventHandlers();
@@ -192,18 +194,18 @@ HTMLElement::~HTMLElement() {
       document->GetStyleEngine()->RemoveInlineStyle(this);
     }
   }
-  if (markup_) FreeMarkup();
   PostedEventQueue* queue = GetPostedEventQueue();
   if (queue && !queue->IsEmpty()) queue->Purge(this);
   if (font_entry_.GetHolder()) font_entry_.Clear();
-  if (rare_) {
-    ReleaseWeakRef(rare_->form);
-    rare_->form = nullptr;
+  if (RareFields* rare = RareOrNull()) {
+    ReleaseWeakRef(rare->form);
+    rare->form = nullptr;
+    delete rare;
+    markup_->rare = nullptr;
   }
+  if (markup_) FreeMarkup();
   ReleaseWeakRef(document_);
   document_ = nullptr;
-  delete rare_;
-  rare_ = nullptr;
   // ~Referable then clears every weak reference to the element.
 }
 
@@ -235,7 +237,7 @@ HTMLDocument* HTMLElement::GetDocument() const {
 }
 
 void HTMLElement::SetOwnedHandler(NamedHandler* handler) {
-  if (!handler && !rare_) return;
+  if (!handler && !RareOrNull()) return;
   RareFields* rare = Rare();
   if (rare->owned_handler != handler) delete rare->owned_handler;
   rare->owned_handler = handler;
@@ -268,22 +270,28 @@ HTMLElement* HTMLElement::GetNextInPreOrder() {
 // Links the child between two neighbours (null at the ends of the list).
 void HTMLElementContainer::LinkChild(HTMLElement* child, HTMLElement* previous, HTMLElement* next) {
   ++g_tree_changes;
-  child->SetParentLinks(this, previous, next);
+  HTMLElement* last = LastChild();
+  child->parent_ = this;
+  child->next_sibling_ = next;
   if (previous) {
-    previous->SetNextSibling(child);
+    previous->next_sibling_ = child;
+    child->previous_sibling_ = previous;
   } else {
+    // The new first child takes over the link to the last child (itself
+    // in an empty list).
+    child->previous_sibling_ = next ? last : child;
     first_child_ = child;
   }
   if (next) {
-    next->SetPreviousSibling(child);
+    next->previous_sibling_ = child;
   } else {
-    last_child_ = child;
+    first_child_->previous_sibling_ = child;  // the new last child
   }
   OnChildAdded(child);
 }
 
 void HTMLElementContainer::AppendChild(HTMLElement* child) {
-  if (child) LinkChild(child, last_child_, nullptr);
+  if (child) LinkChild(child, LastChild(), nullptr);
 }
 
 void HTMLElementContainer::PrependChild(HTMLElement* child) {
@@ -311,18 +319,21 @@ void HTMLElementContainer::RemoveChild(HTMLElement* child) {
   if (!child || child->GetParent() != this) return;
   ++g_tree_changes;
   HTMLElement* previous = child->GetPreviousSibling();
-  HTMLElement* next = child->GetNextSibling();
+  HTMLElement* next = child->next_sibling_;
   if (previous) {
-    previous->SetNextSibling(next);
+    previous->next_sibling_ = next;
   } else {
     first_child_ = next;
   }
   if (next) {
-    next->SetPreviousSibling(previous);
-  } else {
-    last_child_ = previous;
+    // A new first child takes over the link to the last child.
+    next->previous_sibling_ = previous ? previous : child->previous_sibling_;
+  } else if (first_child_) {
+    first_child_->previous_sibling_ = previous;  // the new last child
   }
-  child->SetParentLinks(nullptr, nullptr, nullptr);
+  child->parent_ = nullptr;
+  child->next_sibling_ = nullptr;
+  child->previous_sibling_ = nullptr;
   OnChildRemoved(child, previous);
 }
 
@@ -478,10 +489,11 @@ HTMLElement* FindAncestorMatching(HTMLElement* element, ElementVisitor* visitor)
 
 int HTMLElement::RunNativeHandlers(EngineEvent* event) {
   int result = kEventNotHandled;
-  if (!rare_) return result;
-  if (rare_->owned_handler) result = rare_->owned_handler->Invoke(this, event, rare_->handler_argument);
-  if (result == kEventNotHandled && rare_ && rare_->native_handler) {
-    result = rare_->native_handler->Invoke(this, event, rare_->handler_argument);
+  RareFields* rare = RareOrNull();
+  if (!rare) return result;
+  if (rare->owned_handler) result = rare->owned_handler->Invoke(this, event, rare->handler_argument);
+  if (result == kEventNotHandled && rare->native_handler) {
+    result = rare->native_handler->Invoke(this, event, rare->handler_argument);
   }
   return result;
 }
@@ -489,10 +501,11 @@ int HTMLElement::RunNativeHandlers(EngineEvent* event) {
 // The handler bound to the event's type runs; without one, a function that
 // a script stored under the handler's name on the element's object does.
 int HTMLElement::RunScriptHandler(EngineEvent* event) {
-  if (!rare_) return kEventNotHandled;
+  RareFields* rare = RareOrNull();
+  if (!rare) return kEventNotHandled;
   RecordListIter it;
-  for (auto* record = static_cast<ScriptHandlerRecord*>(rare_->script_handlers.First(&it)); record;
-       record = static_cast<ScriptHandlerRecord*>(rare_->script_handlers.Next(&it))) {
+  for (auto* record = static_cast<ScriptHandlerRecord*>(rare->script_handlers.First(&it)); record;
+       record = static_cast<ScriptHandlerRecord*>(rare->script_handlers.Next(&it))) {
     if (record->event_code != event->type) continue;
     const ScriptOperations* scripts = GetScriptOperations();
     return scripts->RunHandler ? scripts->RunHandler(record->handler, event) : kEventNotHandled;
@@ -676,8 +689,9 @@ void HTMLElement::BindEventHandler(int32_t event_code, const char* name, const c
   if (!document) return;
   const ScriptOperations* scripts = GetScriptOperations();
   RecordListIter it;
-  for (auto* record = rare_ ? static_cast<ScriptHandlerRecord*>(rare_->script_handlers.First(&it)) : nullptr;
-       record; record = static_cast<ScriptHandlerRecord*>(rare_->script_handlers.Next(&it))) {
+  RareFields* rare = RareOrNull();
+  for (auto* record = rare ? static_cast<ScriptHandlerRecord*>(rare->script_handlers.First(&it)) : nullptr;
+       record; record = static_cast<ScriptHandlerRecord*>(rare->script_handlers.Next(&it))) {
     if (record->event_code != event_code) continue;
     if (function) {
       if (scripts->ReplaceHandlerFunction) scripts->ReplaceHandlerFunction(record->handler, function);
@@ -702,13 +716,14 @@ void HTMLElement::BindEventHandler(int32_t event_code, const char* name, const c
 }
 
 void HTMLElement::DetachEvent(int32_t event_code) {
-  if (!rare_) return;
+  RareFields* rare = RareOrNull();
+  if (!rare) return;
   RecordListIter it;
-  for (auto* record = static_cast<ScriptHandlerRecord*>(rare_->script_handlers.First(&it)); record;
-       record = static_cast<ScriptHandlerRecord*>(rare_->script_handlers.Next(&it))) {
+  for (auto* record = static_cast<ScriptHandlerRecord*>(rare->script_handlers.First(&it)); record;
+       record = static_cast<ScriptHandlerRecord*>(rare->script_handlers.Next(&it))) {
     if (record->event_code != event_code) continue;
     EventHandlerScript* handler = record->handler;
-    rare_->script_handlers.RemoveCurrent(&it);
+    rare->script_handlers.RemoveCurrent(&it);
     const ScriptOperations* scripts = GetScriptOperations();
     if (scripts->ReleaseHandler) scripts->ReleaseHandler(handler);
     return;
@@ -716,14 +731,15 @@ void HTMLElement::DetachEvent(int32_t event_code) {
 }
 
 void HTMLElement::RemoveAllEventHandlers() {
-  if (!rare_) return;
+  RareFields* rare = RareOrNull();
+  if (!rare) return;
   RecordListIter it;
-  auto* record = static_cast<ScriptHandlerRecord*>(rare_->script_handlers.First(&it));
+  auto* record = static_cast<ScriptHandlerRecord*>(rare->script_handlers.First(&it));
   if (!record) return;
   const ScriptOperations* scripts = GetScriptOperations();
   while (record) {
     EventHandlerScript* handler = record->handler;
-    record = static_cast<ScriptHandlerRecord*>(rare_->script_handlers.RemoveCurrent(&it));
+    record = static_cast<ScriptHandlerRecord*>(rare->script_handlers.RemoveCurrent(&it));
     if (scripts->ReleaseHandler) scripts->ReleaseHandler(handler);
   }
 }
@@ -798,7 +814,7 @@ void HTMLElement::ApplyAttributes(const HtmlToken* tag, HTMLDocument* document, 
       event.type = kEventUnknownAttribute;
       event.x = reinterpret_cast<intptr_t>(name);
       event.y = reinterpret_cast<intptr_t>(value);
-      if (name) handler->Invoke(this, &event, rare_->handler_argument);
+      if (name) handler->Invoke(this, &event, GetHandlerArgument());
       sys_free(name);
     }
   }
@@ -847,11 +863,12 @@ void HTMLElement::ParseEventHandlerAttribute(const char16_t* text) {
 // ---------------------------------------------------------------------------
 
 HTMLElement* HTMLElement::GetForm() {
-  return rare_ && rare_->form ? static_cast<HTMLElement*>(rare_->form->Get()) : nullptr;
+  RareFields* rare = RareOrNull();
+  return rare && rare->form ? static_cast<HTMLElement*>(rare->form->Get()) : nullptr;
 }
 
 void HTMLElement::SetForm(HTMLElement* form) {
-  if (form || rare_) AssignWeakRef(&Rare()->form, form);
+  if (form || RareOrNull()) AssignWeakRef(&Rare()->form, form);
 }
 
 int HTMLElement::MatchesNameOrId(const char16_t* text) {
@@ -890,35 +907,43 @@ void HTMLElement::SetClassName(const char16_t* text, HTMLDocument* document) {
   if (!text || !*text) return;
   if (!document && (!parent_ || !GetDocument())) return;
   // Each name goes in front of those the element has; names beyond the
-  // most a count holds are dropped.
-  std::vector<const char16_t*> added;
+  // most a count holds are dropped.  Most class attributes hold a few
+  // names: they are gathered on the stack.
+  constexpr size_t kInPlace = 8;
+  const char16_t* in_place[kInPlace];
+  std::vector<const char16_t*> more;
+  size_t added = 0;
   const char16_t* p = text;
   while (*p) {
     while (*p == u',' || *p == u' ') ++p;
     const char16_t* start = p;
     while (*p && *p != u',' && *p != u' ') ++p;
     if (p == start) continue;
-    char16_t* piece = CopyWide(start, static_cast<int32_t>(p - start));
-    const char16_t* atom = piece ? InternAtom(piece) : nullptr;
-    sys_free(piece);
+    const char16_t* atom = InternAtom(start, static_cast<size_t>(p - start));
     if (!atom) continue;
-    if (class_count_ + added.size() >= kMaxClassNames) {
+    if (class_count_ + added >= kMaxClassNames) {
       ReleaseAtom(atom);
       continue;
     }
-    added.push_back(atom);
+    if (added == kInPlace) more.assign(in_place, in_place + kInPlace);
+    if (added < kInPlace)
+      in_place[added] = atom;
+    else
+      more.push_back(atom);
+    ++added;
   }
-  if (added.empty()) return;
-  size_t count = class_count_ + added.size();
+  if (added == 0) return;
+  const char16_t* const* gathered = added <= kInPlace ? in_place : more.data();
+  size_t count = class_count_ + added;
   MarkupFields* markup = Markup();
   auto* names = markup ? static_cast<const char16_t**>(block_pool::Allocate(count * sizeof(const char16_t*)))
                        : nullptr;
   if (!names) {
-    for (const char16_t* atom : added) ReleaseAtom(atom);
+    for (size_t i = 0; i < added; ++i) ReleaseAtom(gathered[i]);
     return;
   }
-  std::copy(added.rbegin(), added.rend(), names);
-  std::copy(markup->classes, markup->classes + class_count_, names + added.size());
+  std::reverse_copy(gathered, gathered + added, names);
+  std::copy(markup->classes, markup->classes + class_count_, names + added);
   block_pool::Free(markup->classes, class_count_ * sizeof(const char16_t*));
   markup->classes = names;
   class_count_ = static_cast<uint16_t>(count);
@@ -944,8 +969,6 @@ HTMLDocument* HTMLElement::GetFrameDocument() { return nullptr; }
 // StyleSubject, script object, style notices
 // ---------------------------------------------------------------------------
 
-StyleSubject* HTMLElement::GetParentSubject() { return parent_; }
-
 int HTMLElement::MatchesPseudoClass(int32_t code) { return code == 7 ? 1 : 0; }
 
 // A missing object is made by the document's script context; without one
@@ -970,7 +993,7 @@ void HTMLElement::SetScriptObject(ScriptObject* object) {
 
 void HTMLElement::ReleaseScriptObject() {
   if (ScriptObject* object = OwnScriptObject()) {
-    rare_->script_object = nullptr;
+    RareOrNull()->script_object = nullptr;
     const ScriptOperations* scripts = GetScriptOperations();
     if (scripts->ReleaseObject) scripts->ReleaseObject(object);
   }

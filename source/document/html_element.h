@@ -86,21 +86,33 @@ void ReleaseClassIterator(ClassIterator* iterator);
 // Deletes the kept iterators (engine shutdown).
 void FreeClassIteratorCache();
 
-// What the style engine matches selectors against.
+class HTMLElement;
+
+// What the style engine matches selectors against: an element, seen through
+// the questions selectors ask.  It holds nothing and has no table of its own
+// (an element carries it at no cost); each question is answered by the
+// element (see the StyleSubject group of HTMLElement).
 class StyleSubject {
  public:
-  virtual ~StyleSubject() = default;
-  virtual const char16_t* GetId() = 0;
-  virtual const char16_t* GetIdAtom() = 0;
-  virtual ClassIterator* NewClassIterator() = 0;
-  virtual StyleSubject* GetParentSubject() = 0;
-  // Pseudo-class codes: the base answers 1 for 7 (none) and 0 for the others.
-  virtual int MatchesPseudoClass(int32_t code) = 0;
-  virtual int32_t GetTagId() = 0;
+  const char16_t* GetId();
+  const char16_t* GetIdAtom();
+  ClassIterator* NewClassIterator();
+  StyleSubject* GetParentSubject();
+  // Pseudo-class codes: an element answers 1 for 7 (none) and 0 for the
+  // others unless its class knows them.
+  int MatchesPseudoClass(int32_t code);
+  int32_t GetTagId();
   // The engine stores inline declarations for the subject (MarkInlineStyle)
   // and asks whether it ever did: 0 when it surely has none.
-  virtual void MarkInlineStyle() {}
-  virtual int HasInlineStyle() { return 1; }
+  void MarkInlineStyle();
+  int HasInlineStyle();
+
+ protected:
+  StyleSubject() = default;
+  ~StyleSubject() = default;
+
+ private:
+  HTMLElement* Element();
 };
 
 class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
@@ -285,14 +297,14 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   virtual HTMLDocument* GetFrameDocument();
 
   // --- StyleSubject ------------------------------------------------------------
-  const char16_t* GetId() override { return markup_ ? markup_->id : nullptr; }
-  const char16_t* GetIdAtom() override { return markup_ ? markup_->id_atom : nullptr; }
-  ClassIterator* NewClassIterator() override;
-  StyleSubject* GetParentSubject() override;
-  int MatchesPseudoClass(int32_t code) override;
-  int32_t GetTagId() override { return tag_id_; }
-  void MarkInlineStyle() override { flags_ |= kFlagInlineStyle; }
-  int HasInlineStyle() override { return (flags_ & kFlagInlineStyle) != 0; }
+  const char16_t* GetId() const { return markup_ ? markup_->id : nullptr; }
+  const char16_t* GetIdAtom() const { return markup_ ? markup_->id_atom : nullptr; }
+  ClassIterator* NewClassIterator();
+  StyleSubject* GetParentSubject() { return parent_; }
+  virtual int MatchesPseudoClass(int32_t code);
+  int32_t GetTagId() const { return tag_id_; }
+  void MarkInlineStyle() { flags_ |= kFlagInlineStyle; }
+  int HasInlineStyle() const { return (flags_ & kFlagInlineStyle) != 0; }
 
   // --- non-virtual ---------------------------------------------------------------
   HTMLDocument* GetDocument() const;
@@ -332,7 +344,12 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   // Tree links and fields.
   HTMLElement* GetParent() const { return parent_; }
   HTMLElement* GetNextSibling() const { return next_sibling_; }
-  HTMLElement* GetPreviousSibling() const { return previous_sibling_; }
+  // Null for the first child.  (The first child's backward link holds the
+  // last child, whose forward link is null.)
+  HTMLElement* GetPreviousSibling() const {
+    HTMLElement* previous = previous_sibling_;
+    return previous && previous->next_sibling_ ? previous : nullptr;
+  }
   uint32_t GetFlags() const { return flags_; }
   void SetFlags(uint32_t bits) { flags_ |= bits; }
   void ClearFlags(uint32_t bits) { flags_ &= ~bits; }
@@ -347,43 +364,59 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   // The value of an attribute id in the block (a new heap copy, freed with
   // FreeWideString), or null.
   char16_t* CopyBlockAttribute(int32_t attribute_id) const;
-  NamedHandler* GetNativeHandler() const { return rare_ ? rare_->native_handler : nullptr; }
-  const char16_t* GetHandlerArgument() const { return rare_ ? rare_->handler_argument : nullptr; }
+  NamedHandler* GetNativeHandler() const {
+    const RareFields* rare = RareOrNull();
+    return rare ? rare->native_handler : nullptr;
+  }
+  const char16_t* GetHandlerArgument() const {
+    const RareFields* rare = RareOrNull();
+    return rare ? rare->handler_argument : nullptr;
+  }
   void SetNativeHandler(NamedHandler* handler) {
-    if (handler || rare_) Rare()->native_handler = handler;
+    if (handler || RareOrNull()) Rare()->native_handler = handler;
   }
   // An element-owned handler (deleted with the element); runs before the
   // native handler.
   void SetOwnedHandler(NamedHandler* handler);
   // A word the host keeps with the element; it goes with the element, so no
   // later element can see it.  The element never frees what it points to.
-  void* GetHostData() const { return rare_ ? rare_->host_data : nullptr; }
+  void* GetHostData() const {
+    const RareFields* rare = RareOrNull();
+    return rare ? rare->host_data : nullptr;
+  }
   void SetHostData(void* data) {
-    if (data || rare_) Rare()->host_data = data;
+    if (data || RareOrNull()) Rare()->host_data = data;
   }
   int32_t GetClassCount() const { return class_count_; }
   ObjectReference* GetFontHolder() const { return font_entry_.GetHolder(); }
-  int32_t GetFocusIndex() const { return rare_ ? rare_->focus_index : 0; }
-  HTMLElement* GetFocusSubTarget() const { return rare_ ? rare_->focus_sub_target : nullptr; }
+  int32_t GetFocusIndex() const {
+    const RareFields* rare = RareOrNull();
+    return rare ? rare->focus_index : 0;
+  }
+  HTMLElement* GetFocusSubTarget() const {
+    const RareFields* rare = RareOrNull();
+    return rare ? rare->focus_sub_target : nullptr;
+  }
 
  protected:
   friend class HTMLElementContainer;
+  // For a stand-in that answers for a part of its parent without being one
+  // of its children.
   void SetParentLinks(HTMLElement* parent, HTMLElement* previous, HTMLElement* next) {
     parent_ = parent;
     previous_sibling_ = previous;
     next_sibling_ = next;
   }
-  void SetNextSibling(HTMLElement* next) { next_sibling_ = next; }
-  void SetPreviousSibling(HTMLElement* previous) { previous_sibling_ = previous; }
   void BindEventHandler(int32_t event_code, const char* name, const char16_t* text, int32_t length,
                         JSObject* function, HTMLDocument* document);
   void ReleaseScriptObject();
 
   // What few elements use: the remembered focus sub-target, the native,
   // owned and script handlers, the script object, the form and a
-  // background picture's address.  Made on
-  // first use (null until then) and freed with the element, so the many
-  // plain nodes of a page do not carry these fields.
+  // background picture's address.  Made on first use (null until then),
+  // reached through the markup record and freed with the element, so the
+  // many plain nodes of a page do not carry these fields nor a pointer to
+  // them.
   struct RareFields {
     RareFields();
     HTMLElement* focus_sub_target = nullptr;
@@ -399,12 +432,14 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
   };
   // The record, made when the element has none yet.
   RareFields* Rare();
+  // The record, or null while none was made.
+  RareFields* RareOrNull() const { return markup_ ? markup_->rare : nullptr; }
 
   // What the start tag gave and a text node never has: the id as written
   // and its lower-case atom, the interned class names (the one added last
-  // first: a pooled block of class_count_ pointers) and the attribute block.
-  // A pooled record made when the first of them is set (null until then),
-  // freed with the element.
+  // first: a pooled block of class_count_ pointers) and the attribute block;
+  // and the record of seldom used fields.  A pooled record made when the
+  // first of them is set (null until then), freed with the element.
   struct MarkupFields {
     // The id's own copy, or the atom itself when the id has no capital
     // letter (then it is not freed apart).
@@ -412,19 +447,27 @@ class HTMLElement : public LayoutUnit, public Referable, public StyleSubject {
     const char16_t* id_atom = nullptr;
     const char16_t** classes = nullptr;
     uint8_t* attribute_block = nullptr;
+    RareFields* rare = nullptr;
   };
   // The record, made when the element has none yet; null without memory.
   MarkupFields* Markup();
+  // Frees what the record holds and the record (the seldom used fields are
+  // gone by then).
   void FreeMarkup();
   void FreeId();
-  ScriptObject* OwnScriptObject() const { return rare_ ? rare_->script_object : nullptr; }
+  ScriptObject* OwnScriptObject() const {
+    const RareFields* rare = RareOrNull();
+    return rare ? rare->script_object : nullptr;
+  }
 
   // Fields of the element record; pointers first and the narrow fields
   // last, so that no padding sits between them.
   MarkupFields* markup_ = nullptr;
   WeakRef* document_ = nullptr;
   ObjectRefSlot font_entry_;
-  RareFields* rare_ = nullptr;
+  // The siblings are a list with a null forward link at its end; the
+  // backward links run round: the first child's holds the last child, so
+  // that a parent needs no field of its own for it.
   HTMLElement* parent_ = nullptr;
   HTMLElement* next_sibling_ = nullptr;
   HTMLElement* previous_sibling_ = nullptr;
@@ -453,14 +496,25 @@ class HTMLElementContainer : public HTMLElement {
   void OnChildAdded(HTMLElement* child) override;
   void OnChildRemoved(HTMLElement* child, HTMLElement* previous_sibling) override;
   HTMLElement* GetFirstChild() override { return first_child_; }
-  HTMLElement* GetLastChild() override { return last_child_; }
+  HTMLElement* GetLastChild() override { return LastChild(); }
 
  private:
+  HTMLElement* LastChild() const { return first_child_ ? first_child_->previous_sibling_ : nullptr; }
   void LinkChild(HTMLElement* child, HTMLElement* previous, HTMLElement* next);
 
+  // The last child is the first child's backward link.
   HTMLElement* first_child_ = nullptr;
-  HTMLElement* last_child_ = nullptr;
 };
+
+inline HTMLElement* StyleSubject::Element() { return static_cast<HTMLElement*>(this); }
+inline const char16_t* StyleSubject::GetId() { return Element()->GetId(); }
+inline const char16_t* StyleSubject::GetIdAtom() { return Element()->GetIdAtom(); }
+inline ClassIterator* StyleSubject::NewClassIterator() { return Element()->NewClassIterator(); }
+inline StyleSubject* StyleSubject::GetParentSubject() { return Element()->GetParentSubject(); }
+inline int StyleSubject::MatchesPseudoClass(int32_t code) { return Element()->MatchesPseudoClass(code); }
+inline int32_t StyleSubject::GetTagId() { return Element()->GetTagId(); }
+inline void StyleSubject::MarkInlineStyle() { Element()->MarkInlineStyle(); }
+inline int StyleSubject::HasInlineStyle() { return Element()->HasInlineStyle(); }
 
 // The element itself or its nearest ancestor that the visitor accepts.
 HTMLElement* FindAncestorMatching(HTMLElement* element, ElementVisitor* visitor);

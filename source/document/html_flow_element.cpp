@@ -12,6 +12,7 @@
 #include "layout/css_properties.h"
 #include "layout/render_context.h"
 #include "layout/text_style.h"
+#include "platform/block_pool.h"
 #include "platform/sys.h"
 #include "platform/wide_string.h"
 
@@ -77,9 +78,21 @@ HTMLFlowElement::HTMLFlowElement(const HtmlToken* tag, HTMLDocument* document)
     : HTMLElementContainer(tag, document) {}
 
 HTMLFlowElement::~HTMLFlowElement() {
-  delete flow_box_;
-  flow_box_ = nullptr;
-  if (text_style_) text_style_->Release();
+  if (!layout_) return;
+  delete layout_->flow_box;
+  layout_->flow_box = nullptr;
+  if (layout_->text_style) layout_->text_style->Release();
+  layout_->text_style = nullptr;
+  layout_->~LayoutFields();
+  block_pool::Free(layout_, sizeof(LayoutFields));
+  layout_ = nullptr;
+}
+
+HTMLFlowElement::LayoutFields* HTMLFlowElement::MakeLayoutFields() {
+  if (!layout_) {
+    if (void* block = block_pool::Allocate(sizeof(LayoutFields))) layout_ = new (block) LayoutFields();
+  }
+  return layout_;
 }
 
 void HTMLFlowElement::Notify(void* source, const ControlNotice* notice) {
@@ -116,36 +129,48 @@ int HTMLFlowElement::GetTextDecoration() {
   return (style_cache_ >> 4) & 7;
 }
 
+// The cached values live in the layout record; without memory for it each
+// is worked out on every call.
 uint32_t HTMLFlowElement::GetColor() {
   if (!(flags_ & kFlagColorCached)) {
-    color_ = HTMLElementContainer::GetColor();
+    uint32_t color = HTMLElementContainer::GetColor();
+    LayoutFields* layout = MakeLayoutFields();
+    if (!layout) return color;
+    layout->color = color;
     flags_ |= kFlagColorCached;
   }
-  return color_;
+  return layout_->color;
 }
 
 uint32_t HTMLFlowElement::GetBackgroundColor() {
   if (!(flags_ & kFlagBackgroundColorCached)) {
-    background_color_ = HTMLElementContainer::GetBackgroundColor();
+    uint32_t color = HTMLElementContainer::GetBackgroundColor();
+    LayoutFields* layout = MakeLayoutFields();
+    if (!layout) return color;
+    layout->background_color = color;
     flags_ |= kFlagBackgroundColorCached;
   }
-  return background_color_;
+  return layout_->background_color;
 }
 
 void HTMLFlowElement::GetCssWidth(CssLength* length) {
   if (!(flags_ & kFlagCssWidthCached)) {
-    ReadCssWidth();
+    CssLength width = ReadCssWidth();
+    LayoutFields* layout = MakeLayoutFields();
+    if (!layout) {
+      if (length) *length = width;
+      return;
+    }
+    layout->css_width = width;
     flags_ |= kFlagCssWidthCached;
   }
-  if (length) *length = css_width_;
+  if (length) *length = layout_->css_width;
 }
 
-void HTMLFlowElement::ReadCssWidth() {
+CssLength HTMLFlowElement::ReadCssWidth() {
   CssValue value{};
-  if (LookupStyleOrDefault(kCssWidth, &value) == 0)
-    css_width_ = CssValueLength(value);
-  else
-    css_width_ = CssLength{kCssUnitAuto, 0, 0};
+  if (LookupStyleOrDefault(kCssWidth, &value) == 0) return CssValueLength(value);
+  return CssLength{kCssUnitAuto, 0, 0};
 }
 
 int HTMLFlowElement::GetOutlineStyle() {
@@ -182,37 +207,50 @@ void HTMLFlowElement::ResetLayoutCache() {
 }
 
 void HTMLFlowElement::SetBackgroundURL(const char16_t* url) {
-  if (url || rare_) ReplaceOwnedText(&Rare()->background_url, url);
+  if (url || RareOrNull()) ReplaceOwnedText(&Rare()->background_url, url);
 }
 
 void HTMLFlowElement::ResetStyleCache() {
   HTMLElementContainer::ResetStyleCache();
   flags_ &= ~(kFlagWrapCached | kFlagAlignCached | kFlagColorCached | kFlagDecorationCached);
-  if (text_style_) {
-    text_style_->Release();
-    text_style_ = nullptr;
-    text_style_ = GetTextStyle(1);
-    if (text_style_) text_style_->Release();  // keep only our own reference
+  if (layout_ && layout_->text_style) {
+    layout_->text_style->Release();
+    layout_->text_style = nullptr;
+    TextStyle* style = GetTextStyle(1);
+    if (style) style->Release();  // keep only our own reference
   }
 }
 
 TextStyle* HTMLFlowElement::GetTextStyle(int create) {
-  if (!text_style_ && create) {
+  if (!(layout_ && layout_->text_style) && create) {
     GetFont();
     uint32_t background = GetDisplayKind() == kDisplayInlineFlow ? GetBackgroundColor() : 0xFF000000u;
-    text_style_ = TextStyleFactory::ForDocument(GetDocument())
-                      .Create(GetFontHolder(), GetColor(), background, GetTextDecoration(),
-                              GetOutlineStyle());
+    TextStyle* style = TextStyleFactory::ForDocument(GetDocument())
+                           .Create(GetFontHolder(), GetColor(), background, GetTextDecoration(),
+                                   GetOutlineStyle());
+    if (style) {
+      LayoutFields* layout = MakeLayoutFields();
+      if (!layout) {
+        style->Release();
+        return nullptr;
+      }
+      layout->text_style = style;
+    }
   }
-  if (text_style_) text_style_->AddRef();
-  return text_style_;
+  TextStyle* style = layout_ ? layout_->text_style : nullptr;
+  if (style) style->AddRef();
+  return style;
 }
 
 FlowDisplay* HTMLFlowElement::MakeFlowDisplay() { return new (std::nothrow) FlowDisplay(this); }
 
 FlowDisplay* HTMLFlowElement::GetFlowBox(int create) {
-  if (flow_box_ == nullptr && create) flow_box_ = MakeFlowDisplay();
-  return flow_box_;
+  if (layout_ && layout_->flow_box) return layout_->flow_box;
+  if (!create) return nullptr;
+  LayoutFields* layout = MakeLayoutFields();
+  if (!layout) return nullptr;
+  layout->flow_box = MakeFlowDisplay();
+  return layout->flow_box;
 }
 
 DisplayElement* HTMLFlowElement::GetFlowDisplay(int create) { return GetFlowBox(create); }

@@ -88,7 +88,10 @@ class HTMLFlowElement : public HTMLElementContainer {
   virtual CachedImage* GetBackgroundImage() { return nullptr; }
   // DIV, LI and the P family store it.
   virtual void SetAlign(int32_t align);
-  const char16_t* GetBackgroundURL() const { return rare_ ? rare_->background_url : nullptr; }
+  const char16_t* GetBackgroundURL() const {
+    RareFields* rare = RareOrNull();
+    return rare ? rare->background_url : nullptr;
+  }
   // Queries for the flow box: CSS keyword indexes (repeat and scroll when
   // not set) and the positions (0 pixels when not set; the answer is then
   // nonzero).
@@ -118,18 +121,28 @@ class HTMLFlowElement : public HTMLElementContainer {
   virtual FlowDisplay* MakeFlowDisplay();
 
  private:
-  void ReadCssWidth();
+  CssLength ReadCssWidth();
   // The background picture's address (null: none) is kept in the element's
   // record of seldom used fields.
   void SetBackgroundURL(const char16_t* url);
 
+  // What layout and drawing keep for the element: the text style, the flow
+  // box and the cached CSS width and colours.  A pooled record made when one
+  // of them is first set (null until then), so a tree that is never laid
+  // out carries one pointer for them.
+  struct LayoutFields {
+    TextStyle* text_style = nullptr;
+    FlowDisplay* flow_box = nullptr;
+    CssLength css_width{kCssUnitAuto, 0, 0};  // valid while kFlagCssWidthCached is set
+    uint32_t color = 0xFF000000u;             // valid while kFlagColorCached is set
+    uint32_t background_color = 0xFF000000u;  // valid while kFlagBackgroundColorCached is set
+  };
+  // The record, made when missing; null without memory.
+  LayoutFields* MakeLayoutFields();
+
   // Pointers first, the narrow fields last: the classes below add theirs
   // after style_cache_ without padding between.
-  TextStyle* text_style_ = nullptr;
-  FlowDisplay* flow_box_ = nullptr;
-  CssLength css_width_{kCssUnitAuto, 0, 0};  // valid while kFlagCssWidthCached is set
-  uint32_t color_ = 0xFF000000u;
-  uint32_t background_color_ = 0xFF000000u;
+  LayoutFields* layout_ = nullptr;
   uint8_t style_cache_ = 0;  // bits 0-1 alignment, 2-3 wrapping, 4-6 decoration
 };
 

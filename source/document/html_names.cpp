@@ -1,6 +1,8 @@
 #include "document/html_names.h"
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "document/html_tokenizer.h"
 
@@ -171,25 +173,32 @@ int32_t NameLength(const char16_t* name, int32_t length) {
 }
 
 // The tag and attribute names are looked up once for every tag and every
-// attribute of a page, so those two tables are also kept as hash indexes:
-// one pass over the name folds it, hashes it and rules out anything that is
-// not plain ASCII, and a probe or two compares it with an entry of the same
-// length.  They find exactly what a search of the sorted table finds.
+// attribute of a page, so those two tables are also kept as hash indexes.  A
+// name is read four units to a 64-bit word: one test of each word rules out
+// anything that is not plain ASCII or holds a NUL, folds its capitals and
+// feeds the hash, and an entry of the same length is compared word by word.
+// They find exactly what a search of the sorted table finds.
 template <int32_t kSlots>
 class NameIndex {
  public:
   // Names longer than this are in none of the indexed tables.
   static constexpr int32_t kLongest = 24;
+  static constexpr int32_t kWords = kLongest / 4;
 
-  NameIndex(const char* const* table, int32_t count) : table_(table) {
+  NameIndex(const char* const* table, int32_t count) : rest_(static_cast<size_t>(count)) {
     for (int16_t& entry : single_) entry = -1;
     for (int32_t i = 0; i < count; ++i) {
       int32_t length = static_cast<int32_t>(std::strlen(table[i]));
       if (length == 1) single_[static_cast<unsigned char>(table[i][0])] = static_cast<int16_t>(i);
-      uint32_t hash = 0;
-      for (int32_t k = 0; k < length; ++k) hash = Step(hash, static_cast<unsigned char>(table[i][k]));
-      uint32_t slot = Finish(hash, length);
+      if (length > kLongest) continue;  // never asked for
+      uint64_t words[kWords] = {};
+      for (int32_t k = 0; k < length; ++k) {
+        words[k / 4] |= static_cast<uint64_t>(static_cast<unsigned char>(table[i][k])) << (16 * (k % 4));
+      }
+      for (int32_t k = 1; k < kWords; ++k) rest_[static_cast<size_t>(i)][k - 1] = words[k];
+      uint32_t slot = SlotOf(words, length);
       while (slots_[slot].id >= 0) slot = (slot + 1) & (kSlots - 1);
+      slots_[slot].first = words[0];
       slots_[slot].id = static_cast<int16_t>(i);
       slots_[slot].length = static_cast<int16_t>(length);
     }
@@ -202,41 +211,97 @@ class NameIndex {
     }
     if (length <= 0 || length > kLongest) return -1;
     if (length == 1) return name[0] < 0x80 ? single_[Fold(name[0])] : -1;
-    uint32_t hash = 0;
-    for (int32_t k = 0; k < length; ++k) {
-      uint32_t c = name[k];
-      // The tables hold ASCII names without a NUL, in lower case.
-      if (c == 0 || c >= 0x80) return -1;
-      hash = Step(hash, Fold(c));
+    // The tables hold ASCII names without a NUL, in lower case.
+    if (length <= 4) {
+      // Most names: one word, the first of its entry.
+      uint64_t word = LoadShort(name, length);
+      if (!FoldWord(&word, kHigh >> (16 * (4 - length)))) return -1;
+      for (uint32_t slot = SlotOf(&word, length);; slot = (slot + 1) & (kSlots - 1)) {
+        const Slot& entry = slots_[slot];
+        if (entry.id < 0) return -1;
+        if (entry.length == length && entry.first == word) return entry.id;
+      }
     }
-    for (uint32_t slot = Finish(hash, length);; slot = (slot + 1) & (kSlots - 1)) {
+    uint64_t words[kWords];
+    int32_t whole = length / 4;
+    for (int32_t k = 0; k < whole; ++k) {
+      std::memcpy(&words[k], name + 4 * k, 8);
+      if (!FoldWord(&words[k], kHigh)) return -1;
+    }
+    int32_t used = whole;
+    if (int32_t rest = length % 4) {
+      uint64_t word = LoadShort(name + 4 * whole, rest);
+      // Only the lanes of the name itself count for the NUL test.
+      if (!FoldWord(&word, kHigh >> (16 * (4 - rest)))) return -1;
+      words[used++] = word;
+    }
+    for (uint32_t slot = SlotOf(words, length);; slot = (slot + 1) & (kSlots - 1)) {
       const Slot& entry = slots_[slot];
       if (entry.id < 0) return -1;
-      if (entry.length == length && SameFolded(name, table_[entry.id], length)) return entry.id;
+      if (entry.length != length || entry.first != words[0]) continue;
+      const uint64_t* rest = rest_[static_cast<size_t>(entry.id)].data();
+      bool same = true;
+      for (int32_t k = 1; k < used && same; ++k) same = rest[k - 1] == words[k];
+      if (same) return entry.id;
     }
   }
 
  private:
   static_assert((kSlots & (kSlots - 1)) == 0, "a power of two");
+  static constexpr uint64_t kOnes = 0x0001000100010001ull;
+  static constexpr uint64_t kHigh = 0x8000800080008000ull;
   struct Slot {
+    uint64_t first = 0;  // the first four units, as FoldWord leaves them
     int16_t id = -1;
     int16_t length = 0;
   };
   static uint32_t Fold(uint32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
-  // The name, known to be ASCII, against a lower-case entry.
-  static bool SameFolded(const char16_t* name, const char* entry, int32_t length) {
-    for (int32_t k = 0; k < length; ++k) {
-      if (Fold(name[k]) != static_cast<unsigned char>(entry[k])) return false;
+  // One to four units as a word, the lanes past them 0.
+  static uint64_t LoadShort(const char16_t* units, int32_t count) {
+    uint64_t word = 0;
+    switch (count) {
+      case 4:
+        std::memcpy(&word, units, 8);
+        break;
+      case 3: {
+        uint32_t low;
+        std::memcpy(&low, units, 4);
+        word = low | static_cast<uint64_t>(units[2]) << 32;
+        break;
+      }
+      case 2: {
+        uint32_t low;
+        std::memcpy(&low, units, 4);
+        word = low;
+        break;
+      }
+      default:
+        word = units[0];
+        break;
     }
+    return word;
+  }
+  // Four units of a name in place in lower case; false when one of them is
+  // not ASCII or one of the lanes whose top bit `lanes` has is a NUL.
+  static bool FoldWord(uint64_t* word, uint64_t lanes) {
+    uint64_t w = *word;
+    if (w & (0xFF80 * kOnes)) return false;
+    // Each lane is below 0x80 now, so adding to it never reaches the next.
+    if ((w - kOnes) & ~w & lanes) return false;
+    uint64_t at_least_a = (w + (0x8000 - 'A') * kOnes) & kHigh;
+    uint64_t beyond_z = (w + (0x8000 - 'Z' - 1) * kOnes) & kHigh;
+    *word = w | ((at_least_a & ~beyond_z) >> 10);  // the top bit moved to 0x20
     return true;
   }
-  static uint32_t Step(uint32_t hash, uint32_t c) { return hash * 33 + c; }
-  static uint32_t Finish(uint32_t hash, int32_t length) {
-    hash = (hash ^ static_cast<uint32_t>(length)) * 0x9E3779B9u;
-    return (hash >> 16) & (kSlots - 1);
+  static uint32_t SlotOf(const uint64_t* words, int32_t length) {
+    uint64_t hash = static_cast<uint64_t>(length);
+    for (int32_t k = 0; k < (length + 3) / 4; ++k) hash = (hash ^ words[k]) * 0x9E3779B97F4A7C15ull;
+    // The top bits of a product depend on every bit of the word.
+    return static_cast<uint32_t>(hash >> (64 - __builtin_ctz(kSlots)));
   }
-  const char* const* table_;
   Slot slots_[kSlots];
+  // The units after the first four of each entry, by id.
+  std::vector<std::array<uint64_t, kWords - 1>> rest_;
   // The entries of one character (a NUL is none: it stays -1).
   int16_t single_[128];
 };

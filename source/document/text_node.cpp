@@ -29,14 +29,26 @@ HTMLTextNode::HTMLTextNode(HTMLDocument* document, const char16_t* text) : HTMLE
 // The runs of the chain go one by one (a long chain must not unwind
 // recursively), before the text they point into.
 HTMLTextNode::~HTMLTextNode() {
-  for (TextDisplay* run = first_run_; run != nullptr;) {
-    TextDisplay* next = run->GetNextRun();
-    delete run;
-    run = next;
+  if (layout_) {
+    for (TextDisplay* run = layout_->first_run; run != nullptr;) {
+      TextDisplay* next = run->GetNextRun();
+      delete run;
+      run = next;
+    }
+    layout_->first_run = nullptr;
+    delete layout_->measure;
+    layout_->~LayoutFields();
+    block_pool::Free(layout_, sizeof(LayoutFields));
+    layout_ = nullptr;
   }
-  first_run_ = nullptr;
-  delete measure_;
   FreeText();
+}
+
+HTMLTextNode::LayoutFields* HTMLTextNode::MakeLayoutFields() {
+  if (!layout_) {
+    if (void* block = block_pool::Allocate(sizeof(LayoutFields))) layout_ = new (block) LayoutFields();
+  }
+  return layout_;
 }
 
 // Texts come from the block pool like the nodes: most are short.
@@ -74,7 +86,7 @@ void HTMLTextNode::SetText(const char16_t* text, int32_t length) {
   if (!copy) sys_memcpy(short_copy, text, static_cast<size_t>(length) * sizeof(char16_t));
   // The measure forgets the old text before it goes (a new text may reuse
   // its memory).
-  if (measure_) measure_->Bind(nullptr, 0, nullptr, nullptr);
+  if (layout_ && layout_->measure) layout_->measure->Bind(nullptr, 0, nullptr, nullptr);
   FreeText();
   if (copy) {
     text_ = copy;
@@ -98,20 +110,24 @@ const char16_t* HTMLTextNode::GetText() {
 }
 
 TextDisplay* HTMLTextNode::GetTextDisplay(TextDisplay* previous) {
-  TextDisplay* next = previous ? previous->GetNextRun() : first_run_;
+  TextDisplay* next = previous ? previous->GetNextRun() : FirstRun();
   if (next) return next;
+  LayoutFields* layout = MakeLayoutFields();
+  if (!layout) return nullptr;
   next = new (std::nothrow) TextDisplay(this);
   if (!next) return nullptr;
   if (previous)
     previous->SetNextRun(next);
   else
-    first_run_ = next;
+    layout->first_run = next;
   return next;
 }
 
 TextMeasure* HTMLTextNode::GetTextMeasure() {
-  if (!measure_) measure_ = new (std::nothrow) TextMeasure();
-  return measure_;
+  LayoutFields* layout = MakeLayoutFields();
+  if (!layout) return nullptr;
+  if (!layout->measure) layout->measure = new (std::nothrow) TextMeasure();
+  return layout->measure;
 }
 
 int HTMLTextNode::GetVisibility() { return parent_ ? parent_->GetVisibility() : kVisibilityUnspecified; }
@@ -132,7 +148,7 @@ int32_t HTMLTextNode::GetElementType() { return kElementTextNode; }
 // The notice {1, code} goes to every run of the chain.
 void HTMLTextNode::NotifyDisplay(int32_t code) {
   ControlNotice notice{kNoticeElementChanged, code};
-  for (TextDisplay* run = first_run_; run; run = run->GetNextRun())
+  for (TextDisplay* run = FirstRun(); run; run = run->GetNextRun())
     run->Notify(static_cast<Referable*>(this), &notice);
 }
 
@@ -172,12 +188,12 @@ void HTMLTextNode::GetOutlineWidth(CssValue* value) {
 int HTMLTextNode::LookupStyleRule(int32_t, CssValue*) { return -1; }
 
 // The display-tree part of the first run; none before layout made a run.
-DisplayElement* HTMLTextNode::GetDisplay(int) { return first_run_; }
+DisplayElement* HTMLTextNode::GetDisplay(int) { return FirstRun(); }
 
 // The last of the leading runs that are placed in the display tree.
 DisplayElement* HTMLTextNode::GetExistingDisplay() {
   TextDisplay* last = nullptr;
-  for (TextDisplay* run = first_run_; run && run->DisplayElement::parent(); run = run->GetNextRun())
+  for (TextDisplay* run = FirstRun(); run && run->DisplayElement::parent(); run = run->GetNextRun())
     last = run;
   return last;
 }
@@ -194,7 +210,7 @@ LayoutUnit* HTMLTextNode::GetLayoutUnit() {
 // The rectangle of the index-th run, in absolute coordinates when the run is
 // placed; -1 when there is no such run.
 int HTMLTextNode::GetBoundingRect(Rect* rectangle, int32_t index) {
-  TextDisplay* run = first_run_;
+  TextDisplay* run = FirstRun();
   for (int32_t n = 0; run && n < index; ++n) {
     if (run->GetStart() + run->GetLength() >= static_cast<int32_t>(length_)) return -1;
     run = run->GetNextRun();
@@ -213,7 +229,7 @@ int HTMLTextNode::GetBoundingRect(Rect* rectangle, int32_t index) {
 
 // Invalidates every run, then paints the view's dirty rectangles when asked.
 void HTMLTextNode::Repaint(int paint_now) {
-  for (TextDisplay* run = first_run_; run; run = run->GetNextRun()) run->Invalidate();
+  for (TextDisplay* run = FirstRun(); run; run = run->GetNextRun()) run->Invalidate();
   if (!paint_now) return;
   HTMLDocument* document = GetDocument();
   if (DisplayManager* view = document ? document->GetView() : nullptr) view->PaintDirtyRects();

@@ -79,6 +79,7 @@ class HTMLTextNode : public HTMLElement {
 
  private:
   void FreeText();
+  TextDisplay* FirstRun() const { return layout_ ? layout_->first_run : nullptr; }
   const char16_t* GetStoredText() const {
     return length_ == 0 ? nullptr : length_ <= kShortText ? short_text_ : text_;
   }
@@ -92,6 +93,14 @@ class HTMLTextNode : public HTMLElement {
     char16_t* text_ = nullptr;
     char16_t short_text_[kShortText + 1];
   };
-  TextDisplay* first_run_ = nullptr;
-  TextMeasure* measure_ = nullptr;
+  // What layout keeps for the node: its chain of runs and the measure they
+  // share.  A pooled record made when layout first asks (null until then),
+  // so a tree that is never laid out carries one pointer for both.
+  struct LayoutFields {
+    TextDisplay* first_run = nullptr;
+    TextMeasure* measure = nullptr;
+  };
+  // The record, made when missing; null without memory.
+  LayoutFields* MakeLayoutFields();
+  LayoutFields* layout_ = nullptr;
 };

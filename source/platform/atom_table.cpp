@@ -2,12 +2,46 @@
 
 #include <new>
 
+#include "platform/block_pool.h"
 #include "platform/sys.h"
 
 namespace {
 
 constexpr int32_t kScratchStep = 256;
 constexpr uint16_t kMaxCount = 65535;
+
+// What sits in front of every interned text, in the same block: the text's
+// hash, its reference count and its length.  An atom handed out reaches them
+// without a lookup.  Blocks come from the block pool (most names are short).
+struct TextHeader {
+  uint32_t hash;
+  uint16_t count;
+  uint16_t length;  // in units; kLongText for a longer text
+};
+static_assert(sizeof(TextHeader) % alignof(char16_t) == 0, "the text follows the header");
+constexpr uint16_t kLongText = 0xFFFF;
+
+TextHeader* HeaderOf(const char16_t* text) {
+  return reinterpret_cast<TextHeader*>(const_cast<char16_t*>(text)) - 1;
+}
+
+size_t TextBlockBytes(size_t length) { return sizeof(TextHeader) + (length + 1) * sizeof(char16_t); }
+
+void FreeText(char16_t* text) {
+  if (!text) return;
+  TextHeader* header = HeaderOf(text);
+  size_t length = header->length == kLongText ? sys_wcslen(text) : header->length;
+  block_pool::Free(header, TextBlockBytes(length));
+}
+
+// 2^64 / d rounded up: with it, a % d is two multiplications (exact for
+// every 32-bit a and d > 0).
+uint64_t ModuloFactor(uint32_t d) { return d ? UINT64_C(0xFFFFFFFFFFFFFFFF) / d + 1 : 0; }
+
+uint32_t FastModulo(uint32_t a, uint64_t factor, uint32_t d) {
+  uint64_t low = factor * a;
+  return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * d) >> 64);
+}
 
 bool SameUnits(const char16_t* a, const char16_t* b) {
   while (*a != 0 && *a == *b) {
@@ -25,14 +59,14 @@ AtomTable::AtomTable(uint32_t bucket_count) {
 }
 
 AtomTable::~AtomTable() {
-  for (uint32_t i = 0; i < bucket_count_; ++i) sys_free(entries_[i].text);
+  for (uint32_t i = 0; i < bucket_count_; ++i) FreeText(entries_[i].text);
   sys_free(entries_);
   sys_free(scratch_);
 }
 
 void AtomTable::AllocateBuckets(uint32_t n) {
   entries_ = n ? static_cast<Entry*>(sys_calloc(n, sizeof(Entry))) : nullptr;
-  bucket_count_ = entries_ ? n : 0;
+  SetBucketCount(entries_ ? n : 0);
   FreeAllEntries();
 }
 
@@ -41,9 +75,8 @@ void AtomTable::FreeAllEntries() {
   // Each entry goes first on the list, so the highest slot ends up first.
   for (uint32_t i = 0; i < bucket_count_; ++i) {
     Entry* e = &entries_[i];
-    sys_free(e->text);
+    FreeText(e->text);
     e->text = nullptr;
-    e->count = 0;
     e->home = bucket_count_;
     LinkBefore(e, free_list_.next);
   }
@@ -55,8 +88,17 @@ uint32_t AtomTable::HashValue(const char16_t* text) {
   return h;
 }
 
+void AtomTable::SetBucketCount(uint32_t n) {
+  bucket_count_ = n;
+  modulo_factor_ = ModuloFactor(n);
+}
+
+uint32_t AtomTable::BucketOf(uint32_t hash) const {
+  return FastModulo(hash, modulo_factor_, bucket_count_);
+}
+
 uint32_t AtomTable::Hash(const char16_t* text) const {
-  return bucket_count_ ? HashValue(text) % bucket_count_ : 0;
+  return bucket_count_ ? BucketOf(HashValue(text)) : 0;
 }
 
 void AtomTable::Unlink(Entry* entry) {
@@ -80,21 +122,24 @@ AtomTable::Entry* AtomTable::TakeFreeEntry() {
 }
 
 void AtomTable::FreeEntry(Entry* entry) {
-  sys_free(entry->text);
+  FreeText(entry->text);
   entry->text = nullptr;
-  entry->count = 0;
   entry->home = bucket_count_;
   LinkBefore(entry, free_list_.next);
 }
 
 int AtomTable::FillEntry(Entry* entry, const char16_t* text, uint32_t hash, uint32_t home) {
-  size_t n = sys_wcslen(text) + 1;
-  char16_t* copy = static_cast<char16_t*>(sys_malloc(n * sizeof(char16_t)));
-  if (!copy) return -1;
-  sys_memcpy(copy, text, n * sizeof(char16_t));
+  size_t length = sys_wcslen(text);
+  if (length > SIZE_MAX / 4) return -1;
+  auto* header = static_cast<TextHeader*>(block_pool::Allocate(TextBlockBytes(length)));
+  if (!header) return -1;
+  header->hash = hash;
+  header->count = 1;
+  header->length = length < kLongText ? static_cast<uint16_t>(length) : kLongText;
+  auto* copy = reinterpret_cast<char16_t*>(header + 1);
+  sys_memcpy(copy, text, (length + 1) * sizeof(char16_t));
   entry->text = copy;
   entry->hash = hash;
-  entry->count = 1;
   entry->home = home;
   return 0;
 }
@@ -124,7 +169,6 @@ AtomTable::Entry* AtomTable::Claim(uint32_t h) {
     e->text = s->text;
     e->hash = s->hash;
     e->home = s->home;
-    e->count = s->count;
     e->prev = s->prev;
     e->next = s->next;
     e->prev->next = e;
@@ -149,20 +193,24 @@ void AtomTable::LinkClaimed(Entry* e, uint32_t h) {
 
 const char16_t* AtomTable::Intern(const char16_t* text) {
   if (!text || !entries_) return nullptr;
-  uint32_t hash = HashValue(text);
-  uint32_t h = hash % bucket_count_;
+  return InternHashed(text, HashValue(text));
+}
+
+const char16_t* AtomTable::InternHashed(const char16_t* text, uint32_t hash) {
+  uint32_t h = BucketOf(hash);
   Entry* s = &entries_[h];
   if (s->home == h) {
     if (Entry* match = FindInChain(s, text, hash)) {
-      if (match->count == kMaxCount) return nullptr;
-      ++match->count;
+      TextHeader* header = HeaderOf(match->text);
+      if (header->count == kMaxCount) return nullptr;
+      ++header->count;
       return match->text;
     }
   }
   Entry* e = Claim(h);
   if (!e) {
     // Full: a table that may grow does, and the text is placed anew.
-    return Grow() ? Intern(text) : nullptr;
+    return Grow() ? InternHashed(text, hash) : nullptr;
   }
   if (FillEntry(e, text, hash, h) != 0) {
     FreeEntry(e);
@@ -184,15 +232,14 @@ bool AtomTable::Grow() {
   if (!fresh) return false;
   Entry* old = entries_;
   entries_ = fresh;
-  bucket_count_ = n;
+  SetBucketCount(n);
   FreeAllEntries();
   for (uint32_t i = 0; i < old_count; ++i) {
     if (!old[i].text) continue;
-    uint32_t h = old[i].hash % bucket_count_;
+    uint32_t h = BucketOf(old[i].hash);
     Entry* e = Claim(h);  // never null: the new table has more entries
     e->text = old[i].text;
     e->hash = old[i].hash;
-    e->count = old[i].count;
     e->home = h;
     LinkClaimed(e, h);
   }
@@ -200,8 +247,7 @@ bool AtomTable::Grow() {
   return true;
 }
 
-const char16_t* AtomTable::LowerCaseCopy(const char16_t* text) {
-  size_t length = sys_wcslen(text);
+const char16_t* AtomTable::LowerCaseCopy(const char16_t* text, size_t length, uint32_t* hash) {
   if (length + 1 > static_cast<size_t>(INT32_MAX - kScratchStep)) return nullptr;
   int32_t needed = static_cast<int32_t>(length + 1);
   if (needed > scratch_capacity_) {
@@ -211,38 +257,68 @@ const char16_t* AtomTable::LowerCaseCopy(const char16_t* text) {
     scratch_ = static_cast<char16_t*>(grown);
     scratch_capacity_ = capacity;
   }
-  for (size_t i = 0; i <= length; ++i) {
+  // The copy ends at a NUL inside the range, as the hash does.
+  uint32_t h = 24539;
+  size_t i = 0;
+  for (; i < length && text[i]; ++i) {
     char16_t c = text[i];
-    scratch_[i] = (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + ('a' - 'A')) : c;
+    c = (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + ('a' - 'A')) : c;
+    scratch_[i] = c;
+    h = ((h << 5) + (h >> 2) + c) ^ h;
   }
+  scratch_[i] = 0;
+  *hash = h;
   return scratch_;
 }
 
 const char16_t* AtomTable::InternLowerCase(const char16_t* text) {
-  if (!text) return nullptr;
-  const char16_t* lower = LowerCaseCopy(text);
-  return lower ? Intern(lower) : nullptr;
+  return text ? InternLowerCase(text, sys_wcslen(text)) : nullptr;
+}
+
+const char16_t* AtomTable::InternLowerCase(const char16_t* text, size_t length) {
+  if (!text || !entries_) return nullptr;
+  uint32_t hash = 0;
+  const char16_t* lower = LowerCaseCopy(text, length, &hash);
+  return lower ? InternHashed(lower, hash) : nullptr;
 }
 
 void AtomTable::Release(const char16_t* text) {
   if (!text || !entries_) return;
   uint32_t hash = HashValue(text);
-  uint32_t h = hash % bucket_count_;
+  uint32_t h = BucketOf(hash);
   Entry* s = &entries_[h];
   if (s->home != h) return;
   Entry* e = FindInChain(s, text, hash);
   if (!e) return;
-  if (--e->count > 0) return;
+  if (--HeaderOf(e->text)->count > 0) return;
+  RemoveEntry(e);
+}
 
+void AtomTable::ReleaseInterned(const char16_t* atom) {
+  if (!atom || !entries_) return;
+  TextHeader* header = HeaderOf(atom);
+  if (--header->count > 0) return;
+  // The last reference: the entry is found by its address in its chain.
+  Entry* s = &entries_[BucketOf(header->hash)];
+  Entry* e = s;
+  while (e->text != atom) {
+    e = e->next;
+    if (e == s) return;  // not in this table (never happens for an atom)
+  }
+  RemoveEntry(e);
+}
+
+// Takes an entry whose count has gone to 0 out of its chain and frees its text.
+void AtomTable::RemoveEntry(Entry* e) {
+  Entry* s = &entries_[e->home];
   if (e == s && s->next != s) {
     // Keep the chain's head in its home slot: the head takes over the next
     // member's text, which must therefore not be freed with that member.
     Entry* m = s->next;
-    sys_free(s->text);
+    FreeText(s->text);
     s->text = m->text;
     s->hash = m->hash;
     s->home = m->home;
-    s->count = m->count;
     m->text = nullptr;
     Unlink(m);
     FreeEntry(m);
@@ -257,11 +333,11 @@ void AtomTable::Release(const char16_t* text) {
 uint32_t AtomTable::GetRefCount(const char16_t* text) const {
   if (!text || !entries_) return 0;
   uint32_t hash = HashValue(text);
-  uint32_t h = hash % bucket_count_;
+  uint32_t h = BucketOf(hash);
   const Entry* s = &entries_[h];
   if (s->home != h) return 0;
   const Entry* e = FindInChain(const_cast<Entry*>(s), text, hash);
-  return e ? e->count : 0;
+  return e ? HeaderOf(e->text)->count : 0;
 }
 
 // --- The engine-wide table ----------------------------------------------------
@@ -286,8 +362,12 @@ const char16_t* InternAtom(const char16_t* text) {
   return g_atoms ? g_atoms->InternLowerCase(text) : nullptr;
 }
 
-void ReleaseAtom(const char16_t* text) {
-  if (g_atoms) g_atoms->Release(text);
+const char16_t* InternAtom(const char16_t* text, size_t length) {
+  return g_atoms ? g_atoms->InternLowerCase(text, length) : nullptr;
+}
+
+void ReleaseAtom(const char16_t* atom) {
+  if (g_atoms) g_atoms->ReleaseInterned(atom);
 }
 
 void DestroyAtomTable() {

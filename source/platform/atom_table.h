@@ -8,6 +8,7 @@
 // its buckets (the texts keep their addresses) up to its limit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class AtomTable {
@@ -25,9 +26,16 @@ class AtomTable {
   const char16_t* Intern(const char16_t* text);
   // Interns the text with ASCII A-Z folded to a-z.
   const char16_t* InternLowerCase(const char16_t* text);
+  // The same for text[0..length), which need not be terminated (a NUL in
+  // it ends the name).
+  const char16_t* InternLowerCase(const char16_t* text, size_t length);
   // Drops one reference of an interned text; the last frees it.  Texts that
   // are not interned are ignored.
   void Release(const char16_t* text);
+  // The same for an atom this table's Intern handed out (the pointer itself,
+  // still referenced): it reaches its count directly, without hashing the
+  // text.  Null is ignored.
+  void ReleaseInterned(const char16_t* atom);
 
   // The bucket of a text: HashValue modulo the bucket count.
   uint32_t Hash(const char16_t* text) const;
@@ -47,16 +55,20 @@ class AtomTable {
   static constexpr uint32_t kGlobalGrowth = 64;
 
  private:
+  // The reference count sits with the text (in front of it, in the same
+  // allocation), so that it stays with the text when entries move.
   struct Entry {
-    uint16_t count;
     uint32_t hash;  // HashValue of the text, compared before the texts
-    char16_t* text;
     uint32_t home;  // bucket whose chain holds the entry; bucket_count_ when free
+    char16_t* text;
     Entry* prev;
     Entry* next;
   };
 
   void AllocateBuckets(uint32_t n);
+  void SetBucketCount(uint32_t n);
+  uint32_t BucketOf(uint32_t hash) const;
+  void RemoveEntry(Entry* entry);
   void FreeAllEntries();
   Entry* TakeFreeEntry();
   void FreeEntry(Entry* entry);
@@ -65,12 +77,15 @@ class AtomTable {
   void LinkClaimed(Entry* entry, uint32_t h);
   bool Grow();
   Entry* FindInChain(Entry* head, const char16_t* text, uint32_t hash) const;
-  const char16_t* LowerCaseCopy(const char16_t* text);
+  const char16_t* InternHashed(const char16_t* text, uint32_t hash);
+  // The folded copy in the scratch buffer, its HashValue in *hash.
+  const char16_t* LowerCaseCopy(const char16_t* text, size_t length, uint32_t* hash);
   static void Unlink(Entry* entry);
   static void LinkBefore(Entry* entry, Entry* position);
 
   uint32_t bucket_count_ = 0;
   uint32_t growth_limit_ = 0;
+  uint64_t modulo_factor_ = 0;  // for BucketOf
   Entry* entries_ = nullptr;
   Entry free_list_{};  // sentinel: only its links are used
   int32_t scratch_capacity_ = 0;
@@ -82,6 +97,8 @@ class AtomTable {
 // it grows to kGlobalGrowth times the buckets asked for.
 int CreateAtomTable(uint32_t bucket_count);
 const char16_t* InternAtom(const char16_t* text);  // null without a table
-void ReleaseAtom(const char16_t* text);
+const char16_t* InternAtom(const char16_t* text, size_t length);
+// Drops a reference of an atom InternAtom handed out (AtomTable::ReleaseInterned).
+void ReleaseAtom(const char16_t* atom);
 void DestroyAtomTable();
 AtomTable* GetAtomTable();

@@ -322,6 +322,62 @@ TEST_F(ElementTest, ChildListOperations) {
   EXPECT_EQ(d->GetNextInPreOrder(), nullptr);
 }
 
+// Random inserts and removals at every place, checked against a plain list:
+// the children read the same forwards (first child, next siblings) and
+// backwards (last child, previous siblings), and a removed child is bare.
+TEST_F(ElementTest, ChildLinksMatchAListModelBothWays) {
+  HTMLDocument document;
+  TestElement root(&document);
+  std::vector<HTMLElement*> model;
+  std::vector<TestElement*> all;
+  uint32_t random = 12345;
+  auto next_random = [&random](uint32_t n) {
+    random = random * 1103515245u + 12345u;
+    return (random >> 16) % n;
+  };
+  for (int step = 0; step < 600; ++step) {
+    uint32_t action = next_random(5);
+    if (action < 3 || model.empty()) {
+      auto* child = new TestElement(&document);
+      all.push_back(child);
+      size_t at = next_random(static_cast<uint32_t>(model.size() + 1));
+      if (action == 0) {
+        root.InsertChildBefore(child, at < model.size() ? model[at] : nullptr);
+        model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), child);
+      } else if (action == 1) {
+        root.InsertChildAfter(child, at > 0 ? model[at - 1] : nullptr);
+        model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), child);
+      } else {
+        root.AppendChild(child);
+        model.push_back(child);
+      }
+    } else {
+      size_t at = next_random(static_cast<uint32_t>(model.size()));
+      HTMLElement* child = model[at];
+      root.RemoveChild(child);
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+      ASSERT_EQ(child->GetParent(), nullptr) << step;
+      ASSERT_EQ(child->GetNextSibling(), nullptr) << step;
+      ASSERT_EQ(child->GetPreviousSibling(), nullptr) << step;
+      if (action == 4) {  // back in at the front
+        root.PrependChild(child);
+        model.insert(model.begin(), child);
+      }
+    }
+    std::vector<HTMLElement*> forward;
+    for (HTMLElement* e = root.GetFirstChild(); e; e = e->GetNextSibling()) forward.push_back(e);
+    ASSERT_EQ(forward, model) << step;
+    std::vector<HTMLElement*> backward;
+    for (HTMLElement* e = root.GetLastChild(); e; e = e->GetPreviousSibling()) backward.push_back(e);
+    std::reverse(backward.begin(), backward.end());
+    ASSERT_EQ(backward, model) << step;
+  }
+  // Children removed for good are deleted here; the others go with the root.
+  for (TestElement* child : all) {
+    if (child->GetParent() == nullptr) delete child;
+  }
+}
+
 TEST_F(ElementTest, NamesTypesAndBaseAnswers) {
   HTMLDocument document;
   TestElement element(&document);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "document/html_values.h"
 
@@ -109,6 +110,55 @@ TEST(HtmlNames, LookupsNeedTheWholeName) {
     EXPECT_EQ(LookupAttributeId(miss.data(), length), -1);
   }
   EXPECT_EQ(LookupHtmlName(u"a", TagNameTable, 0, 0), -1);
+}
+
+// The entry a name is, letter case aside, by a plain scan of the table: -1
+// for none, and for a name holding a NUL or a unit outside ASCII.
+int32_t ScannedId(const char* const* names, int32_t count, const std::u16string& name) {
+  std::string folded;
+  for (char16_t c : name) {
+    if (c == 0 || c >= 0x80) return -1;
+    folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    if (folded == names[i]) return i;
+  }
+  return -1;
+}
+
+// The hashed tag and attribute lookups answer what a scan of their table
+// answers for every entry changed at any one place: a unit replaced by a
+// NUL, by a unit outside ASCII, by its other letter case or by the next
+// character, and the name cut short or run on.
+TEST(HtmlNames, HashedLookupsAnswerAsAScanOfTheTable) {
+  struct Indexed {
+    const char* const* names;
+    int32_t count;
+    int32_t (*lookup)(const char16_t*, int32_t);
+  };
+  const Indexed tables[] = {{TagNameTable, kTagCount, LookupTagId},
+                            {AttributeNameTable, kAttributeCount, LookupAttributeId}};
+  for (const Indexed& table : tables) {
+    for (int32_t i = 0; i < table.count; ++i) {
+      const std::u16string name = Wide(table.names[i]);
+      std::vector<std::u16string> variants = {name, name + u"x", name.substr(0, name.size() - 1)};
+      for (size_t k = 0; k < name.size(); ++k) {
+        char16_t c = name[k];
+        for (char16_t changed : {char16_t(0), char16_t(c ^ 0x20), char16_t(c + 1),
+                                 char16_t(c | 0x80), char16_t(c | 0x100), char16_t(c | 0xFF00)}) {
+          std::u16string variant = name;
+          variant[k] = changed;
+          variants.push_back(variant);
+        }
+      }
+      for (const std::u16string& variant : variants) {
+        int32_t length = static_cast<int32_t>(variant.size());
+        SCOPED_TRACE(std::string(table.names[i]) + " variant of length " + std::to_string(length));
+        EXPECT_EQ(table.lookup(variant.data(), length),
+                  ScannedId(table.names, table.count, variant));
+      }
+    }
+  }
 }
 
 TEST(HtmlNames, NamesOfIds) {
