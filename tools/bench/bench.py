@@ -29,22 +29,20 @@ REAL_PAGES = [
     "/usr/share/doc/nettle-dev/nettle.html",
 ]
 CHARSET_FIXTURES = os.path.join(ROOT, "tests", "fixtures", "tools", "charsets")
+RUN_TIMED = "run-timed"  # set by main() to the program in the build folder
 
 
 def measure(command, timeout):
-    """One run: (wall seconds, peak MiB), or None when it failed."""
+    """One run: (wall seconds, peak MiB), or None when it failed.  Both come
+    from run-timed (tools/bench/run_timed.c), which reads the clock just
+    around the command's own process and takes its peak from the kernel."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
-        # The bound is kept by timeout(1): a wait with a timeout in Python
-        # polls, which would round every wall time up to its 50 ms steps.
-        began = time.perf_counter()
-        result = subprocess.run(["timeout", str(timeout), "/usr/bin/time", "-f", "%M", "-o",
-                                 report.name] + command,
+        result = subprocess.run([RUN_TIMED, str(int(timeout) + 1), report.name] + command,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wall = time.perf_counter() - began
         if result.returncode != 0:
             return None
-        lines = [line for line in open(report.name).read().split("\n") if line.strip()]
-        return wall, int(lines[-1]) / 1024.0
+        wall, peak = report.read().split()
+        return float(wall), int(peak) / 1024.0
 
 
 def race(commands, runs, timeout):
@@ -209,6 +207,8 @@ def main():
     build = os.path.abspath(options.build)
     tool = os.path.join(build, "lorvasil-headless")
     gumbo = os.path.join(build, "gumbo-count")
+    global RUN_TIMED
+    RUN_TIMED = os.path.join(build, "run-timed")
     python = [sys.executable, os.path.join(HERE, "htmlparser_count.py")]
     inputs = make_inputs(os.path.join(build, "bench-inputs"), options.quick)
     timeout = 600
