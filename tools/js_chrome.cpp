@@ -145,7 +145,7 @@ class ChromeRun {
 
   void Key(const std::string& word) {
     Emit("key " + word);
-    KeyWord key;
+    KeyWord key{};
     KeyOf(word, &key);
     HandleKeyDown(browser_, latches_, key.virtual_key, key.held, false, PrintSpeech);
     ReportFocus();

@@ -206,6 +206,29 @@ int RestyleVisitor::Match(HTMLElement* element, void*) {
   return 0;
 }
 
+namespace {
+
+class BoundedCounter : public ElementVisitor {
+ public:
+  explicit BoundedCounter(uint32_t limit) : left_(limit) {}
+  int Match(HTMLElement*, void*) override {
+    if (left_ == 0) return 1;
+    --left_;
+    return 0;
+  }
+
+ private:
+  uint32_t left_;
+};
+
+}  // namespace
+
+bool SubtreeHoldsAtMost(HTMLElement* root, uint32_t limit) {
+  if (!root) return true;
+  BoundedCounter counter(limit);
+  return root->FindInSubtree(&counter, nullptr) == nullptr;
+}
+
 int ElementFlagSetter::Match(HTMLElement* element, void*) {
   if (set_) {
     element->SetFlags(bits_);

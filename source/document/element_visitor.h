@@ -318,6 +318,15 @@ class RestyleVisitor : public ElementVisitor {
   int Match(HTMLElement* element, void* argument) override;
 };
 
+// While a page is written, style changes that would walk the whole page wait
+// for the end of the writing, where one walk does for all of them; a subtree
+// of no more than this many elements is restyled at once instead.
+constexpr uint32_t kRestyleAtOnceLimit = 64;
+
+// Whether the subtree below and with `root` holds no more than `limit`
+// elements; the walk stops once it has seen more.
+bool SubtreeHoldsAtMost(HTMLElement* root, uint32_t limit);
+
 // Sets or clears bits of every element's flag word.
 class ElementFlagSetter : public ElementVisitor {
  public:

@@ -571,8 +571,13 @@ void HTMLDocument::PurgeImages() {
 
 void HTMLDocument::RestyleAll() {
   // Nothing reads the style of a page nobody can look at while it is
-  // written: one restyle when the writing ends does for all its sheets.
-  if (write_stack_ && !view_ && !script_context_) {
+  // written: one restyle when the writing ends does for all its sheets.  A
+  // page that holds only a few elements yet (a sheet in its head) is
+  // restyled at once instead; the elements made after that take their style
+  // from the sheet as they are made, and no walk over the whole page is left
+  // for the end.
+  if (write_stack_ && !view_ && !script_context_ &&
+      (restyle_pending_ || !SubtreeHoldsAtMost(body_, kRestyleAtOnceLimit))) {
     restyle_pending_ = true;
     return;
   }

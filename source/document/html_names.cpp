@@ -212,6 +212,16 @@ class NameIndex {
     if (length <= 0 || length > kLongest) return -1;
     if (length == 1) return name[0] < 0x80 ? single_[Fold(name[0])] : -1;
     // The tables hold ASCII names without a NUL, in lower case.
+    if (length <= 4) {
+      // Most names: one word, the first of its entry.
+      uint64_t word = LoadShort(name, length);
+      if (!FoldWord(&word, kHigh >> (16 * (4 - length)))) return -1;
+      for (uint32_t slot = SlotOf(&word, length);; slot = (slot + 1) & (kSlots - 1)) {
+        const Slot& entry = slots_[slot];
+        if (entry.id < 0) return -1;
+        if (entry.length == length && entry.first == word) return entry.id;
+      }
+    }
     uint64_t words[kWords];
     int32_t whole = length / 4;
     for (int32_t k = 0; k < whole; ++k) {
@@ -220,8 +230,7 @@ class NameIndex {
     }
     int32_t used = whole;
     if (int32_t rest = length % 4) {
-      uint64_t word = 0;
-      for (int32_t j = 0; j < rest; ++j) word |= static_cast<uint64_t>(name[4 * whole + j]) << (16 * j);
+      uint64_t word = LoadShort(name + 4 * whole, rest);
       // Only the lanes of the name itself count for the NUL test.
       if (!FoldWord(&word, kHigh >> (16 * (4 - rest)))) return -1;
       words[used++] = word;
@@ -247,6 +256,31 @@ class NameIndex {
     int16_t length = 0;
   };
   static uint32_t Fold(uint32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+  // One to four units as a word, the lanes past them 0.
+  static uint64_t LoadShort(const char16_t* units, int32_t count) {
+    uint64_t word = 0;
+    switch (count) {
+      case 4:
+        std::memcpy(&word, units, 8);
+        break;
+      case 3: {
+        uint32_t low;
+        std::memcpy(&low, units, 4);
+        word = low | static_cast<uint64_t>(units[2]) << 32;
+        break;
+      }
+      case 2: {
+        uint32_t low;
+        std::memcpy(&low, units, 4);
+        word = low;
+        break;
+      }
+      default:
+        word = units[0];
+        break;
+    }
+    return word;
+  }
   // Four units of a name in place in lower case; false when one of them is
   // not ASCII or one of the lanes whose top bit `lanes` has is a NUL.
   static bool FoldWord(uint64_t* word, uint64_t lanes) {
@@ -262,7 +296,8 @@ class NameIndex {
   static uint32_t SlotOf(const uint64_t* words, int32_t length) {
     uint64_t hash = static_cast<uint64_t>(length);
     for (int32_t k = 0; k < (length + 3) / 4; ++k) hash = (hash ^ words[k]) * 0x9E3779B97F4A7C15ull;
-    return static_cast<uint32_t>(hash >> 40) & (kSlots - 1);
+    // The top bits of a product depend on every bit of the word.
+    return static_cast<uint32_t>(hash >> (64 - __builtin_ctz(kSlots)));
   }
   Slot slots_[kSlots];
   // The units after the first four of each entry, by id.

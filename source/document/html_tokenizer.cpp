@@ -254,8 +254,8 @@ int32_t HtmlTokenizer::NextToken(HtmlToken* token, char16_t* text, int32_t lengt
   return used;
 }
 
-int32_t HtmlTokenizer::ScanContent(HtmlToken* token, char16_t* text, int32_t length,
-                                   int32_t keptPhase) {
+inline int32_t HtmlTokenizer::ScanContent(HtmlToken* token, char16_t* text, int32_t length,
+                                          int32_t keptPhase) {
   switch (mode) {
     case kModeCData:
       return ScanUntil(token, text, length, HtmlToken::kCData, "]]>");

@@ -6,6 +6,7 @@
 
 #include "document/browser.h"
 #include "document/element_factory.h"
+#include "document/element_visitor.h"
 #include "document/html_body_element.h"
 #include "document/html_document.h"
 #include "document/html_elements.h"
@@ -584,8 +585,14 @@ void TreeBuilder::HandleBody(HtmlToken* token) {
                              before.size()) == 0 &&
               old_flags == body->GetFlags() && old_id == body->GetIdAtom();
   if (same) return;
-  // The BODY itself at once; its descendants later, once for many BODY tags
-  // (RestyleBodyIfPending).
+  // A BODY tag near the page's start: the few elements below the BODY yet
+  // are restyled at once.
+  if (SubtreeHoldsAtMost(body, kRestyleAtOnceLimit)) {
+    body->StyleChangedDeep(19, 14);
+    return;
+  }
+  // Else the BODY itself at once; its descendants later, once for many BODY
+  // tags (RestyleBodyIfPending).
   body->StyleChanged(19);
   body_restyle_pending_ = true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/element_factory.h"
+#include "document/element_visitor.h"
 #include "document/html_names.h"
 #include "document/text_node.h"
 #include "platform/service_hook.h"
@@ -470,6 +471,13 @@ TEST(TreeBuilderTest, WithoutAScriptLayerScriptsKeepTheirText) {
 
 }  // namespace
 
+// More elements than a restyle does at once while an unseen page is written.
+std::string LongPageStart() {
+  std::string divs;
+  for (uint32_t i = 0; i <= kRestyleAtOnceLimit; ++i) divs += "<div></div>";
+  return divs;
+}
+
 // A BODY tag restyles the page only when it changes the BODY, and a page
 // nothing looks at while it is parsed is restyled once, when its parse ends.
 // A style cache filled between two parses over the same BODY shows which
@@ -492,7 +500,7 @@ TEST(TreeBuilderTest, BodyTagsRestyleOnceAndOnlyWhenTheyChangeSomething) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first_body) + " then " + c.later_body);
     HTMLDocument document;
-    WritePage(&document, {std::string(c.first_body) + "<p>a</p>"});
+    WritePage(&document, {LongPageStart() + c.first_body + "<p>a</p>"});
     HTMLElement* p = FindFirst(document.GetBody(), kElementParagraph);
     ASSERT_NE(p, nullptr);
     p->SetFlags(kFlagFontEntryCached);
@@ -514,7 +522,7 @@ TEST(TreeBuilderTest, AChangedBodyAndAPageRestyleWaitingTogetherRestyleEveryElem
   for (bool page_restyle : {false, true}) {
     SCOPED_TRACE(page_restyle ? "with a page restyle" : "the BODY's alone");
     HTMLDocument document;
-    WritePage(&document, {"<body bgcolor=white><p>a</p>"});
+    WritePage(&document, {LongPageStart() + "<body bgcolor=white><p>a</p>"});
     HTMLElement* first = FindFirst(document.GetBody(), kElementParagraph);
     ASSERT_NE(first, nullptr);
     first->SetFlags(kFlagFontEntryCached);
@@ -540,7 +548,7 @@ TEST(TreeBuilderTest, PageRestylesWaitForTheEndOfAnUnseenPage) {
   InstallWriteStack();
   HTMLDocument document;
   ASSERT_EQ(document.OpenWriteStream(), 0);
-  std::u16string page = u"<p>a</p>";
+  std::u16string page = U16(LongPageStart()) + u"<p>a</p>";
   document.WriteText(page.data(), static_cast<int32_t>(page.size()));
   HTMLElement* p = FindFirst(document.GetBody(), kElementParagraph);
   ASSERT_NE(p, nullptr);
@@ -548,9 +556,44 @@ TEST(TreeBuilderTest, PageRestylesWaitForTheEndOfAnUnseenPage) {
   document.RestyleAll();
   document.RestyleAll();
   EXPECT_TRUE(p->GetFlags() & kFlagFontEntryCached);
+  EXPECT_TRUE(document.IsRestylePending());
   document.CloseWriteStream();
   EXPECT_FALSE(p->GetFlags() & kFlagFontEntryCached);
   p->SetFlags(kFlagFontEntryCached);
   document.RestyleAll();
   EXPECT_FALSE(p->GetFlags() & kFlagFontEntryCached);
+}
+
+// While the page written holds only a few elements (a style sheet or a BODY
+// tag in its head), its restyle happens at once and nothing waits for the
+// end of the writing; the elements written after it are restyled by nothing.
+TEST(TreeBuilderTest, RestylesOfAnUnseenPageWithFewElementsYetHappenAtOnce) {
+  InstallWriteStack();
+  for (bool body_tag : {false, true}) {
+    SCOPED_TRACE(body_tag ? "a changed BODY" : "a page restyle");
+    HTMLDocument document;
+    ASSERT_EQ(document.OpenWriteStream(), 0);
+    std::u16string start = u"<p>a</p>";
+    document.WriteText(start.data(), static_cast<int32_t>(start.size()));
+    HTMLElement* p = FindFirst(document.GetBody(), kElementParagraph);
+    ASSERT_NE(p, nullptr);
+    p->SetFlags(kFlagFontEntryCached);
+    if (body_tag) {
+      std::u16string tag = u"<body bgcolor=red>";
+      document.WriteText(tag.data(), static_cast<int32_t>(tag.size()));
+    } else {
+      document.RestyleAll();
+    }
+    EXPECT_FALSE(p->GetFlags() & kFlagFontEntryCached);
+    EXPECT_FALSE(document.IsRestylePending());
+    std::u16string rest = U16(LongPageStart()) + u"<p>b</p>";
+    document.WriteText(rest.data(), static_cast<int32_t>(rest.size()));
+    HTMLElement* later = p->GetNextSibling();
+    ASSERT_NE(later, nullptr);
+    p->SetFlags(kFlagFontEntryCached);
+    later->SetFlags(kFlagFontEntryCached);
+    document.CloseWriteStream();
+    EXPECT_TRUE(p->GetFlags() & kFlagFontEntryCached);
+    EXPECT_TRUE(later->GetFlags() & kFlagFontEntryCached);
+  }
 }
