@@ -53,13 +53,26 @@ bool IsAddress(const std::string& argument) {
 // The stored attributes of an attribute block.
 int64_t BlockAttributeCount(const uint8_t* block) {
   int64_t count = 0;
+  auto unit_at = [](const uint8_t* at) {
+    char16_t unit;
+    std::memcpy(&unit, at, 2);  // a plain load: this runs for every unit of every value
+    return unit;
+  };
   for (const uint8_t* p = block; p && *p != HTMLElement::kAttributeBlockEnd; ++count) {
     ++p;  // the attribute id, then the value up to its 0 unit
-    char16_t unit;
-    do {
-      std::memcpy(&unit, p, 2);  // a plain load: this runs for every unit of every value
-      p += 2;
-    } while (unit);
+    // Two units a step: the second is read only after the first was not the
+    // 0 unit, so it is a unit of the value or its 0 unit, never past the block.
+    for (;;) {
+      if (unit_at(p) == 0) {
+        p += 2;
+        break;
+      }
+      if (unit_at(p + 2) == 0) {
+        p += 4;
+        break;
+      }
+      p += 4;
+    }
   }
   return count;
 }
