@@ -337,9 +337,18 @@ void HTMLElementContainer::RemoveChild(HTMLElement* child) {
   OnChildRemoved(child, previous);
 }
 
+// The first child goes each time: it has no previous sibling to reach, and
+// the next one takes over its link to the last child.
 void HTMLElementContainer::DeleteAllChildren() {
   while (HTMLElement* child = first_child_) {
-    RemoveChild(child);
+    ++g_tree_changes;
+    HTMLElement* next = child->next_sibling_;
+    first_child_ = next;
+    if (next) next->previous_sibling_ = child->previous_sibling_;
+    child->parent_ = nullptr;
+    child->next_sibling_ = nullptr;
+    child->previous_sibling_ = nullptr;
+    OnChildRemoved(child, nullptr);
     delete child;
   }
 }

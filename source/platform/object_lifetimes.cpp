@@ -20,20 +20,12 @@ void RefCounted::Release() {
 
 // --- WeakRef and Referable ------------------------------------------------------
 
-void WeakRef::Release() {
-  if (count == 1) {
-    this->~WeakRef();
-    block_pool::Free(this, sizeof(WeakRef));
-    return;
-  }
-  --count;
+void WeakRef::FreeBlock() {
+  this->~WeakRef();
+  block_pool::Free(this, sizeof(WeakRef));
 }
 
-WeakRef* Referable::GetWeakRef() {
-  if (weak_ref_) {
-    ++weak_ref_->count;
-    return weak_ref_;
-  }
+WeakRef* Referable::MakeWeakRef() {
   void* block = block_pool::Allocate(sizeof(WeakRef));
   if (!block) return nullptr;
   // One count for the object itself, one for the caller.

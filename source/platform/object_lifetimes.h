@@ -49,7 +49,16 @@ struct WeakRef {
     return dynamic_cast<T*>(object);
   }
   // Drops one count; the last one frees the block.
-  void Release();
+  void Release() {
+    if (count == 1) {
+      FreeBlock();
+      return;
+    }
+    --count;
+  }
+
+ private:
+  void FreeBlock();
 };
 
 class Referable {
@@ -63,9 +72,15 @@ class Referable {
 
   // The object's block with one more count for the caller, made (with count
   // 2) on the first request; null when out of memory (nothing is stored).
-  WeakRef* GetWeakRef();
+  WeakRef* GetWeakRef() {
+    if (!weak_ref_) return MakeWeakRef();
+    ++weak_ref_->count;
+    return weak_ref_;
+  }
 
  private:
+  WeakRef* MakeWeakRef();
+
   WeakRef* weak_ref_ = nullptr;
 };
 
