@@ -379,7 +379,7 @@ int32_t HTMLElement::GetFontPixelSize() {
 // The CSS value answers for scripts.
 int HTMLElement::GetFontFamily() { return FontWordFamily(static_cast<FontWord>(GetFontFamilyWord())); }
 int HTMLElement::GetFontSize() { return (GetFontSizeWord() >> 2) & 0x1FF; }
-int HTMLElement::GetFontWeight() { return GetFontWeightWord() ? kCssWeightBold : 4; }
+int HTMLElement::GetFontWeight() { return GetFontWeightWord() ? static_cast<int>(kCssWeightBold) : 4; }
 int HTMLElement::GetFontStyle() { return GetFontStyleWord() ? kCssFontStyleItalic : kCssFontStyleNormal; }
 
 FontRecord* HTMLElement::GetFont() {

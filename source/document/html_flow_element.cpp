@@ -177,7 +177,7 @@ int HTMLFlowElement::GetOutlineStyle() {
   CssValue value{};
   int found = LookupStyleRule(kCssOutlineStyle, &value);
   if (found == 0) return static_cast<int>(value.words[0]);
-  if (found == 1) return parent_ ? parent_->GetOutlineStyle() : kCssBorderStyleNone;
+  if (found == 1) return parent_ ? parent_->GetOutlineStyle() : static_cast<int>(kCssBorderStyleNone);
   if (GetDefaultStyle(kCssOutlineStyle, &value) == 0) return static_cast<int>(value.words[0]);
   if (GetDisplayKind() == kDisplayInlineFlow && parent_) return parent_->GetOutlineStyle();
   return kCssBorderStyleNone;
@@ -267,14 +267,14 @@ int HTMLFlowElement::GetVerticalAlign() { return kVAlignTop; }
 int HTMLFlowElement::GetBackgroundRepeat() {
   CssValue value{};
   return LookupStyleOrDefault(kCssBackgroundRepeat, &value) == 0 ? static_cast<int>(value.words[0])
-                                                                   : kCssRepeatRepeat;
+                                                                   : static_cast<int>(kCssRepeatRepeat);
 }
 
 int HTMLFlowElement::GetBackgroundAttachment() {
   CssValue value{};
   return LookupStyleOrDefault(kCssBackgroundAttachment, &value) == 0
              ? static_cast<int>(value.words[0])
-             : kCssAttachmentScroll;
+             : static_cast<int>(kCssAttachmentScroll);
 }
 
 static int BackgroundPosition(HTMLFlowElement* element, int32_t property, CssLength* length,

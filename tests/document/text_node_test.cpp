@@ -65,7 +65,9 @@ TEST_F(TextNodeTest, TextsOfEveryLengthReplaceEachOther) {
       }
       node.SetText(node.GetText(), static_cast<int32_t>(node.GetLength()));
       EXPECT_EQ(node.GetLength(), after.size());
-      if (!after.empty()) EXPECT_EQ(std::u16string(node.GetText()), after);
+      if (!after.empty()) {
+        EXPECT_EQ(std::u16string(node.GetText()), after);
+      }
     }
   }
   const char16_t cut[] = {u'a', u'b', 0, u'c', u'd', u'e'};

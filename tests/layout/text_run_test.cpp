@@ -126,7 +126,9 @@ TEST_F(TextRunTest, SplitToWidthMatchesABruteForceSearchOnRandomText) {
       EXPECT_EQ(head, want_head) << round;
     }
     EXPECT_EQ(tail, want_tail) << round;
-    if (first) EXPECT_LE(first->GetWidth(), width);
+    if (first) {
+      EXPECT_LE(first->GetWidth(), width);
+    }
   }
 }
 

@@ -88,8 +88,12 @@ TEST_F(CookieJarTest, DomainAttributes) {
   for (const Case& c : cases) {
     CookieJar::Clear();
     EXPECT_EQ(CookieJar::SetCookie(c.header, c.host, "/"), c.result) << c.host << " " << c.header;
-    if (c.result == 0) EXPECT_EQ(Header(c.host, "/"), "c=1") << c.host << " " << c.header;
-    if (c.also_sent_to != nullptr) EXPECT_EQ(Header(c.also_sent_to, "/"), "c=1") << c.header;
+    if (c.result == 0) {
+      EXPECT_EQ(Header(c.host, "/"), "c=1") << c.host << " " << c.header;
+    }
+    if (c.also_sent_to != nullptr) {
+      EXPECT_EQ(Header(c.also_sent_to, "/"), "c=1") << c.header;
+    }
     EXPECT_EQ(Header("unrelated.org", "/"), "");
   }
 }

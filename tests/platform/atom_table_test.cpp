@@ -218,7 +218,9 @@ TEST(AtomTable, ATableWithRoomGrowsAndKeepsItsAtoms) {
     names.push_back(name);
     atoms.push_back(table.Intern(name.c_str()));
     ASSERT_NE(atoms.back(), nullptr) << k;
-    if (k % 3 == 0) ASSERT_EQ(table.Intern(name.c_str()), atoms.back());  // a second reference
+    if (k % 3 == 0) {
+      ASSERT_EQ(table.Intern(name.c_str()), atoms.back());  // a second reference
+    }
   }
   EXPECT_EQ(table.GetBucketCount(), 50u);
   EXPECT_EQ(table.Intern(u"one too many"), nullptr);  // at the limit the table is full
