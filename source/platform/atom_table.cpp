@@ -43,6 +43,10 @@ uint32_t FastModulo(uint32_t a, uint64_t factor, uint32_t d) {
   return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * d) >> 64);
 }
 
+// One unit's step of the table's hash.
+inline uint32_t HashStep(uint32_t h, char16_t c) { return ((h << 5) + (h >> 2) + c) ^ h; }
+constexpr uint32_t kHashStart = 24539;
+
 bool SameUnits(const char16_t* a, const char16_t* b) {
   while (*a != 0 && *a == *b) {
     ++a;
@@ -83,8 +87,8 @@ void AtomTable::FreeAllEntries() {
 }
 
 uint32_t AtomTable::HashValue(const char16_t* text) {
-  uint32_t h = 24539;
-  for (; *text; ++text) h = ((h << 5) + (h >> 2) + *text) ^ h;
+  uint32_t h = kHashStart;
+  for (; *text; ++text) h = HashStep(h, *text);
   return h;
 }
 
@@ -258,13 +262,13 @@ const char16_t* AtomTable::LowerCaseCopy(const char16_t* text, size_t length, ui
     scratch_capacity_ = capacity;
   }
   // The copy ends at a NUL inside the range, as the hash does.
-  uint32_t h = 24539;
+  uint32_t h = kHashStart;
   size_t i = 0;
   for (; i < length && text[i]; ++i) {
     char16_t c = text[i];
     c = (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + ('a' - 'A')) : c;
     scratch_[i] = c;
-    h = ((h << 5) + (h >> 2) + c) ^ h;
+    h = HashStep(h, c);
   }
   scratch_[i] = 0;
   *hash = h;

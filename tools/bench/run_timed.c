@@ -12,6 +12,7 @@
  * killed after SECONDS; the exit status is the command's, 124 after the
  * timeout and 127 when it could not be started. */
 #define _GNU_SOURCE
+#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -53,7 +54,12 @@ int main(int argc, char** argv) {
   if (seconds) alarm(seconds);
   int status = 0;
   struct rusage usage;
+  // The alarm's signal interrupts the wait; the killed child is then reaped.
   while (wait4(child, &status, 0, &usage) < 0) {
+    if (errno != EINTR) {
+      perror("wait4");
+      return 2;
+    }
   }
   clock_gettime(CLOCK_MONOTONIC, &ended);
   alarm(0);
