@@ -207,6 +207,7 @@ int32_t TreeBuilder::Write(char16_t* text, int32_t length, HtmlTokenizer* state)
   }
   if (mode_ & kModeStopRequested) status_ = kStatusStopped;
   KeepPendingText();
+  FlushWholePreLines();
   RestyleBodyIfPending(false);
   return used;
 }
@@ -243,6 +244,24 @@ void TreeBuilder::KeepPendingText() {
   if (!pending_text_) return;
   CopyText(&text_, pending_text_, pending_length_);
   pending_text_ = nullptr;
+}
+
+// The text of a PRE becomes a node per line.  The lines that a write has
+// finished are made into nodes when it ends, instead of at the next tag, so
+// that a long listing does not pile up in the buffer: the nodes are the same
+// (no reference or line break reaches across the end of a line).
+void TreeBuilder::FlushWholePreLines() {
+  if ((mode_ & (kModePre | kModeScript | kModeSpecialText)) != kModePre) return;
+  const char16_t* units = text_.GetText();
+  int32_t length = text_.GetLength();
+  int32_t cut = length;
+  while (cut > 0 && units[cut - 1] != u'\n') --cut;
+  if (cut == 0) return;
+  TextBuffer rest;
+  if (cut < length && rest.AppendWide(units + cut, length - cut) != 0) return;
+  text_.Truncate(cut);
+  FlushText();
+  if (rest.GetLength() > 0) text_.AppendWide(rest.GetText(), rest.GetLength());
 }
 
 void TreeBuilder::HandleTag(HtmlToken* token) {

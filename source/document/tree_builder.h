@@ -131,6 +131,9 @@ class TreeBuilder {
   void AppendText(char16_t* text, int32_t length);
   // Copies the text waiting in the writer's text into the buffer.
   void KeepPendingText();
+  // In a PRE, makes nodes of the lines the buffer holds whole, keeping the
+  // unfinished last line.
+  void FlushWholePreLines();
   // Appends text to a buffer, a NUL shown as U+FFFD.
   void CopyText(TextBuffer* buffer, const char16_t* text, int32_t length);
   // Makes text nodes of the text, one for each line when it may hold line

@@ -171,6 +171,24 @@ TEST(TreeBuilderTest, ALineStartsAfterBlocksAndDecodedLineBreaksEndTextNodes) {
   }
 }
 
+// The lines of a PRE are made into nodes as writes finish them; wherever the
+// writes end, the nodes are those of the whole text.
+TEST(TreeBuilderTest, PreLinesAreTheSameNodesHoweverTheTextIsWritten) {
+  const std::string page =
+      "<pre>a &amp; b\r\nline &lt;two&gt;\rthree&#10;four\n\n  end\r</pre>x\n<pre>\nlast";
+  HTMLDocument whole;
+  WritePage(&whole, {page});
+  const std::string expected = BodyTree(&whole);
+  EXPECT_NE(expected.find("#text \"a & b\\n\""), std::string::npos) << expected;
+  for (size_t size = 1; size < page.size(); ++size) {
+    std::vector<std::string> pieces;
+    for (size_t at = 0; at < page.size(); at += size) pieces.push_back(page.substr(at, size));
+    HTMLDocument document;
+    WritePage(&document, pieces);
+    EXPECT_EQ(BodyTree(&document), expected) << "pieces of " << size;
+  }
+}
+
 TEST(TreeBuilderTest, AParagraphRootTakesNoSecondParagraph) {
   HTMLDocument document;
   HtmlToken tag;

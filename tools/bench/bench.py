@@ -3,8 +3,12 @@
 peers, whole process against whole process, several runs of each taken in
 turn (A B A B ...), and prints one table of medians and ratios.
 
-Every run is timed by /usr/bin/time, which also reports the process's peak
-memory (maximum resident set size); the wall time is read around it.  The
+Every run is timed by run-timed (tools/bench/run_timed.c), which reads the
+clock around the command's own process and takes its peak memory (maximum
+resident set size) from the kernel.  Each command runs once uncounted
+first; the time ratio against a peer is the median of the ratios of the
+rounds, each a run of ours and one of the peer's, taken one after the
+other.  The
 inputs are made in BUILD/bench-inputs/ from files of this machine and of
 tests/fixtures.  Not part of the tests."""
 import argparse
@@ -46,20 +50,31 @@ def measure(command, timeout):
 
 
 def race(commands, runs, timeout):
-    """Medians (wall, peak) of each command, run in turn."""
+    """(wall, peak, times) of each command, run in turn after one run of each
+    that is not counted: the medians, and the wall time of every counted
+    round (None where that run failed), for ratios taken round by round."""
+    for command in commands:
+        measure(command, timeout)
     samples = [[] for _ in commands]
     for _ in range(runs):
         for i, command in enumerate(commands):
-            sample = measure(command, timeout)
-            if sample:
-                samples[i].append(sample)
+            samples[i].append(measure(command, timeout))
     out = []
     for taken in samples:
-        if not taken:
+        done = [s for s in taken if s]
+        if not done:
             out.append(None)
         else:
-            out.append((statistics.median(s[0] for s in taken), statistics.median(s[1] for s in taken)))
+            out.append((statistics.median(s[0] for s in done), statistics.median(s[1] for s in done),
+                        [s[0] if s else None for s in taken]))
     return out
+
+
+def paired_ratio(ours, peer):
+    """The median of the rounds' time ratios: each pair ran one after the
+    other, so a drift of the machine's speed moves both of a pair alike."""
+    ratios = [a / b for a, b in zip(ours[2], peer[2]) if a is not None and b]
+    return statistics.median(ratios) if ratios else None
 
 
 def first_paint(program, runs, timeout):
@@ -288,7 +303,7 @@ def main():
         ours_m = ours[1] if ours else None
         peer_s = peer[0] if peer else None
         peer_m = peer[1] if peer else None
-        time_ratio = ours_s / peer_s if ours and peer else None
+        time_ratio = paired_ratio(ours, peer) if ours and peer else None
         peak_ratio = ours_m / peer_m if ours and peer else None
         met = ""
         if goal:
@@ -304,7 +319,8 @@ def main():
             cell(peer_s, 3), cell(peer_m, 1), cell(time_ratio, 2), cell(peak_ratio, 2),
             goal[0] if goal else "", met))
     print()
-    print("time ratio and peak ratio are lorvasil's over the peer's (below 1: lorvasil is faster or smaller).")
+    print("time ratio and peak ratio are lorvasil's over the peer's (below 1: lorvasil is faster or smaller);")
+    print("the time ratio is the median of the ratios round by round, the peak ratio that of the medians.")
     # The speech rows have a driver of their own.
     speech = os.path.join(ROOT, "tools", "bench_speech.py")
     print()
