@@ -196,9 +196,9 @@ int RunTree(int argc, char** argv) {
   bool writing = true;
   // The decoded text is written in pieces of N characters; the last piece
   // only when the file has ended, so the pieces are those of the whole text.
-  // The file is read 16 KB at a time: larger blocks only hold more memory.
+  // The file is read 8 KB at a time: larger blocks only hold more memory.
   int failed = charset_text::DecodeBlocks(
-      kCommand, path, &reader, 1 << 14, kCharsetUtf8, [&](std::vector<char16_t>* text, bool at_end) {
+      kCommand, path, &reader, 1 << 13, kCharsetUtf8, [&](std::vector<char16_t>* text, bool at_end) {
         size_t start = 0;
         size_t piece = static_cast<size_t>(chunk);
         while (writing && text->size() - start >= (at_end ? 1 : piece)) {

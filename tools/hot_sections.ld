@@ -1068,4 +1068,4 @@ SECTIONS
     *libstdc++.a:*(.rodata.str* .rodata.*.str* .rodata.cst*)
   }
 }
-INSERT AFTER .rodata;
+INSERT AFTER .gcc_except_table;

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes tools/hot_sections.ld: the code and read-only data that the usual
 commands of lorvasil-headless touch, gathered in one place each: the code
-in front of the rest of the code, the tables after the rest of the tables
-(so that they stay out of the executable pages).
+in front of the rest of the code, the tables at the end of the read-only
+pages (out of the executable ones, and with no cold neighbour after them).
 
 The kernel maps a program's pages 64 KB at a time around each page it
 touches, so code and tables that run once, scattered through a 3 MB program,
@@ -172,7 +172,7 @@ def main():
         out.write("  }\n}\nINSERT BEFORE .text;\n\n")
         out.write("SECTIONS\n{\n  .rodata.touched :\n  {\n")
         out.writelines("    %s\n" % p for p in rodata)
-        out.write("  }\n}\nINSERT AFTER .rodata;\n")
+        out.write("  }\n}\nINSERT AFTER .gcc_except_table;\n")
     print("%s: %d code and %d data sections" % (OUT, len(text), len(rodata)))
     return 0
 
