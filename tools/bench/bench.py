@@ -8,9 +8,8 @@ clock around the command's own process and takes its peak memory (maximum
 resident set size) from the kernel.  Each command runs once uncounted
 first; the time ratio against a peer is the median of the ratios of the
 rounds, each a run of ours and one of the peer's, taken one after the
-other.  The
-inputs are made in BUILD/bench-inputs/ from files of this machine and of
-tests/fixtures.  Not part of the tests."""
+other.  The inputs are made in BUILD/bench-inputs/ from files of this
+machine and of tests/fixtures.  Not part of the tests."""
 import argparse
 import os
 import platform
