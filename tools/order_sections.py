@@ -28,6 +28,7 @@ import bisect
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -127,6 +128,14 @@ def main():
         sys.stderr.write("usage: tools/order_sections.py BUILD-FOLDER\n")
         return 2
     build = os.path.abspath(sys.argv[1])
+    for needed in ("valgrind", "ninja"):
+        if not shutil.which(needed):
+            sys.stderr.write("order_sections: %s is needed (apt-get install %s)\n" %
+                             (needed, "ninja-build" if needed == "ninja" else needed))
+            return 2
+    if not os.path.isfile(os.path.join(build, "build.ninja")):
+        sys.stderr.write("order_sections: %s is not a Ninja build folder\n" % build)
+        return 2
     with tempfile.TemporaryDirectory() as scratch:
         # The program must sit in the build folder: it finds its data there.
         program = os.path.join(build, "lorvasil-headless-order")
