@@ -1,5 +1,6 @@
 #include "document/tree_builder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -254,14 +255,21 @@ void TreeBuilder::FlushWholePreLines() {
   if ((mode_ & (kModePre | kModeScript | kModeSpecialText)) != kModePre) return;
   const char16_t* units = text_.GetText();
   int32_t length = text_.GetLength();
+  // Only what this write added is searched, so a line that many writes make
+  // is read once.
+  int32_t searched = std::min(text_without_line_feed_, length);
   int32_t cut = length;
-  while (cut > 0 && units[cut - 1] != u'\n') --cut;
-  if (cut == 0) return;
+  while (cut > searched && units[cut - 1] != u'\n') --cut;
+  if (cut == searched) {
+    text_without_line_feed_ = length;
+    return;
+  }
   TextBuffer rest;
   if (cut < length && rest.AppendWide(units + cut, length - cut) != 0) return;
   text_.Truncate(cut);
   FlushText();
   if (rest.GetLength() > 0) text_.AppendWide(rest.GetText(), rest.GetLength());
+  text_without_line_feed_ = text_.GetLength();
 }
 
 void TreeBuilder::HandleTag(HtmlToken* token) {
@@ -419,6 +427,7 @@ void TreeBuilder::FlushText() {
   }
   AddTextNodes(text, length, may_break);
   text_.Clear();
+  text_without_line_feed_ = 0;
 }
 
 void TreeBuilder::AddTextNodes(const char16_t* text, int32_t length, bool may_break) {

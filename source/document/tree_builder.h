@@ -198,6 +198,9 @@ class TreeBuilder {
   bool body_restyle_pending_ = false;
   TextBuffer special_text_;
   TextBuffer text_;
+  // How many units at the front of text_ are known to hold no line feed
+  // (FlushWholePreLines searches only past them).
+  int32_t text_without_line_feed_ = 0;
   // Ordinary text read in this write and not yet in text_: it stays in the
   // writer's text until a tag turns it into nodes or the write ends.
   char16_t* pending_text_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,20 @@ TEST(TreeBuilderTest, PreLinesAreTheSameNodesHoweverTheTextIsWritten) {
     WritePage(&document, pieces);
     EXPECT_EQ(BodyTree(&document), expected) << "pieces of " << size;
   }
+  // A line of 256 KB written one character at a time: each write searches
+  // only what it added for the end of a line, not the whole line again.
+  std::string line(1 << 18, 'x');
+  std::vector<std::string> pieces = {"<pre>a\n"};
+  for (char c : line) pieces.emplace_back(1, c);
+  pieces.push_back("\nb</pre>");
+  HTMLDocument document;
+  auto began = std::chrono::steady_clock::now();
+  WritePage(&document, pieces);
+  // Searched once it takes milliseconds; searched again for every character
+  // it took 18 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+  EXPECT_EQ(BodyTree(&document),
+            "PRE\n  #text \"a\\n\"\n  #text \"" + line + "\\n\"\n  #text \"b\"\n");
 }
 
 TEST(TreeBuilderTest, AParagraphRootTakesNoSecondParagraph) {
