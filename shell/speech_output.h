@@ -136,8 +136,9 @@ void InstallSpeechHooks();
 // produced.  Cuts an utterance at the voice's break rule, or when it already
 // holds more than 150 tokens; tests the stop flag before every token.  A
 // token longer than 64 bytes is spoken as pieces of 64.  The speech thread is
-// its one caller while speech plays; Flite's voice is not shared safely
-// between threads, so other callers (tests) run it only while speech is idle.
+// its one caller while speech plays (other callers, tests, run it only while
+// speech is idle); its syntheses and those of MakeSpeechWavesAhead take turns
+// through one lock, since Flite's voice is not shared safely between threads.
 float speak_text_stoppable(const char* text, cst_voice* voice, const char* output_type);
 
 // Makes the waves of short texts that are about to be said again and again
@@ -146,7 +147,9 @@ float speak_text_stoppable(const char* text, cst_voice* voice, const char* outpu
 // them then plays at once.  Synthesis stays one utterance at a time (a text
 // said meanwhile waits for at most the one being made, then finds its wave
 // made or makes it itself).  Nothing is played, the stop flag is left alone
-// and no observer is told; texts too long to keep are skipped.
+// and no observer is told; texts too long to keep are skipped.  Held waves
+// stay for the process (the cache's newest-first limit does not count them),
+// so this is for a fixed set of phrases, not for texts that vary.
 void MakeSpeechWavesAhead(const std::vector<std::string>& texts);
 
 // Outputs one synthesized utterance: plays it ("play"), drops it ("none"), or

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -604,9 +605,17 @@ uint32_t PrepareRecognizerProc(void*) {
 }  // namespace
 
 void PrepareRecognizer() {
+  // The libraries stay loaded and the waves stay held for the process: the
+  // first press prepares them, later ones have nothing to do.
+  static std::atomic<bool> prepared{false};
+  if (prepared.exchange(true)) return;
   PortThread* thread = port_thread_create(PrepareRecognizerProc, nullptr, kRecognizerStack,
                                           PORT_THREAD_PRIORITY_NORMAL);
-  if (thread != nullptr) port_thread_detach(thread);
+  if (thread == nullptr) {
+    prepared = false;
+    return;
+  }
+  port_thread_detach(thread);
 }
 
 void DoRecognize(VoiceActions& actions) {

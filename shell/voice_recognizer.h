@@ -127,7 +127,8 @@ int StartRecognizer(VoiceActions& actions);
 // Ahead of a session, on a thread of its own: loads PocketSphinx and
 // SphinxBase (when they load, the session finds them loaded, or waits for
 // the load in progress) and makes the waves of VoiceSpokenPhrases.  It
-// changes nothing a session does, only how soon.
+// changes nothing a session does, only how soon.  Once per process: later
+// calls do nothing.
 void PrepareRecognizer();
 
 // The chrome's voice button: "voice already active" while voice is active;

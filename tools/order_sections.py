@@ -68,8 +68,11 @@ def link_with_map(build, program, map_path):
     link = subprocess.run(["ninja", "-C", build, "-t", "commands", "lorvasil-headless"],
                           check=True, capture_output=True, text=True).stdout
     line = link.strip().splitlines()[-1]
-    line = line.replace("-o lorvasil-headless ",
-                        "-o %s -Wl,-Map,%s " % (shlex.quote(program), shlex.quote(map_path)))
+    output = "-o lorvasil-headless "
+    if output not in line:
+        sys.exit("order_sections: the link command of lorvasil-headless does not name its "
+                 "output as expected:\n" + line)
+    line = line.replace(output, "-o %s -Wl,-Map,%s " % (shlex.quote(program), shlex.quote(map_path)))
     subprocess.run(line, shell=True, check=True, cwd=build)
 
 
@@ -157,7 +160,13 @@ def main():
                     chosen.add(j)
                     order.append(j)
         finally:
-            os.remove(program)
+            if os.path.exists(program):
+                os.remove(program)
+    # Valgrind places the program at VALGRIND_BASE; should it ever place it
+    # elsewhere, hardly any address would fall in a section.
+    if len(order) < 100:
+        sys.exit("order_sections: only %d sections were touched: did valgrind load the program "
+                 "at 0x%x?" % (len(order), VALGRIND_BASE))
     text, rodata = [], []
     for j in order:
         _, _, section, source = entries[j]

@@ -1,5 +1,8 @@
 #include "document/element_visitor.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "document/html_element.h"
 #include "document/html_names.h"
 #include "platform/sys.h"
@@ -206,27 +209,11 @@ int RestyleVisitor::Match(HTMLElement* element, void*) {
   return 0;
 }
 
-namespace {
-
-class BoundedCounter : public ElementVisitor {
- public:
-  explicit BoundedCounter(uint32_t limit) : left_(limit) {}
-  int Match(HTMLElement*, void*) override {
-    if (left_ == 0) return 1;
-    --left_;
-    return 0;
-  }
-
- private:
-  uint32_t left_;
-};
-
-}  // namespace
-
 bool SubtreeHoldsAtMost(HTMLElement* root, uint32_t limit) {
   if (!root) return true;
-  BoundedCounter counter(limit);
-  return root->FindInSubtree(&counter, nullptr) == nullptr;
+  // Holding more than `limit` elements is having an element numbered `limit`.
+  NthElementFinder finder(static_cast<int32_t>(std::min<uint32_t>(limit, INT32_MAX)));
+  return root->FindInSubtree(&finder, nullptr) == nullptr;
 }
 
 int ElementFlagSetter::Match(HTMLElement* element, void*) {

@@ -89,8 +89,9 @@ def first_paint(program, runs, timeout):
     report = tempfile.NamedTemporaryFile("r", suffix=".time")
     for _ in range(runs):
         began = time.monotonic()
-        # Timed by /usr/bin/time as the other rows are: a child forked from
-        # this script would count the script's own memory as its peak.
+        # Timed by /usr/bin/time, since the time comes from the program's own
+        # "painted" line: a child forked from this script would count the
+        # script's own memory as its peak.
         process = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report.name, program],
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL, env=env, text=True)

@@ -8,9 +8,10 @@
  * wrapper program starts inside the interval).  The peak is the child's
  * largest resident set as the kernel accounts it; this program is small, so
  * the copy of it that the child is until its exec stays below any command's
- * own peak.  REPORT gets one line, "WALL_SECONDS PEAK_KIB".  The child is
- * killed after SECONDS; the exit status is the command's, 124 after the
- * timeout and 127 when it could not be started. */
+ * own peak.  REPORT gets one line, "WALL_SECONDS PEAK_KIB".  The command
+ * runs in a process group of its own, which is killed after SECONDS; the
+ * exit status is the command's, 124 after the timeout and 127 when it could
+ * not be started. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <signal.h>
@@ -22,10 +23,12 @@
 #include <unistd.h>
 
 static pid_t child;
+static volatile sig_atomic_t timed_out = 0;
 
 static void on_alarm(int signal_number) {
   (void)signal_number;
-  if (child > 0) kill(child, SIGKILL);
+  timed_out = 1;
+  if (child > 0) kill(-child, SIGKILL);
 }
 
 int main(int argc, char** argv) {
@@ -34,7 +37,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   unsigned seconds = (unsigned)strtoul(argv[1], NULL, 10);
-  FILE* report = fopen(argv[2], "w");
+  FILE* report = fopen(argv[2], "we");
   if (!report) {
     perror(argv[2]);
     return 2;
@@ -47,14 +50,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (child == 0) {
+    setpgid(0, 0);
     execvp(argv[3], argv + 3);
     _exit(127);
   }
+  // Either side may run first: the group exists before anything can kill it.
+  setpgid(child, child);
   signal(SIGALRM, on_alarm);
   if (seconds) alarm(seconds);
   int status = 0;
   struct rusage usage;
-  // The alarm's signal interrupts the wait; the killed child is then reaped.
+  // The wait ends when the child does, killed by the alarm's handler or not.
   while (wait4(child, &status, 0, &usage) < 0) {
     if (errno != EINTR) {
       perror("wait4");
@@ -66,6 +72,7 @@ int main(int argc, char** argv) {
   double wall = (double)(ended.tv_sec - began.tv_sec) + (ended.tv_nsec - began.tv_nsec) / 1e9;
   fprintf(report, "%.6f %ld\n", wall, usage.ru_maxrss);
   fclose(report);
-  if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGKILL ? 124 : 128 + WTERMSIG(status);
+  if (timed_out) return 124;
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
 }
