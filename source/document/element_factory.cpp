@@ -580,8 +580,15 @@ void TreeBuilder::PopTo(int32_t depth) {
       OnElementClosed(element);
       element->ClearFlags(kFlagOpenInBuilder);
     }
-    ReleaseWeakRef(stack_[depth_]);
+    WeakRef* held = stack_[depth_];
     stack_[depth_] = nullptr;
+    if (held) {
+      // Most elements are held only while they are open: their blocks go
+      // back to the pool for the next ones.
+      Referable* element = held->Get();
+      held->Release();
+      if (element) element->DropUnsharedWeakRef();
+    }
     --depth_;
   }
 }

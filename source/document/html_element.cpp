@@ -928,7 +928,7 @@ void HTMLElement::SetClassName(const char16_t* text, HTMLDocument* document) {
     const char16_t* start = p;
     while (*p && *p != u',' && *p != u' ') ++p;
     if (p == start) continue;
-    const char16_t* atom = InternAtom(start, static_cast<size_t>(p - start));
+    const char16_t* atom = InternClassAtom(start, static_cast<size_t>(p - start));
     if (!atom) continue;
     if (class_count_ + added >= kMaxClassNames) {
       ReleaseAtom(atom);

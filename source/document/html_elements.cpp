@@ -81,17 +81,25 @@ LORVASIL_ELEMENT_TYPE(HTMLFrameSetElement, HTMLElementContainer, kElementFrameSe
 // A and BASE
 // ---------------------------------------------------------------------------
 
+// A page holds links by the thousand, so their texts are pooled copies.
+namespace {
+void ReplacePooledText(char16_t** field, const char16_t* value) {
+  FreePooledWideString(*field);
+  *field = DupPooledWideString(value);
+}
+}  // namespace
+
 HTMLAnchorElement::~HTMLAnchorElement() {
-  FreeWideString(href_);
-  FreeWideString(name_);
-  FreeWideString(target_);
+  FreePooledWideString(href_);
+  FreePooledWideString(name_);
+  FreePooledWideString(target_);
 }
 
 void HTMLAnchorElement::SetHref(const char16_t* text) {
-  ReplaceOwnedText(&href_, text && *text ? text : nullptr);
+  ReplacePooledText(&href_, text && *text ? text : nullptr);
 }
-void HTMLAnchorElement::SetName(const char16_t* text) { ReplaceOwnedText(&name_, text); }
-void HTMLAnchorElement::SetTarget(const char16_t* text) { ReplaceOwnedText(&target_, text); }
+void HTMLAnchorElement::SetName(const char16_t* text) { ReplacePooledText(&name_, text); }
+void HTMLAnchorElement::SetTarget(const char16_t* text) { ReplacePooledText(&target_, text); }
 void HTMLAnchorElement::SetTabIndex(int32_t index) { tab_index_ = static_cast<int16_t>(index); }
 
 int HTMLAnchorElement::SetAttribute(int32_t attribute_id, const char16_t* value,

@@ -286,6 +286,35 @@ const char16_t* AtomTable::InternLowerCase(const char16_t* text, size_t length) 
   return lower ? InternHashed(lower, hash) : nullptr;
 }
 
+const char16_t* AtomTable::InternLowerCaseRecent(const char16_t* text, size_t length) {
+  if (!text || !entries_) return nullptr;
+  if (length == 0 || length >= kRecentLongest) return InternLowerCase(text, length);
+  // One place per name, chosen by its length and its first and last units.
+  const size_t place = (length * 7 + text[0] + text[length - 1] * 3) % kRecent;
+  if (const char16_t* atom = recent_[place]) {
+    TextHeader* header = HeaderOf(atom);
+    // An atom is folded and holds no NUL, so an equal text needs neither.
+    size_t same = 0;
+    if (header->length == length) {
+      while (same < length && atom[same] == text[same]) ++same;
+    }
+    if (same == length) {
+      if (header->count == kMaxCount) return nullptr;
+      ++header->count;
+      return atom;
+    }
+  }
+  const char16_t* atom = InternLowerCase(text, length);
+  if (atom) recent_[place] = atom;
+  return atom;
+}
+
+void AtomTable::ForgetRecent(const char16_t* atom) {
+  for (const char16_t*& kept : recent_) {
+    if (kept == atom) kept = nullptr;
+  }
+}
+
 void AtomTable::Release(const char16_t* text) {
   if (!text || !entries_) return;
   uint32_t hash = HashValue(text);
@@ -314,6 +343,7 @@ void AtomTable::ReleaseInterned(const char16_t* atom) {
 
 // Takes an entry whose count has gone to 0 out of its chain and frees its text.
 void AtomTable::RemoveEntry(Entry* e) {
+  ForgetRecent(e->text);
   Entry* s = &entries_[e->home];
   if (e == s && s->next != s) {
     // Keep the chain's head in its home slot: the head takes over the next
@@ -368,6 +398,10 @@ const char16_t* InternAtom(const char16_t* text) {
 
 const char16_t* InternAtom(const char16_t* text, size_t length) {
   return g_atoms ? g_atoms->InternLowerCase(text, length) : nullptr;
+}
+
+const char16_t* InternClassAtom(const char16_t* text, size_t length) {
+  return g_atoms ? g_atoms->InternLowerCaseRecent(text, length) : nullptr;
 }
 
 void ReleaseAtom(const char16_t* atom) {

@@ -29,6 +29,10 @@ class AtomTable {
   // The same for text[0..length), which need not be terminated (a NUL in
   // it ends the name).
   const char16_t* InternLowerCase(const char16_t* text, size_t length);
+  // The same for names that come back close together, such as the class
+  // names of a page: the few names interned last this way are compared
+  // first, unfolded and unhashed.  A text with capitals takes the usual way.
+  const char16_t* InternLowerCaseRecent(const char16_t* text, size_t length);
   // Drops one reference of an interned text; the last frees it.  Texts that
   // are not interned are ignored.
   void Release(const char16_t* text);
@@ -82,6 +86,8 @@ class AtomTable {
   const char16_t* LowerCaseCopy(const char16_t* text, size_t length, uint32_t* hash);
   static void Unlink(Entry* entry);
   static void LinkBefore(Entry* entry, Entry* position);
+  // Takes an atom that is about to be freed out of recent_.
+  void ForgetRecent(const char16_t* atom);
 
   uint32_t bucket_count_ = 0;
   uint32_t growth_limit_ = 0;
@@ -90,6 +96,12 @@ class AtomTable {
   Entry free_list_{};  // sentinel: only its links are used
   int32_t scratch_capacity_ = 0;
   char16_t* scratch_ = nullptr;
+  // Atoms InternLowerCaseRecent handed out lately, one place for each kind
+  // of name (they hold no reference of their own: an atom leaves its place
+  // when it is freed).
+  static constexpr int kRecent = 32;
+  static constexpr size_t kRecentLongest = 64;  // units
+  const char16_t* recent_[kRecent] = {};
 };
 
 // The engine-wide table of element ids and class names, interned lower-cased.
@@ -98,6 +110,8 @@ class AtomTable {
 int CreateAtomTable(uint32_t bucket_count);
 const char16_t* InternAtom(const char16_t* text);  // null without a table
 const char16_t* InternAtom(const char16_t* text, size_t length);
+// InternAtom for class names (AtomTable::InternLowerCaseRecent).
+const char16_t* InternClassAtom(const char16_t* text, size_t length);
 // Drops a reference of an atom InternAtom handed out (AtomTable::ReleaseInterned).
 void ReleaseAtom(const char16_t* atom);
 void DestroyAtomTable();

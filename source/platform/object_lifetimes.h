@@ -78,6 +78,17 @@ class Referable {
     return weak_ref_;
   }
 
+  // Frees the block while no holder shares it (only the object's own count
+  // is left), so that an object once held briefly does not keep a block for
+  // its whole life; the next GetWeakRef makes a new one.
+  void DropUnsharedWeakRef() {
+    if (weak_ref_ && weak_ref_->count == 1) {
+      WeakRef* block = weak_ref_;
+      weak_ref_ = nullptr;
+      block->Release();
+    }
+  }
+
  private:
   WeakRef* MakeWeakRef();
 

@@ -11,12 +11,11 @@
 // Memory
 // ---------------------------------------------------------------------------
 
-namespace {
+namespace sys_detail {
 
 std::atomic<long> g_fail_after{-1};
 
-// True when the allocation switch says this allocation must fail.
-bool AllocationFails() {
+bool AllocationFailsCounted() {
   long left = g_fail_after.load(std::memory_order_relaxed);
   while (left > 0) {
     if (g_fail_after.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return false;
@@ -24,9 +23,16 @@ bool AllocationFails() {
   return left == 0;
 }
 
-}  // namespace
+}  // namespace sys_detail
 
-bool sys_debug_allocation_fails() { return AllocationFails(); }
+namespace {
+
+using sys_detail::g_fail_after;
+
+// True when the allocation switch says this allocation must fail.
+inline bool AllocationFails() { return sys_debug_allocation_fails(); }
+
+}  // namespace
 
 void sys_debug_fail_allocations(long after) {
   g_fail_after.store(after < 0 ? -1 : after, std::memory_order_relaxed);

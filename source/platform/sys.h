@@ -9,6 +9,7 @@
 // failure switch used by tests), so any thread may call them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,8 +28,16 @@ char* sys_strdup(const char* text);  // null when out of memory or for null text
 // answers null, until the switch is reset with a negative value (the default).
 void sys_debug_fail_allocations(long after);
 // The same switch for allocators built on other memory (platform/block_pool):
-// true when this allocation must fail; it counts as one allocation.
-bool sys_debug_allocation_fails();
+// true when this allocation must fail; it counts as one allocation.  While
+// the switch is off (nearly always) the answer is one load, read inline.
+namespace sys_detail {
+extern std::atomic<long> g_fail_after;
+bool AllocationFailsCounted();
+}  // namespace sys_detail
+inline bool sys_debug_allocation_fails() {
+  return sys_detail::g_fail_after.load(std::memory_order_relaxed) >= 0 &&
+         sys_detail::AllocationFailsCounted();
+}
 
 // ---------------------------------------------------------------------------
 // 8-bit text and memory.  "Signed" comparisons compare characters as signed

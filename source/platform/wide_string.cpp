@@ -1,6 +1,7 @@
 #include "platform/wide_string.h"
 
 #include "platform/sys.h"
+#include "platform/block_pool.h"
 
 // --- Copies and conversion -------------------------------------------------
 
@@ -13,6 +14,18 @@ char16_t* DupWideString(const char16_t* s) {
 }
 
 void FreeWideString(char16_t* s) { sys_free(s); }
+
+char16_t* DupPooledWideString(const char16_t* s) {
+  if (!s) return nullptr;
+  size_t n = sys_wcslen(s) + 1;
+  auto* copy = static_cast<char16_t*>(block_pool::Allocate(n * sizeof(char16_t)));
+  if (copy) sys_memcpy(copy, s, n * sizeof(char16_t));
+  return copy;
+}
+
+void FreePooledWideString(char16_t* s) {
+  if (s) block_pool::Free(s, (sys_wcslen(s) + 1) * sizeof(char16_t));
+}
 
 char* DupNarrowString(const char* s) { return sys_strdup(s); }
 

@@ -27,6 +27,14 @@ char* DupNarrowString(const char* s);
 char* WideToNarrowDup(const char16_t* s);  // keeps the low byte of each unit
 void FreeNarrowString(char* s);
 
+// A copy in a block of the node pool (platform/block_pool), for the short
+// texts that elements keep by the thousand: no allocator header, and made and
+// freed in a few instructions.  Null for null input or when out of memory.
+// The block's size is the text's length, so the text must be freed unchanged
+// with FreePooledWideString.
+char16_t* DupPooledWideString(const char16_t* s);
+void FreePooledWideString(char16_t* s);
+
 // Widens s into dst and terminates.
 void NarrowToWideCopy(char16_t* dst, const char* s);
 // Widens at most n bytes; copies the terminator when it is met within n and

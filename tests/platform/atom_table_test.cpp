@@ -182,6 +182,53 @@ TEST(AtomTable, MatchesAReferenceModelUnderRandomUse) {
   }
 }
 
+// Class names come through a short list of recent atoms: whatever the mix of
+// ways in, cases and releases (names freed and made again at other
+// addresses), every answer is the name's one atom with the right count.
+TEST(AtomTable, RecentNamesAreTheSameAtomsWithTheSameCounts) {
+  const std::vector<std::u16string> names = {u"line", u"lineno", u"LINE", u"Code", u"code",
+                                             u"a", u"b", u"ttc", u"ttdef", u"comment",
+                                             u"keyword", u"keywordflow", u"x9", u"y9"};
+  AtomTable table(13);
+  table.SetGrowthLimit(1000);
+  std::map<std::u16string, std::vector<const char16_t*>> held;  // by folded name
+  std::mt19937 random(7);
+  auto fold = [](std::u16string n) {
+    for (char16_t& c : n) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + ('a' - 'A'));
+    }
+    return n;
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const std::u16string& n = names[random() % names.size()];
+    std::vector<const char16_t*>& atoms = held[fold(n)];
+    if (random() % 3 != 0 || atoms.empty()) {
+      const char16_t* atom = random() % 4 != 0 ? table.InternLowerCaseRecent(n.data(), n.size())
+                                               : table.InternLowerCase(n.data(), n.size());
+      ASSERT_NE(atom, nullptr);
+      ASSERT_EQ(std::u16string(atom), fold(n)) << step;
+      if (!atoms.empty()) {
+        ASSERT_EQ(atom, atoms.front()) << step;
+      }
+      atoms.push_back(atom);
+    } else {
+      // Releasing everything at times frees the name.
+      size_t drop = random() % 2 ? atoms.size() : 1;
+      for (size_t i = 0; i < drop; ++i) {
+        table.ReleaseInterned(atoms.back());
+        atoms.pop_back();
+      }
+    }
+    ASSERT_EQ(table.GetRefCount(fold(n).c_str()), atoms.size()) << step;
+  }
+  // A text is matched over its length only, and one holding a NUL is not a
+  // recent name.
+  const char16_t* line = table.InternLowerCaseRecent(u"lines", 4);
+  EXPECT_EQ(std::u16string(line), u"line");
+  const char16_t with_nul[] = {'l', 0, 'n', 'e'};
+  EXPECT_EQ(std::u16string(table.InternLowerCaseRecent(with_nul, 4)), u"l");
+}
+
 TEST(AtomTable, GlobalTableInternsLowerCase) {
   EXPECT_EQ(InternAtom(u"x"), nullptr);  // no table yet
   ASSERT_EQ(CreateAtomTable(AtomTable::kGlobalBuckets), 0);

@@ -82,6 +82,24 @@ TEST(WeakRef, BlockOutlivesHoldersOrObjectWhicheverIsLast) {
   delete new Target;
 }
 
+TEST(WeakRef, AnUnsharedBlockIsDroppedAndASharedOneKept) {
+  Target* target = new Target;
+  WeakRef* held = target->GetWeakRef();
+  target->DropUnsharedWeakRef();  // a holder shares it: nothing happens
+  EXPECT_EQ(held->count, 2u);
+  EXPECT_EQ(held->Get(), target);
+  held->Release();
+  target->DropUnsharedWeakRef();  // now only the object's own count is left
+  target->DropUnsharedWeakRef();  // and without a block it does nothing
+  WeakRef* fresh = target->GetWeakRef();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->count, 2u);
+  EXPECT_EQ(fresh->Get(), target);
+  delete target;
+  EXPECT_EQ(fresh->Get(), nullptr);
+  fresh->Release();  // a leak or double free shows under the sanitizer build
+}
+
 TEST(WeakRef, OutOfMemoryGivesNullAndStoresNothing) {
   Target target;
   sys_debug_fail_allocations(0);

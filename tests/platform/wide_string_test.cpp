@@ -63,6 +63,24 @@ TEST(WideString, DuplicatesAndFailsCleanly) {
   sys_debug_fail_allocations(-1);
 }
 
+TEST(WideString, PooledCopiesOfEveryLength) {
+  EXPECT_EQ(DupPooledWideString(nullptr), nullptr);
+  FreePooledWideString(nullptr);
+  // Short texts share the pool's blocks; those past its largest block go
+  // to the allocator, and each goes back the way it came.
+  for (size_t length : {0u, 1u, 3u, 4u, 255u, 256u, 257u, 5000u}) {
+    std::u16string text(length, u'x');
+    for (size_t i = 0; i < length; ++i) text[i] = static_cast<char16_t>(u'a' + i % 26);
+    char16_t* copy = DupPooledWideString(text.c_str());
+    ASSERT_NE(copy, nullptr) << length;
+    EXPECT_EQ(std::u16string(copy), text);
+    FreePooledWideString(copy);
+  }
+  sys_debug_fail_allocations(0);
+  EXPECT_EQ(DupPooledWideString(u"x"), nullptr);
+  sys_debug_fail_allocations(-1);
+}
+
 TEST(WideString, TokensAndSpace) {
   char16_t token[8];
   EXPECT_EQ(CopyWideToken(token, u"GET /x", 8), 3);
