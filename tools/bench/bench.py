@@ -8,7 +8,11 @@ clock around the command's own process and takes its peak memory (maximum
 resident set size) from the kernel.  Each command runs once uncounted
 first; the time ratio against a peer is the median of the ratios of the
 rounds, each a run of ours and one of the peer's, taken one after the
-other.  The inputs are made in BUILD/bench-inputs/ from files of this
+other.  The commands of the table's rows (all of them single-threaded) run
+on one processor, the last this script may use unless --cpu names another
+(--cpu -1: wherever the kernel puts them): on a virtual machine the
+processors' speeds differ from one moment to the next, and a pair that runs
+on two of them compares the processors as much as the programs.  The inputs are made in BUILD/bench-inputs/ from files of this
 machine and of tests/fixtures.  Not part of the tests."""
 import argparse
 import os
@@ -33,31 +37,39 @@ REAL_PAGES = [
 ]
 CHARSET_FIXTURES = os.path.join(ROOT, "tests", "fixtures", "tools", "charsets")
 RUN_TIMED = "run-timed"  # set by main() to the program in the build folder
+PIN_CPU = None  # set by main(): the processor the rows' commands run on, or None
 
 
-def measure(command, timeout):
+def pin_to(cpu):
+    """What a child runs before the command: it stays on the processor."""
+    return (lambda: os.sched_setaffinity(0, {cpu})) if cpu is not None else None
+
+
+def measure(command, timeout, cpu=None):
     """One run: (wall seconds, peak MiB), or None when it failed.  Both come
     from run-timed (tools/bench/run_timed.c), which reads the clock just
-    around the command's own process and takes its peak from the kernel."""
+    around the command's own process and takes its peak from the kernel.
+    With a cpu, run-timed and the command run on that processor only."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
         result = subprocess.run([RUN_TIMED, str(int(timeout) + 1), report.name] + command,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                preexec_fn=pin_to(cpu))
         if result.returncode != 0:
             return None
         wall, peak = report.read().split()
         return float(wall), int(peak) / 1024.0
 
 
-def race(commands, runs, timeout):
+def race(commands, runs, timeout, cpu=None):
     """(wall, peak, times) of each command, run in turn after one run of each
     that is not counted: the medians, and the wall time of every counted
     round (None where that run failed), for ratios taken round by round."""
     for command in commands:
-        measure(command, timeout)
+        measure(command, timeout, cpu)
     samples = [[] for _ in commands]
     for _ in range(runs):
         for i, command in enumerate(commands):
-            samples[i].append(measure(command, timeout))
+            samples[i].append(measure(command, timeout, cpu))
     out = []
     for taken in samples:
         done = [s for s in taken if s]
@@ -217,7 +229,19 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--cpu", type=int, default=None,
+                        help="the processor the rows' commands run on (default: the last this "
+                             "script may use; -1: no pinning)")
     options = parser.parse_args()
+    global PIN_CPU
+    allowed = sorted(os.sched_getaffinity(0))
+    if options.cpu is None:
+        PIN_CPU = allowed[-1]
+    elif options.cpu >= 0:
+        if options.cpu not in allowed:
+            sys.exit("bench: processor %d is not one this script may use (%s)" %
+                     (options.cpu, ", ".join(map(str, allowed))))
+        PIN_CPU = options.cpu
     runs = 1 if options.quick else max(1, options.runs)
     build = os.path.abspath(options.build)
     tool = os.path.join(build, "lorvasil-headless")
@@ -232,7 +256,7 @@ def main():
 
     def row(what, label, path, ours_command, peers, goal=None):
         commands = [ours_command] + [p[1] for p in peers]
-        results = race(commands, runs, timeout)
+        results = race(commands, runs, timeout, PIN_CPU)
         for (peer_name, _, peer_goal), peer_result in zip(peers, results[1:]):
             rows.append((what, label, megabytes(path), results[0], peer_name, peer_result, peer_goal))
         if not peers:
@@ -292,6 +316,8 @@ def main():
     print("Machine: " + machine())
     print("Date: " + time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()))
     print("Runs: %d of each command, in turn; medians of whole-process wall time and peak memory" % runs)
+    print("Processor: " + ("the rows' commands on processor %d" % PIN_CPU if PIN_CPU is not None
+                           else "wherever the kernel puts each command"))
     print()
     print("| command | input | MB | lorvasil s | MiB | peer | peer s | MiB | time ratio | peak ratio | goal | met |")
     print("|---|---|---:|---:|---:|---|---:|---:|---:|---:|---|---|")
