@@ -30,8 +30,10 @@ class AtomTable {
   // it ends the name).
   const char16_t* InternLowerCase(const char16_t* text, size_t length);
   // The same for names that come back close together, such as the class
-  // names of a page: the few names interned last this way are compared
-  // first, unfolded and unhashed.  A text with capitals takes the usual way.
+  // names of a page: the atom last interned this way in the name's place
+  // (one of kRecent, chosen by the length and the first and last units) is
+  // compared first, unfolded and unhashed.  A text with capitals, or one
+  // that another name has put out of its place, takes the usual way.
   const char16_t* InternLowerCaseRecent(const char16_t* text, size_t length);
   // Drops one reference of an interned text; the last frees it.  Texts that
   // are not interned are ignored.
