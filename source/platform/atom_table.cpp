@@ -286,11 +286,17 @@ const char16_t* AtomTable::InternLowerCase(const char16_t* text, size_t length) 
   return lower ? InternHashed(lower, hash) : nullptr;
 }
 
+// A name's place among the recent atoms: by its length and its first and
+// last units, folded, so that a name and its atom have the same place.
+size_t AtomTable::RecentPlace(const char16_t* text, size_t length) {
+  auto fold = [](char16_t c) -> size_t { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
+  return (length * 7 + fold(text[0]) + fold(text[length - 1]) * 3) % kRecent;
+}
+
 const char16_t* AtomTable::InternLowerCaseRecent(const char16_t* text, size_t length) {
   if (!text || !entries_) return nullptr;
   if (length == 0 || length >= kRecentLongest) return InternLowerCase(text, length);
-  // One place per name, chosen by its length and its first and last units.
-  const size_t place = (length * 7 + text[0] + text[length - 1] * 3) % kRecent;
+  const size_t place = RecentPlace(text, length);
   if (const char16_t* atom = recent_[place]) {
     TextHeader* header = HeaderOf(atom);
     // An atom is folded and holds no NUL, so an equal text needs neither.
@@ -304,15 +310,17 @@ const char16_t* AtomTable::InternLowerCaseRecent(const char16_t* text, size_t le
       return atom;
     }
   }
+  // An atom shorter than the text (a NUL ended it) belongs to another place.
   const char16_t* atom = InternLowerCase(text, length);
-  if (atom) recent_[place] = atom;
+  if (atom && HeaderOf(atom)->length == length) recent_[place] = atom;
   return atom;
 }
 
 void AtomTable::ForgetRecent(const char16_t* atom) {
-  for (const char16_t*& kept : recent_) {
-    if (kept == atom) kept = nullptr;
-  }
+  size_t length = HeaderOf(atom)->length;
+  if (length == 0 || length >= kRecentLongest) return;
+  const size_t place = RecentPlace(atom, length);
+  if (recent_[place] == atom) recent_[place] = nullptr;
 }
 
 void AtomTable::Release(const char16_t* text) {

@@ -31,9 +31,9 @@ class AtomTable {
   const char16_t* InternLowerCase(const char16_t* text, size_t length);
   // The same for names that come back close together, such as the class
   // names of a page: the atom last interned this way in the name's place
-  // (one of kRecent, chosen by the length and the first and last units) is
-  // compared first, unfolded and unhashed.  A text with capitals, or one
-  // that another name has put out of its place, takes the usual way.
+  // (one of kRecent, chosen by the length and the folded first and last
+  // units) is compared first, unfolded and unhashed.  A text with capitals,
+  // or one that another name has put out of its place, takes the usual way.
   const char16_t* InternLowerCaseRecent(const char16_t* text, size_t length);
   // Drops one reference of an interned text; the last frees it.  Texts that
   // are not interned are ignored.
@@ -90,6 +90,7 @@ class AtomTable {
   static void LinkBefore(Entry* entry, Entry* position);
   // Takes an atom that is about to be freed out of recent_.
   void ForgetRecent(const char16_t* atom);
+  static size_t RecentPlace(const char16_t* text, size_t length);
 
   uint32_t bucket_count_ = 0;
   uint32_t growth_limit_ = 0;
