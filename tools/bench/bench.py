@@ -12,8 +12,9 @@ other.  The commands of the table's rows (all of them single-threaded) run
 on one processor, the last this script may use unless --cpu names another
 (--cpu -1: wherever the kernel puts them): on a virtual machine the
 processors' speeds differ from one moment to the next, and a pair that runs
-on two of them compares the processors as much as the programs.  The inputs are made in BUILD/bench-inputs/ from files of this
-machine and of tests/fixtures.  Not part of the tests."""
+on two of them compares the processors as much as the programs.  The inputs
+are made in BUILD/bench-inputs/ from files of this machine and of
+tests/fixtures.  Not part of the tests."""
 import argparse
 import os
 import platform
