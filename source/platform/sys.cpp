@@ -25,27 +25,18 @@ bool AllocationFailsCounted() {
 
 }  // namespace sys_detail
 
-namespace {
-
-using sys_detail::g_fail_after;
-
-// True when the allocation switch says this allocation must fail.
-inline bool AllocationFails() { return sys_debug_allocation_fails(); }
-
-}  // namespace
-
 void sys_debug_fail_allocations(long after) {
-  g_fail_after.store(after < 0 ? -1 : after, std::memory_order_relaxed);
+  sys_detail::g_fail_after.store(after < 0 ? -1 : after, std::memory_order_relaxed);
 }
 
-void* sys_malloc(size_t size) { return AllocationFails() ? nullptr : std::malloc(size); }
+void* sys_malloc(size_t size) { return sys_debug_allocation_fails() ? nullptr : std::malloc(size); }
 
 void* sys_calloc(size_t count, size_t size) {
-  return AllocationFails() ? nullptr : std::calloc(count, size);
+  return sys_debug_allocation_fails() ? nullptr : std::calloc(count, size);
 }
 
 void* sys_realloc(void* block, size_t size) {
-  return AllocationFails() ? nullptr : std::realloc(block, size);
+  return sys_debug_allocation_fails() ? nullptr : std::realloc(block, size);
 }
 
 void sys_free(void* block) { std::free(block); }
